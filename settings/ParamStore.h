@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "ParamRecord.h"
+
+// A delete that failed. Callers that must tell the user catch it.
+class CFileException : public std::runtime_error {
+public:
+    explicit CFileException(const std::string& path, const std::string& reason);
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+};
+
+// The store through which every small file of the program is read and written: the
+// four settings files (always in g_szAppDir) and any file given as name + folder.
+// Each operation opens, works and closes; true means the file could be opened.
+// A failed operation changes neither the caller's variables nor the file.
+class CParamStore {
+public:
+    virtual ~CParamStore() = default;
+
+    // "_param.txt", up to 100 bytes: fields 1 to 5, or all eight.
+    bool ReadLimits(int32_t& lMaxFileSize, int& nMaxLevels, int& nMaxFiles, int& nMaxMinutes, int& nCollectEmail);
+    bool ReadParams(ParamRecord& rec);
+    bool WriteParams(const ParamRecord& rec);
+
+    bool ReadFileTypes(std::string& text);  // "_mime.txt", up to 50000 bytes
+    bool WriteFileTypes(std::string_view text);
+    bool ReadTokens(std::string& text);  // "Mots.txt", up to 5000 bytes
+    bool WriteTokens(std::string_view text);
+    bool ReadForms(std::string& text);  // "Program.txt", up to 5000 bytes
+    bool WriteForms(std::string_view text);
+
+    bool CreateEmpty(std::string_view name, std::string_view folder);
+    // True only for a file that can be read: a folder of that name gives false.
+    bool Exists(std::string_view name, std::string_view folder);
+    // Writes at the end of an existing file; never creates one.
+    bool Append(std::string_view text, std::string_view name, std::string_view folder);
+    bool ReadText(std::string_view name, std::string_view folder, std::string& text, size_t nMaxCount);
+    // Throws CFileException when the file cannot be deleted.
+    void Remove(std::string_view name, std::string_view folder);
+
+    static constexpr size_t kParamReadLimit = 100;
+    static constexpr size_t kFileTypesReadLimit = 50000;
+    static constexpr size_t kTextReadLimit = 5000;
+};
+
+// folder + "/" + name
+std::string JoinPath(std::string_view folder, std::string_view name);
