@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "AppFolder.h"
+#include "ProcessValues.h"
 
 namespace {
 

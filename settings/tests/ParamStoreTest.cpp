@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "AppFolder.h"
+#include "ProcessValues.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,5 @@
-#include "AppFolder.h"
+#include "ProcessValues.h"
 
 std::string g_szAppDir;
 std::string g_strProgramList;
+int g_bModified = 0;

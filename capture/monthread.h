@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "CaptureView.h"
+
+// The capture worker: marks the capture under way ("_reprise.txt"), reads the
+// settings, opens the report pages, crawls every line of the address box, closes the
+// pages, puts the window back to idle and calls EndOfCapture. Created, set up, then
+// resumed; one worker runs at a time.
+class monthread {
+public:
+    monthread() = default;
+    ~monthread();  // waits for the routine to end
+    monthread(const monthread&) = delete;
+    monthread& operator=(const monthread&) = delete;
+
+    // The limits count only when "_param.txt" cannot be read. strPath is the
+    // destination folder (the report pages lie there); timeStart the capture's start.
+    void Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMaxMinutes, int nCollectEmail,
+               int32_t lMaxFileSize, std::string strPath, std::time_t timeStart);
+
+    // Runs the capture routine on its own thread.
+    void ResumeThread();
+    // Waits until the routine has returned (at once when it never started).
+    void Wait();
+
+    // The capture routine itself, on the calling thread.
+    int Run();
+
+private:
+    CCaptureView* m_pView = nullptr;
+    int m_nMaxLevels = 0;
+    int m_nMaxFiles = 0;
+    int m_nMaxMinutes = 0;
+    int m_nCollectEmail = 0;
+    int32_t m_lMaxFileSize = 0;
+    std::string m_strPath;
+    std::time_t m_timeStart = 0;
+    std::thread m_thread;
+};
