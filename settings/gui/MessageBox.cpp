@@ -1,0 +1,23 @@
+#include "MessageBox.h"
+
+namespace {
+MessageAnswerer& Answerer()
+{
+    static MessageAnswerer answerer;
+    return answerer;
+}
+}  // namespace
+
+QMessageBox::StandardButton ShowMessage(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                        QMessageBox::StandardButtons buttons)
+{
+    if (Answerer())
+        return Answerer()(icon, caption, text, buttons);
+    QMessageBox box(icon, caption, text, buttons);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void SetMessageAnswerer(MessageAnswerer answerer)
+{
+    Answerer() = std::move(answerer);
+}
