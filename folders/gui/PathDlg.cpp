@@ -1,0 +1,5 @@
+#include "PathDlg.h"
+
+std::string g_pathResult;
+
+CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent) {}

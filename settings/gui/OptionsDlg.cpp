@@ -1,0 +1,3 @@
+#include "OptionsDlg.h"
+
+COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent) {}
