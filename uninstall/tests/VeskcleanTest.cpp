@@ -1,0 +1,218 @@
+#include "Veskclean.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kOpened[] = "open succeeded on input file\n";
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string ReadFile(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// The temporary folder stands for the Windows folder and holds the installed trees:
+// {app} (line 1) and {lib}/{name} (lines 3 and 2).
+class VeskcleanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("trawlex-veskclean-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    void Install()
+    {
+        fs::remove_all(App());
+        fs::remove_all(Lib());
+        Touch(App() / "bin" / "vesk");
+        Touch(Lib() / "trawlex" / "Q52_Support_us.htm");
+        Touch(Lib() / "other" / "kept");
+    }
+    void Touch(const fs::path& p)
+    {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+    // {app}, {lib} and {name} in the text become the installed folders.
+    void WriteLog(const std::string& text)
+    {
+        std::string log = ReplaceAll(ReplaceAll(ReplaceAll(text, "{app}", App().string()), "{lib}", Lib().string()), "{name}", "trawlex");
+        std::ofstream(m_dir / "kv31.log", std::ios::binary) << log;
+    }
+    int Run(const char* windir)
+    {
+        std::ostringstream out, err;
+        int status = RunVeskclean(windir, out, err);
+        m_out = out.str();
+        m_err = err.str();
+        return status;
+    }
+    int Run() { return Run(m_dir.c_str()); }
+
+    fs::path App() const { return m_dir / "app"; }
+    fs::path Lib() const { return m_dir / "lib"; }
+
+    fs::path m_dir;
+    std::string m_out, m_err;
+};
+
+TEST_F(VeskcleanTest, RemovesBothTreesWhateverTheLineEnds)
+{
+    for (const char* log : {"{app}\n{name}\n{lib}\n", "{app}\r\n{name}\r\n{lib}\r\n", "{app}\n{name}\n{lib}",
+                            "{app}\r\n{name}\r\n{lib}", "{app}\n{name}\n{lib}\nmore lines\n/\n"}) {
+        Install();
+        WriteLog(log);
+        EXPECT_EQ(Run(), 0) << log;
+        EXPECT_EQ(m_out, kOpened);
+        EXPECT_EQ(m_err, "") << log;
+        EXPECT_FALSE(fs::exists(App())) << log;
+        EXPECT_FALSE(fs::exists(Lib() / "trawlex")) << log;
+        EXPECT_TRUE(fs::exists(Lib() / "other" / "kept")) << log;
+        EXPECT_TRUE(fs::exists(m_dir / "kv31.log"));
+    }
+}
+
+TEST_F(VeskcleanTest, RemovesLine3Line2BeforeLine1ThatHoldsIt)
+{
+    // Line 3 passes through a link inside the folder of line 1: the folder it names
+    // can be reached only while line 1 still stands, so its removal shows the order.
+    Touch(m_dir / "outside" / "trawlex" / "cache");
+    Touch(m_dir / "outside" / "kept");
+    Touch(m_dir / "app" / "bin" / "vesk");
+    fs::create_directory_symlink(m_dir / "outside", m_dir / "app" / "shared");
+    WriteLog("{app}\n{name}\n{app}/shared\n");
+
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_err, "");
+    EXPECT_FALSE(fs::exists(m_dir / "outside" / "trawlex"));
+    EXPECT_FALSE(fs::exists(App()));
+    EXPECT_TRUE(fs::exists(m_dir / "outside" / "kept"));
+}
+
+TEST_F(VeskcleanTest, ShortLogsAndEmptyLinesRemoveNothing)
+{
+    for (const char* log : {"", "{app}\n", "{app}\n{name}\n", "{app}\n{name}", "\n{name}\n{lib}\n",
+                            "{app}\n\n{lib}\n", "{app}\n{name}\n\n", "{app}\r\n{name}\r\n\r\n{lib}\r\n"}) {
+        Install();
+        WriteLog(log);
+        EXPECT_EQ(Run(), 1) << log;
+        EXPECT_EQ(m_out, kOpened);
+        EXPECT_NE(m_err.find("nothing removed"), std::string::npos) << log;
+        EXPECT_TRUE(fs::exists(App() / "bin" / "vesk")) << log;
+        EXPECT_TRUE(fs::exists(Lib() / "trawlex" / "Q52_Support_us.htm")) << log;
+    }
+}
+
+TEST_F(VeskcleanTest, MissingWindirEndsSilentlyAndMissingLogSaysWhy)
+{
+    Install();
+    EXPECT_EQ(Run(nullptr), 0);
+    EXPECT_EQ(m_out + m_err, "");
+
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(m_out, "");
+    EXPECT_EQ(m_err, "open failed on input file: No such file or directory\n");
+    EXPECT_TRUE(fs::exists(App()));
+}
+
+TEST_F(VeskcleanTest, RootIsNamedHoweverItIsSpelt)
+{
+    fs::create_directory_symlink("/", m_dir / "rootlink");
+    const std::string link = (m_dir / "rootlink").string();
+    struct Case {
+        std::string path;
+        bool root;
+    } cases[] = {
+        {"/", true},           {"//", true},           {"///", true},         {"/..", true},
+        {"/tmp/..", true},     {"/tmp/../..", true},   {"/./", true},         {link + "/", true},
+        {link + "/..", true},  {link, true},           {"/tmp", false},       {"//opt", false},
+        {App().string(), false}, {App().string() + "/..", false}, {link + "/tmp", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamesRoot(c.path), c.root) << c.path;
+}
+
+TEST_F(VeskcleanTest, PlanRefusesARootInEitherTree)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        bool refused;
+    } cases[] = {
+        {{"/..", "trawlex", "/usr/share"}, true},
+        {{App().string(), "..", "/tmp"}, true},
+        {{App().string(), ".", "/"}, true},
+        {{App().string(), "opt", "/"}, false},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        std::optional<RemovalPlan> plan = PlanRemoval(c.lines, err);
+        EXPECT_EQ(!plan, c.refused) << c.lines[0] << " " << c.lines[2] << "/" << c.lines[1];
+        EXPECT_EQ(err.str().find("file-system root") != std::string::npos, c.refused);
+    }
+    std::ostringstream err;
+    std::optional<RemovalPlan> plan = PlanRemoval({App().string(), "trawlex", Lib().string()}, err);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->first, Lib() / "trawlex");
+    EXPECT_EQ(plan->second, App());
+}
+
+// The program itself, started with and without WINDIR in its environment.
+TEST_F(VeskcleanTest, ProgramTakesTheWindowsFolderFromItsEnvironment)
+{
+    auto runProgram = [&](std::vector<std::string> env) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (m_dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (m_dir / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(VESKCLEAN_PATH), nullptr};
+        pid_t pid = 0;
+        int status = -1;
+        if (posix_spawn(&pid, VESKCLEAN_PATH, &actions, nullptr, argv, envp.data()) == 0)
+            waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return status;
+    };
+
+    Install();
+    WriteLog("{app}\n{name}\n{lib}\n");
+    int status = runProgram({});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(m_dir / "stdout") + ReadFile(m_dir / "stderr"), "");
+    EXPECT_TRUE(fs::exists(App()));
+
+    status = runProgram({"WINDIR=" + m_dir.string()});
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(m_dir / "stdout"), kOpened);
+    EXPECT_EQ(ReadFile(m_dir / "stderr"), "");
+    EXPECT_FALSE(fs::exists(App()));
+    EXPECT_FALSE(fs::exists(Lib() / "trawlex"));
+}
