@@ -1,0 +1,17 @@
+#include "MessageRecorder.h"
+
+#include "MessageBox.h"
+
+MessageRecorder::MessageRecorder()
+{
+    SetMessageAnswerer(
+        [this](QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons) {
+            m_messages.push_back({icon, caption, text});
+            return QMessageBox::Ok;
+        });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageAnswerer({});
+}

@@ -1,0 +1,373 @@
+#include "OptionsDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "MSFlexGrid.h"
+#include "MessageRecorder.h"
+#include "ParamStore.h"
+#include "ProcessValues.h"
+#include "TempAppFolder.h"
+
+namespace {
+
+std::string TypeRecord(const std::string& mime, const std::string& type, const std::string& ext,
+                       const std::string& state)
+{
+    return FormatFileTypeRecord({mime, type, ext, state});
+}
+
+std::string Records(int nCount)
+{
+    std::string text;
+    for (int k = 1; k <= nCount; ++k) {
+        const std::string n = std::to_string(k);
+        text += TypeRecord("mime/" + n, "Type" + n, "e" + n, "Capture");
+    }
+    return text;
+}
+
+class OptionsDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A fresh program: the process-wide values at their start values.
+        g_optParams = ParamRecord{};
+        g_nNextTypeRow = 1;
+        g_nSelTypeRow = 1;
+        g_bModified = 0;
+        g_strProgramList.clear();
+    }
+
+    // Constructs and shows the dialog, as the Options command does.
+    std::unique_ptr<COptionsDlg> Open()
+    {
+        auto dlg = std::make_unique<COptionsDlg>();
+        dlg->show();
+        QCoreApplication::processEvents();
+        return dlg;
+    }
+
+    template <typename T>
+    static T* Find(COptionsDlg& dlg, const char* name)
+    {
+        T* widget = dlg.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    static QString Text(COptionsDlg& dlg, const char* name) { return Find<QLineEdit>(dlg, name)->text(); }
+    static void SetText(COptionsDlg& dlg, const char* name, const QString& text)
+    {
+        Find<QLineEdit>(dlg, name)->setText(text);
+    }
+    static void Click(COptionsDlg& dlg, const char* name) { Find<QPushButton>(dlg, name)->click(); }
+
+    // A click of the mouse on a cell of the file-type grid.
+    static void ClickRow(COptionsDlg& dlg, int nRow)
+    {
+        CMSFlexGrid* grid = Find<CMSFlexGrid>(dlg, "m_gridTypes");
+        QModelIndex index = grid->model()->index(nRow, 1);
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+    }
+    static QString Cell(COptionsDlg& dlg, int nRow, int nCol)
+    {
+        return Find<CMSFlexGrid>(dlg, "m_gridTypes")->TextMatrix(nRow, nCol);
+    }
+    static void FillTypeBoxes(COptionsDlg& dlg, const QString& mime, const QString& type, const QString& ext,
+                              const QString& state)
+    {
+        SetText(dlg, "m_editMime", mime);
+        SetText(dlg, "m_editType", type);
+        SetText(dlg, "m_editExt", ext);
+        Find<QComboBox>(dlg, "m_comboState")->setCurrentText(state);
+    }
+
+    TempAppFolder m_app;
+    MessageRecorder m_messages;
+};
+
+TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
+{
+    auto dlg = Open();
+    EXPECT_EQ(Text(*dlg, "m_editMaxLevels"), "1");
+    EXPECT_EQ(Text(*dlg, "m_editMaxFiles"), "1000");
+    EXPECT_EQ(Text(*dlg, "m_editMaxMinutes"), "1000");
+    EXPECT_EQ(Text(*dlg, "m_editMaxSize"), "100000");
+    EXPECT_FALSE(Find<QCheckBox>(*dlg, "m_checkEmail")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Every day");
+    EXPECT_EQ(Text(*dlg, "m_editHour"), "0");
+    EXPECT_EQ(Text(*dlg, "m_editMinute"), "0");
+    EXPECT_EQ(Cell(*dlg, 0, 1), "Mime");
+    EXPECT_EQ(Cell(*dlg, 0, 4), "State");
+    EXPECT_EQ(Cell(*dlg, 1, 1), "");
+    EXPECT_EQ(g_nNextTypeRow, 1);
+
+    Click(*dlg, "btnSave");
+    EXPECT_TRUE(dlg->isVisible());  // Save leaves the dialog open
+    EXPECT_EQ(m_app.Read("_param.txt"),
+              "000000100000"
+              "00001"
+              "01000"
+              "01000"
+              "0"
+              "00"
+              "00"
+              "00");
+    EXPECT_EQ(m_app.Read("_mime.txt"), "");
+    EXPECT_EQ(m_app.Read("Mots.txt"), "");
+    EXPECT_EQ(m_app.Read("Program.txt"), "");
+    EXPECT_EQ(g_bModified, 1);
+    EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(OptionsDlgTest, ShowsTheSavedValuesAndKeepsTriggerValuesWhenTheFileIsMissing)
+{
+    m_app.Write("_param.txt",
+                "000000250000"
+                "00003"
+                "00500"
+                "00060"
+                "1"
+                "04"
+                "14"
+                "05");
+    {
+        auto dlg = Open();
+        EXPECT_EQ(Text(*dlg, "m_editMaxLevels"), "3");
+        EXPECT_EQ(Text(*dlg, "m_editMaxFiles"), "500");
+        EXPECT_EQ(Text(*dlg, "m_editMaxMinutes"), "60");
+        EXPECT_EQ(Text(*dlg, "m_editMaxSize"), "250000");
+        EXPECT_TRUE(Find<QCheckBox>(*dlg, "m_checkEmail")->isChecked());
+        EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Wednesday");
+        EXPECT_EQ(Text(*dlg, "m_editHour"), "14");
+        EXPECT_EQ(Text(*dlg, "m_editMinute"), "5");
+    }
+    // Without the file the limits return to their defaults; the e-mail flag and the
+    // trigger keep the values of the previous opening.
+    std::filesystem::remove(m_app.PathOf("_param.txt"));
+    auto dlg = Open();
+    EXPECT_EQ(Text(*dlg, "m_editMaxLevels"), "1");
+    EXPECT_EQ(Text(*dlg, "m_editMaxSize"), "100000");
+    EXPECT_TRUE(Find<QCheckBox>(*dlg, "m_checkEmail")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Wednesday");
+    EXPECT_EQ(Text(*dlg, "m_editHour"), "14");
+}
+
+TEST_F(OptionsDlgTest, SaveBoundsTheHourAndMinuteAndReadsTheDayInEnglishOrFrench)
+{
+    struct Case {
+        const char* hour;
+        const char* minute;
+        const char* day;
+        int nHour, nMinute, nDay;
+    } cases[] = {
+        {"23", "59", "Mercredi", 23, 59, 4}, {"24", "60", "Wednesday", 0, 0, 4}, {"0", "0", "wednesday", 0, 0, 0},
+        {"x", "", "Every day", 0, 0, 0},     {"7", "30", "Samedi", 7, 30, 7},    {"1", "2", "Sunday", 1, 2, 1},
+        {"12", "5", "", 12, 5, 3},  // an empty day box keeps the day read from the file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hour) + " " + c.minute + " " + c.day);
+        m_app.Write("_param.txt", FormatParamRecord({100000, 1, 1000, 1000, 0, 3, 0, 0}));
+        auto dlg = Open();
+        SetText(*dlg, "m_editHour", QString::fromLatin1(c.hour));
+        SetText(*dlg, "m_editMinute", QString::fromLatin1(c.minute));
+        Find<QComboBox>(*dlg, "m_comboDay")->setCurrentText(QString::fromLatin1(c.day));
+        Click(*dlg, "btnSave");
+        ParamRecord saved;
+        ASSERT_EQ(ParseParamRecord(m_app.Read("_param.txt"), saved, 8), 8);
+        EXPECT_EQ(saved.TrigHour, c.nHour);
+        EXPECT_EQ(saved.TrigMinute, c.nMinute);
+        EXPECT_EQ(saved.TrigDay, c.nDay);
+    }
+}
+
+TEST_F(OptionsDlgTest, LimitBoxesTakeDigitsOnlyUpToTheirLengths)
+{
+    auto dlg = Open();
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"m_editMaxLevels", "12a345678", "12345"},  {"m_editMaxFiles", "-99", "99"}, {"m_editMaxMinutes", " 6 0", "60"},
+        {"m_editMaxSize", "123456789", "12345678"}, {"m_editHour", "123", "12"},     {"m_editMinute", "5x", "5x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* edit = Find<QLineEdit>(*dlg, c.name);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text(), c.shown);
+    }
+    Click(*dlg, "btnSave");
+    ParamRecord saved;
+    ASSERT_EQ(ParseParamRecord(m_app.Read("_param.txt"), saved, 8), 8);
+    EXPECT_EQ(saved.MaxLevels, 12345);
+    EXPECT_EQ(saved.MaxFiles, 99);
+    EXPECT_EQ(saved.MaxMinutes, 60);
+    EXPECT_EQ(saved.MaxFileSize, 12345678);
+    EXPECT_EQ(saved.TrigHour, 12);
+    EXPECT_EQ(saved.TrigMinute, 5);  // the leading digits
+}
+
+TEST_F(OptionsDlgTest, AddFillsTheNextRowOnlyWithAMime)
+{
+    m_app.Write("_mime.txt", Records(3));
+    auto dlg = Open();
+    EXPECT_EQ(Cell(*dlg, 3, 3), "e3");
+    EXPECT_EQ(g_nNextTypeRow, 4);
+
+    FillTypeBoxes(*dlg, "", "Image", "gif", "Capture");
+    Click(*dlg, "btnAdd");
+    EXPECT_EQ(g_nNextTypeRow, 4);
+    EXPECT_EQ(Cell(*dlg, 4, 2), "");
+
+    FillTypeBoxes(*dlg, "image/gif", "Image", "gif", "No capture");
+    Click(*dlg, "btnAdd");
+    EXPECT_EQ(g_nNextTypeRow, 5);
+    EXPECT_EQ(Cell(*dlg, 4, 1), "image/gif");
+    EXPECT_EQ(Cell(*dlg, 4, 4), "No capture");
+
+    Click(*dlg, "btnSave");
+    EXPECT_EQ(m_app.Read("_mime.txt"), Records(3) + TypeRecord("image/gif", "Image", "gif", "No capture"));
+}
+
+TEST_F(OptionsDlgTest, AFieldOfWideCharactersIsCutToItsWidthInTheFile)
+{
+    auto dlg = Open();
+    FillTypeBoxes(*dlg, QString(50, QChar(0xE9)), "T", "e", "Capture");  // 50 characters, 100 bytes
+    Click(*dlg, "btnAdd");
+    FillTypeBoxes(*dlg, "text/html", "Page", "htm", "Capture");
+    Click(*dlg, "btnAdd");
+    Click(*dlg, "btnSave");
+    std::string text = m_app.Read("_mime.txt");
+    ASSERT_EQ(text.size(), 200u);
+    EXPECT_EQ(TrimRight(SplitFileTypes(text)[0].Mime), QString(25, QChar(0xE9)).toStdString());
+    EXPECT_EQ(text.substr(100), TypeRecord("text/html", "Page", "htm", "Capture"));
+}
+
+TEST_F(OptionsDlgTest, DeleteThenSavePacksTheRecords)
+{
+    m_app.Write("_mime.txt", Records(3));
+    {
+        auto dlg = Open();
+        ClickRow(*dlg, 2);
+        EXPECT_EQ(g_nSelTypeRow, 2);
+        EXPECT_EQ(Text(*dlg, "m_editMime"), "mime/2");
+        EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboState")->currentText(), "Capture");
+        Click(*dlg, "btnDelete");
+        EXPECT_EQ(Cell(*dlg, 2, 1), "");
+        EXPECT_EQ(g_nNextTypeRow, 4);  // the row stays, empty
+        Click(*dlg, "btnSave");
+    }
+    EXPECT_EQ(m_app.Read("_mime.txt"), Records(1) + TypeRecord("mime/3", "Type3", "e3", "Capture"));
+    auto dlg = Open();
+    EXPECT_EQ(Cell(*dlg, 2, 1), "mime/3");
+    EXPECT_EQ(Cell(*dlg, 3, 1), "");
+    EXPECT_EQ(g_nNextTypeRow, 3);
+}
+
+TEST_F(OptionsDlgTest, ModifyActsOnTheRowOfTheLastClickEvenAtAnEarlierOpening)
+{
+    m_app.Write("_mime.txt", Records(6));
+    {
+        auto dlg = Open();
+        FillTypeBoxes(*dlg, "first", "", "", "");
+        Click(*dlg, "btnModify");  // no click yet: row 1
+        EXPECT_EQ(Cell(*dlg, 1, 1), "first");
+        EXPECT_EQ(Cell(*dlg, 1, 2), "");  // empty texts are written too
+        ClickRow(*dlg, 5);
+        ClickRow(*dlg, 0);  // the header row selects nothing
+        EXPECT_EQ(g_nSelTypeRow, 5);
+        dlg->reject();
+    }
+    auto dlg = Open();
+    FillTypeBoxes(*dlg, "fifth", "T", "x", "No capture");
+    Click(*dlg, "btnModify");
+    EXPECT_EQ(Cell(*dlg, 5, 1), "fifth");
+    EXPECT_EQ(Cell(*dlg, 5, 4), "No capture");
+    EXPECT_EQ(Cell(*dlg, 1, 1), "mime/1");
+    EXPECT_EQ(Cell(*dlg, 0, 1), "Mime");
+}
+
+TEST_F(OptionsDlgTest, QuitEscapeAndEnterCloseWithoutWriting)
+{
+    const std::string mime = Records(2);
+    m_app.Write("_mime.txt", mime);
+    auto closeBy = [&](const char* how, auto close) {
+        SCOPED_TRACE(how);
+        auto dlg = Open();
+        FillTypeBoxes(*dlg, "image/png", "Image", "png", "Capture");
+        Click(*dlg, "btnAdd");
+        Find<QPlainTextEdit>(*dlg, "m_editTokens")->setPlainText("word");
+        close(*dlg);
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_EQ(m_app.Read("_mime.txt"), mime);
+        EXPECT_FALSE(m_app.Exists("_param.txt"));
+        EXPECT_FALSE(m_app.Exists("Mots.txt"));
+        EXPECT_EQ(g_bModified, 0);
+    };
+    closeBy("Quit", [](COptionsDlg& dlg) { Click(dlg, "btnQuit"); });
+    closeBy("Escape", [](COptionsDlg& dlg) { QTest::keyClick(Find<QLineEdit>(dlg, "m_editHour"), Qt::Key_Escape); });
+    closeBy("Enter", [](COptionsDlg& dlg) { QTest::keyClick(Find<QLineEdit>(dlg, "m_editHour"), Qt::Key_Return); });
+}
+
+TEST_F(OptionsDlgTest, TextBoxesKeepTheirLineEndsAndTheirLimit)
+{
+    m_app.Write("Mots.txt", "sport\r\nnews");
+    m_app.Write("Program.txt", "  http://h/f?a=1&&b=2\r\n");
+    auto dlg = Open();
+    auto* tokens = Find<QPlainTextEdit>(*dlg, "m_editTokens");
+    EXPECT_EQ(tokens->toPlainText(), "sport\nnews");
+    EXPECT_EQ(g_strProgramList, "http://h/f?a=1&&b=2");
+
+    // 1000 characters at most, as written with CR LF line ends.
+    tokens->setPlainText(QString(997, 'a') + "\n");  // 999 in the file
+    tokens->moveCursor(QTextCursor::End);
+    QTest::keyClick(tokens, Qt::Key_Return);  // would make 1001
+    QTest::keyClicks(tokens, "bc");
+    EXPECT_EQ(tokens->toPlainText(), QString(997, 'a') + "\nb");
+
+    g_strProgramList.clear();
+    Find<QPlainTextEdit>(*dlg, "m_editForms")->setPlainText(" http://x/p?q=1\nhttp://y/p?r=2 ");
+    Click(*dlg, "btnSave");
+    EXPECT_EQ(m_app.Read("Mots.txt"), std::string(997, 'a') + "\r\nb");
+    EXPECT_EQ(m_app.Read("Program.txt"), " http://x/p?q=1\r\nhttp://y/p?r=2 ");
+    EXPECT_EQ(g_strProgramList, "http://x/p?q=1\r\nhttp://y/p?r=2");
+
+    tokens->clear();
+    Click(*dlg, "btnSave");
+    EXPECT_EQ(m_app.Read("Mots.txt"), "");
+}
+
+TEST_F(OptionsDlgTest, MoreTypesThanRowsShowsTheFirst97AndSaysSo)
+{
+    m_app.Write("_mime.txt", Records(100));
+    auto dlg = Open();
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_TRUE(m_messages.Messages()[0].text.contains("will not be kept"));
+    EXPECT_EQ(Cell(*dlg, 97, 1), "mime/97");
+    EXPECT_EQ(g_nNextTypeRow, 98);
+
+    FillTypeBoxes(*dlg, "image/png", "Image", "png", "Capture");
+    Click(*dlg, "btnAdd");
+    ASSERT_EQ(m_messages.Messages().size(), 2u);
+    EXPECT_TRUE(m_messages.Messages()[1].text.contains("full"));
+    EXPECT_EQ(g_nNextTypeRow, 98);
+    EXPECT_EQ(Cell(*dlg, 97, 1), "mime/97");
+
+    Click(*dlg, "btnSave");
+    EXPECT_EQ(m_app.Read("_mime.txt"), Records(97));
+}
+
+}  // namespace
