@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "ParamStore.h"
+#include "ProcessValues.h"
+
+// The settings files that ship with the program must read back whole in their
+// fixed-width formats: a slip of one character shifts every field after it.
+TEST(ShippedSettings, ReadBackInTheirExactFormats)
+{
+    g_szAppDir = TRAWLEX_APPFOLDER;
+    CParamStore store;
+    std::string ref, work;
+
+    ASSERT_TRUE(store.ReadText("_Refparam.txt", g_szAppDir, ref, 100));
+    ASSERT_TRUE(store.ReadText("_param.txt", g_szAppDir, work, 100));
+    EXPECT_EQ(ref, work);
+    ParamRecord rec{};
+    EXPECT_EQ(ParseParamRecord(work, rec, 8), 8);
+    EXPECT_EQ(FormatParamRecord(rec), work);
+    EXPECT_GT(rec.MaxLevels, 0);
+    EXPECT_GT(rec.MaxFiles, 0);
+
+    ASSERT_TRUE(store.ReadText("_Refmime.txt", g_szAppDir, ref, 50000));
+    ASSERT_TRUE(store.ReadFileTypes(work));
+    EXPECT_EQ(ref, work);
+    EXPECT_EQ(work.size() % kFileTypeRecordSize, 0u);
+    std::vector<std::string> captured;
+    for (const FileTypeRecord& r : SplitFileTypes(work)) {
+        EXPECT_EQ(FormatFileTypeRecord({TrimRight(r.Mime), TrimRight(r.Type), TrimRight(r.Extensions),
+                                        TrimRight(r.State)}),
+                  r.Mime + r.Type + r.Extensions + r.State);
+        if (IsCaptureState(r.State))
+            captured.push_back(TrimRight(r.Extensions));
+    }
+    // The type test is a substring test, first match wins: "html" must come first.
+    auto html = std::find(captured.begin(), captured.end(), "html");
+    auto htm = std::find(captured.begin(), captured.end(), "htm");
+    ASSERT_NE(html, captured.end());
+    ASSERT_NE(htm, captured.end());
+    EXPECT_LT(html, htm);
+
+    const std::pair<const char*, const char*> copies[] = {{"_RefMots.txt", "Mots.txt"}, {"_Program.txt", "Program.txt"}};
+    for (const auto& [reference, working] : copies) {
+        ASSERT_TRUE(store.ReadText(reference, g_szAppDir, ref, 5000));
+        ASSERT_TRUE(store.ReadText(working, g_szAppDir, work, 5000));
+        EXPECT_EQ(ref, work);
+    }
+}
