@@ -1,0 +1,10 @@
+#pragma once
+
+// The program's start: the application folder is the current directory, and the main
+// window, run modally, is the program's whole life.
+class CVeskApp {
+public:
+    // Runs the main window; false once it has closed, so the program ends. A capture
+    // still running then is cut off from the window and ends with the process.
+    bool InitInstance();
+};

@@ -1,0 +1,71 @@
+#pragma once
+#include <QTimer>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "CaptureView.h"
+
+class CVeskDlg;
+
+// The main window as the capture worker sees it. The worker's calls never touch a
+// widget: they note what is to change, and a timer on the window's thread applies it.
+// Each kind of update keeps only its latest value (per grid cell, top row, progress,
+// counter), so what waits is bounded by the grid's size however fast the capture runs.
+class CWindowView : public CCaptureView {
+public:
+    CWindowView(CVeskDlg& dlg, int nGridRows, int nGridCols);
+
+    // Worker side: any thread.
+    void SetCell(int nRow, int nCol, const std::string& text) override;
+    void ClearGrid() override;
+    void SetTopRow(int nRow) override;
+    void SetProgress(float fValue) override;
+    void SetCounter(Counter which, int64_t nValue) override;
+    int AddressLineCount() override;
+    std::string AddressLine(int nLine) override;
+    void ShowIdle() override;
+    void StopElapsedTimer() override;
+    void EndOfCapture() override;
+
+    // Window side: the window's thread only.
+    // The address box's text ('\n' between lines), kept for the worker to read.
+    void SetAddressText(std::string text);
+    // A capture starts: its updates are applied from now on.
+    void StartFlushing();
+    // Applies what the worker noted; after its EndOfCapture, runs the window's.
+    void Flush();
+    // Nothing the worker does reaches the window any more.
+    void Detach();
+    // The worker has made its last call on the window.
+    bool HasEnded() const { return m_bEnded; }
+
+    static constexpr int kFlushIntervalMs = 50;
+
+private:
+    struct Pending {
+        bool bClear = false;
+        std::map<std::pair<int, int>, std::string> cells;
+        std::optional<int> topRow;
+        std::optional<float> progress;
+        std::optional<int64_t> counters[3];
+        bool bShowIdle = false;
+        bool bStopTimer = false;
+        bool bEnd = false;
+    };
+
+    CVeskDlg& m_dlg;
+    const int m_nGridRows;
+    const int m_nGridCols;
+    QTimer m_flushTimer;
+
+    std::mutex m_mutex;  // guards everything below
+    Pending m_pending;
+    bool m_bDetached = false;
+    std::string m_strAddressText;
+    std::atomic<bool> m_bEnded{false};
+};

@@ -1,0 +1,13 @@
+#include <QApplication>
+
+#include "VeskApp.h"
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName("Trawlex");
+    QApplication::setDesktopFileName("trawlex");
+    CVeskApp app;
+    app.InitInstance();
+    return 0;
+}

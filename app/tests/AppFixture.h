@@ -1,0 +1,123 @@
+#pragma once
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AppValues.h"
+#include "BrowserLauncher.h"
+#include "CrawlState.h"
+#include "MessageBox.h"
+#include "ProcessValues.h"
+#include "ProjectFileDialog.h"
+#include "VeskDlg.h"
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh application folder (and home) per test, and answers for every question,
+// file dialog and browser start the window makes.
+class AppFixture : public testing::Test {
+protected:
+    struct Message {
+        QString caption;
+        QString text;
+    };
+
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("vesk-app-" + std::to_string(::getpid()) + "-" +
+                                              testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        m_appDir = m_root / "app";
+        m_home = m_root / "home";
+        fs::create_directories(m_appDir);
+        fs::create_directories(m_home);
+        setenv("HOME", m_home.c_str(), 1);
+        g_szAppDir = m_appDir.string();
+        g_bCapturing = 0;
+        g_bModified = 0;
+        g_nAnimState = 4;
+        SetMessageAnswerer([this](QMessageBox::Icon, const QString& caption, const QString& text,
+                                  QMessageBox::StandardButtons) {
+            m_messages.push_back({caption, text});
+            return m_nextAnswer;
+        });
+        SetProgramStarter([this](const QString& program, const QStringList& arguments) {
+            m_started.push_back(QStringList{program} + arguments);
+        });
+        SetProjectFileAnswerer([this](ProjectDialogKind kind, const std::string& strFolder, ProjectFileChoice& choice) {
+            m_dialogs.push_back({kind, strFolder});
+            if (m_fileAnswers.empty())
+                return false;
+            choice = m_fileAnswers.front();
+            m_fileAnswers.erase(m_fileAnswers.begin());
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        m_dlg.reset();
+        SetMessageAnswerer({});
+        SetProgramStarter({});
+        SetProjectFileAnswerer({});
+        fs::remove_all(m_root);
+    }
+
+    CVeskDlg& Open()
+    {
+        m_dlg = std::make_unique<CVeskDlg>();
+        return *m_dlg;
+    }
+
+    // Lets the window's thread run until the condition holds.
+    template <typename Condition>
+    void ProcessUntil(Condition done)
+    {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    bool Asked(const QString& text) const
+    {
+        for (const Message& message : m_messages)
+            if (message.text == text)
+                return true;
+        return false;
+    }
+
+    void AnswerFileDialog(const fs::path& path)
+    {
+        m_fileAnswers.push_back({path.string(), path.filename().string()});
+    }
+
+    fs::path m_root, m_appDir, m_home;
+    std::unique_ptr<CVeskDlg> m_dlg;
+    std::vector<Message> m_messages;
+    QMessageBox::StandardButton m_nextAnswer = QMessageBox::No;
+    std::vector<QStringList> m_started;
+    std::vector<std::pair<ProjectDialogKind, std::string>> m_dialogs;
+    std::vector<ProjectFileChoice> m_fileAnswers;
+};

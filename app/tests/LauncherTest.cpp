@@ -1,0 +1,59 @@
+// The launcher's folder of each user.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "UserFolder.h"
+
+namespace fs = std::filesystem;
+
+TEST(UserFolderTest, FollowsTheDataHomeOfTheUser)
+{
+    struct Case {
+        const char* szXdg;
+        const char* szHome;
+        const char* szExpected;
+    } cases[] = {
+        {"/data/x", "/home/u", "/data/x/Trawlex"},
+        {nullptr, "/home/u", "/home/u/.local/share/Trawlex"},
+        {"", "/home/u", "/home/u/.local/share/Trawlex"},
+        {"relative", "/home/u", "/home/u/.local/share/Trawlex"},
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UserAppFolder(c.szXdg, c.szHome).string(), c.szExpected)
+            << (c.szXdg ? c.szXdg : "(none)") << " " << (c.szHome ? c.szHome : "(none)");
+}
+
+TEST(UserFolderTest, CopiesOnlyWhatTheUserLacks)
+{
+    const fs::path root = fs::temp_directory_path() / ("vesk-launcher-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path shipped = root / "shipped";
+    const fs::path user = root / "data" / "Trawlex";
+    fs::create_directories(shipped / "sub");
+    std::ofstream(shipped / "_param.txt") << "shipped";
+    std::ofstream(shipped / "bar.gif") << "gif";
+    std::ofstream(shipped / "sub" / "page.htm") << "page";
+
+    std::error_code ec;
+    ASSERT_TRUE(FillUserFolder(shipped, user, ec)) << ec.message();
+    std::ofstream(user / "_param.txt") << "mine";
+    fs::remove(user / "bar.gif");
+    std::ofstream(shipped / "new.txt") << "new";
+    ASSERT_TRUE(FillUserFolder(shipped, user, ec)) << ec.message();
+
+    auto read = [](const fs::path& path) {
+        std::ostringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    };
+    EXPECT_EQ(read(user / "_param.txt"), "mine");
+    EXPECT_EQ(read(user / "bar.gif"), "gif");
+    EXPECT_EQ(read(user / "sub" / "page.htm"), "page");
+    EXPECT_EQ(read(user / "new.txt"), "new");
+    fs::remove_all(root);
+}

@@ -1,0 +1,156 @@
+// Capture projects and the two working files of the window.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "AppFixture.h"
+
+namespace {
+
+const char* const kSettingsFiles[] = {"_param.txt", "Mots.txt", "Program.txt", "_mime.txt"};
+
+}  // namespace
+
+class VeskDlgProjectTest : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        for (const char* szFile : kSettingsFiles)
+            WriteFile(m_appDir / szFile, std::string("working ") + szFile);
+    }
+};
+
+TEST_F(VeskDlgProjectTest, SaveAsThenOpenRoundTrip)
+{
+    CVeskDlg& dlg = Open();
+    dlg.m_editUrls->setPlainText("http://a.test/\nb.test/");
+    dlg.m_comboPath->setEditText("/tmp/dest");
+    AnswerFileDialog(m_appDir / "web" / "site.www");
+    ASSERT_TRUE(dlg.OnFileSaveAs());
+    EXPECT_EQ(m_dialogs.at(0).first, ProjectDialogKind::SaveAs);
+    EXPECT_EQ(m_dialogs.at(0).second, (m_appDir / "web").string());
+
+    EXPECT_EQ(ReadFile(m_appDir / "web" / "site.www"), "site");
+    const fs::path data = m_appDir / "data" / "site";
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(data))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Mots.txt", "Program.txt", "_mime.txt", "_param.txt", "_path.txt",
+                                               "_url.txt"}));
+    EXPECT_EQ(ReadFile(data / "_url.txt"), "http://a.test/\r\nb.test/");  // CR LF between lines
+    EXPECT_EQ(ReadFile(data / "_param.txt"), "working _param.txt");
+    EXPECT_EQ(g_szProjectName, "site.www");
+    EXPECT_EQ(g_bModified, 0);
+
+    // Change everything, then open the project again.
+    dlg.m_editUrls->setPlainText("other");
+    dlg.m_comboPath->setEditText("/tmp/other");
+    WriteFile(m_appDir / "_param.txt", "changed");
+    g_bModified = 0;
+    AnswerFileDialog(m_appDir / "web" / "site.www");
+    dlg.OnFileOpen();
+    EXPECT_EQ(dlg.m_editUrls->toPlainText(), "http://a.test/\nb.test/");
+    EXPECT_EQ(dlg.m_comboPath->currentText(), "/tmp/dest");
+    EXPECT_EQ(ReadFile(m_appDir / "_param.txt"), "working _param.txt");
+    EXPECT_TRUE(dlg.m_btnResults->isEnabled());
+    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "");  // the header reset leaves column 5 empty
+    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 0), "Server");
+}
+
+TEST_F(VeskDlgProjectTest, TheNameIsTheFileNameCutAtItsFirstDot)
+{
+    CVeskDlg& dlg = Open();
+    EXPECT_TRUE(dlg.SaveProject((m_appDir / "web" / "a.b.www").string(), "a.b.www"));
+    EXPECT_EQ(ReadFile(m_appDir / "web" / "a.b.www"), "a");
+    EXPECT_TRUE(fs::exists(m_appDir / "data" / "a" / "_url.txt"));
+
+    // The content names the folder, not the file's own name.
+    WriteFile(m_appDir / "data" / "a" / "_url.txt", "from a");
+    fs::copy_file(m_appDir / "web" / "a.b.www", m_root / "renamed.www");
+    EXPECT_TRUE(dlg.LoadProject((m_root / "renamed.www").string()));
+    EXPECT_EQ(dlg.m_editUrls->toPlainText(), "from a");
+}
+
+TEST_F(VeskDlgProjectTest, AProjectNameNeverLeadsOutOfData)
+{
+    CVeskDlg& dlg = Open();
+    WriteFile(m_root / "secret" / "_url.txt", "secret");
+    WriteFile(m_appDir / "_url.txt", "mine");
+    for (const std::string& strName : std::vector<std::string>{"../../secret", "..", "a/b", "", ".", std::string("x\0y", 3)}) {
+        WriteFile(m_root / "evil.www", strName);
+        EXPECT_FALSE(dlg.LoadProject((m_root / "evil.www").string())) << strName;
+    }
+    EXPECT_EQ(ReadFile(m_appDir / "_url.txt"), "mine");
+    EXPECT_FALSE(dlg.SaveProject((m_root / ".www").string(), ".www"));  // would be "data" itself
+    EXPECT_FALSE(fs::exists(m_appDir / "data" / "_url.txt"));
+}
+
+TEST_F(VeskDlgProjectTest, TheDestinationListKeepsTheTenNewestNewestFirst)
+{
+    CVeskDlg& dlg = Open();
+    dlg.m_comboPath->clear();
+    for (int i = 1; i <= 12; ++i) {
+        dlg.m_comboPath->setEditText(QString("/tmp/d%1").arg(i));
+        dlg.SaveComboList(dlg.m_comboPath, "_path.txt");
+    }
+    std::string expected;
+    for (int i = 12; i >= 3; --i)
+        expected += "/tmp/d" + std::to_string(i) + (i > 3 ? "\r\n" : "");
+    EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), expected);
+    EXPECT_EQ(dlg.m_comboPath->currentText(), "/tmp/d12");
+}
+
+TEST_F(VeskDlgProjectTest, ADestinationDifferingOnlyInCaseReplacesItsEntry)
+{
+    WriteFile(m_appDir / "_path.txt", "/tmp/One\r\n/tmp/two");
+    CVeskDlg& dlg = Open();
+    dlg.m_comboPath->setEditText("/TMP/TWO");
+    dlg.SaveComboList(dlg.m_comboPath, "_path.txt");
+    EXPECT_EQ(dlg.m_comboPath->count(), 2);
+    EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), "/TMP/TWO\r\n/tmp/One");
+}
+
+TEST_F(VeskDlgProjectTest, APathFileEndingWithALineEndGivesAnEmptyItemThatTheNextSaveDrops)
+{
+    WriteFile(m_appDir / "_path.txt", "/tmp/a\r\n/tmp/b\r\n");
+    CVeskDlg& dlg = Open();
+    ASSERT_EQ(dlg.m_comboPath->count(), 3);
+    EXPECT_EQ(dlg.m_comboPath->itemText(2), "");
+    EXPECT_EQ(dlg.m_comboPath->currentText(), "/tmp/a");
+    dlg.SaveComboList(dlg.m_comboPath, "_path.txt");
+    EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), "/tmp/a\r\n/tmp/b");
+}
+
+TEST_F(VeskDlgProjectTest, NewWithAnUnchangedProjectAsksNothingAndRestoresTheReferenceSettings)
+{
+    WriteFile(m_appDir / "_url.txt", "http://a.test/");
+    WriteFile(m_appDir / "_path.txt", "/tmp/a");
+    const char* const refs[][2] = {
+        {"_Refmime.txt", "_mime.txt"}, {"_RefMots.txt", "Mots.txt"}, {"_Program.txt", "Program.txt"},
+        {"_Refparam.txt", "_param.txt"}};
+    for (const auto& ref : refs)
+        WriteFile(m_appDir / ref[0], std::string("reference ") + ref[1]);
+    CVeskDlg& dlg = Open();
+    dlg.OnFileNew();
+    EXPECT_TRUE(m_dialogs.empty());
+    EXPECT_TRUE(m_messages.empty());
+    for (const auto& ref : refs)
+        EXPECT_EQ(ReadFile(m_appDir / ref[1]), std::string("reference ") + ref[1]);
+    EXPECT_EQ(dlg.m_editUrls->toPlainText(), "");
+    EXPECT_EQ(dlg.m_comboPath->currentText(), QString::fromStdString(m_home.string() + "/Trawlex"));
+    EXPECT_EQ(ReadFile(m_appDir / "_url.txt"), "");
+    EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), "");
+    EXPECT_EQ(g_bModified, 0);
+}
+
+TEST_F(VeskDlgProjectTest, CancellingSaveAsClearsTheChangeFlag)
+{
+    CVeskDlg& dlg = Open();
+    g_bModified = 1;
+    dlg.OnFileSave();  // no project open: Save as, cancelled
+    EXPECT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(g_bModified, 0);
+    EXPECT_TRUE(g_szProjectName.empty());
+}
