@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,14 @@ public:
     void Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMaxMinutes, int nCollectEmail,
                int32_t lMaxFileSize, std::string strPath, std::time_t timeStart);
 
+    // Values that win over "_param.txt" once it is read (the terminal command's options);
+    // those left empty keep the file's value.
+    struct Overrides {
+        std::optional<int> nMaxLevels, nMaxFiles, nMaxMinutes, nCollectEmail;
+        std::optional<int32_t> lMaxFileSize;
+    };
+    void SetOverrides(const Overrides& overrides) { m_overrides = overrides; }
+
     // Runs the capture routine on its own thread.
     void ResumeThread();
     // Waits until the routine has returned (at once when it never started).
@@ -39,5 +48,6 @@ private:
     int32_t m_lMaxFileSize = 0;
     std::string m_strPath;
     std::time_t m_timeStart = 0;
+    Overrides m_overrides;
     std::thread m_thread;
 };

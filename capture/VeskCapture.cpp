@@ -1,0 +1,248 @@
+// vesk-capture: an immediate capture run in a terminal or a script, with the
+// settings of the application folder (the current directory).
+
+#include <unistd.h>
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CrawlState.h"
+#include "DirTools.h"
+#include "ParamRecord.h"
+#include "ParamStore.h"
+#include "ProcessValues.h"
+#include "TerminalView.h"
+#include "monthread.h"
+
+namespace {
+
+constexpr int kExitBadUse = 2;
+constexpr int kExitCaptureExists = 3;
+constexpr int kExitInterrupted = 130;
+
+// What the address box and the destination box would load from: 50000 bytes each.
+constexpr size_t kWorkingFileReadLimit = 50000;
+constexpr size_t kMinPathLength = 4;
+
+constexpr const char* kUsage =
+    "usage: vesk-capture [options] [URL ...]\n"
+    "  --dest DIR        destination folder (default: the first line of \"_path.txt\" in the application folder)\n"
+    "  --replace         when the destination already holds a capture (\"_StatHtml.htm\"), empty it first\n"
+    "  --levels N  --files N  --minutes N  --max-size BYTES  --email\n"
+    "                    override MaxLevels, MaxFiles, MaxMinutes, MaxFileSize, and set CollectEmail to 1,\n"
+    "                    after \"_param.txt\" is read\n"
+    "  -q, --quiet       no per-row output\n"
+    "  -h, --help        this text\n"
+    "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n";
+
+volatile std::sig_atomic_t g_bInterrupted = 0;
+
+// Ctrl-C acts as Stop: the crawl winds down at its next step and the pages are closed.
+// A second Ctrl-C ends the program at once.
+void OnInterrupt(int)
+{
+    g_bInterrupted = 1;
+    g_bCapturing = 0;
+}
+
+struct Options {
+    std::optional<std::string> dest;
+    bool bReplace = false;
+    bool bQuiet = false;
+    bool bHelp = false;
+    monthread::Overrides overrides;
+    std::vector<std::string> urls;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+template <typename T>
+T ParseCount(std::string_view option, std::string_view value)
+{
+    long long n = -1;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || end != value.data() + value.size() || n < 0 || n > std::numeric_limits<T>::max())
+        throw UsageError{std::string(option) + " needs a whole number from 0 to " +
+                         std::to_string(std::numeric_limits<T>::max()) + ", not \"" + std::string(value) + "\""};
+    return static_cast<T>(n);
+}
+
+Options ParseArguments(int argc, char** argv)
+{
+    Options opts;
+    bool bOptionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (bOptionsEnd || arg.empty() || arg[0] != '-') {
+            opts.urls.emplace_back(arg);
+            continue;
+        }
+        // "--name value" or "--name=value"
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        auto value = [&]() -> std::string_view {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= argc)
+                throw UsageError{std::string(name) + " needs a value"};
+            return argv[++i];
+        };
+        auto noValue = [&] {
+            if (inlineValue)
+                throw UsageError{std::string(name) + " takes no value"};
+        };
+        if (name == "--") {
+            noValue();
+            bOptionsEnd = true;
+        } else if (name == "--dest") {
+            opts.dest = std::string(value());
+        } else if (name == "--replace") {
+            noValue();
+            opts.bReplace = true;
+        } else if (name == "--levels") {
+            opts.overrides.nMaxLevels = ParseCount<int>(name, value());
+        } else if (name == "--files") {
+            opts.overrides.nMaxFiles = ParseCount<int>(name, value());
+        } else if (name == "--minutes") {
+            opts.overrides.nMaxMinutes = ParseCount<int>(name, value());
+        } else if (name == "--max-size") {
+            opts.overrides.lMaxFileSize = ParseCount<int32_t>(name, value());
+        } else if (name == "--email") {
+            noValue();
+            opts.overrides.nCollectEmail = 1;
+        } else if (name == "-q" || name == "--quiet") {
+            noValue();
+            opts.bQuiet = true;
+        } else if (name == "-h" || name == "--help") {
+            noValue();
+            opts.bHelp = true;
+        } else {
+            throw UsageError{"unknown option " + std::string(arg)};
+        }
+    }
+    return opts;
+}
+
+// Lines as the address box shows them: separated by line feeds, carriage returns dropped.
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    if (text.empty())
+        return lines;
+    size_t begin = 0;
+    while (true) {
+        size_t end = text.find('\n', begin);
+        std::string line(text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
+        std::erase(line, '\r');
+        lines.push_back(std::move(line));
+        if (end == std::string_view::npos)
+            break;
+        begin = end + 1;
+    }
+    return lines;
+}
+
+std::string ReadWorkingFile(std::string_view name)
+{
+    std::string text;
+    CParamStore().ReadText(name, g_szAppDir, text, kWorkingFileReadLimit);
+    return text;
+}
+
+int Capture(const Options& opts)
+{
+    CParamStore store;
+    CDirTools dirs;
+
+    std::vector<std::string> lines = opts.urls.empty() ? SplitLines(ReadWorkingFile("_url.txt")) : opts.urls;
+    std::string strPath = opts.dest ? *opts.dest : std::string();
+    if (!opts.dest) {
+        std::vector<std::string> paths = SplitLines(ReadWorkingFile("_path.txt"));
+        if (!paths.empty())
+            strPath = paths.front();
+    }
+
+    const std::string trimmed = Trim(strPath);
+    if (trimmed.size() < kMinPathLength) {
+        std::fprintf(stderr, "vesk-capture: Length of path name is too short: \"%s\"\n", strPath.c_str());
+        return kExitBadUse;
+    }
+    if (store.Exists("_StatHtml.htm", strPath)) {
+        if (!opts.bReplace) {
+            std::fprintf(stderr,
+                         "vesk-capture: Capture already exists in \"%s\"; use --replace to empty the folder and "
+                         "capture again\n",
+                         strPath.c_str());
+            return kExitCaptureExists;
+        }
+        dirs.EmptyFolder(trimmed);
+    }
+
+    const auto& o = opts.overrides;
+    if (!store.Exists("_param.txt", g_szAppDir) && !(o.nMaxLevels && o.nMaxFiles && o.nMaxMinutes))
+        std::fprintf(stderr,
+                     "vesk-capture: no \"_param.txt\" in %s: the limits not given as options are 0, and nothing is "
+                     "fetched while the levels, files or minutes limit is 0\n",
+                     g_szAppDir.c_str());
+
+    dirs.MakeDirs(strPath);
+    dirs.CopyInto(g_szAppDir, "bar.gif", strPath, "bar.gif");
+    dirs.CopyInto(g_szAppDir, "bullet.gif", strPath, "bullet.gif");
+
+    const std::time_t timeStart = std::time(nullptr);
+    CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
+    g_bCapturing = 1;
+
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+
+    // No limits are handed over: as in a desktop session where no delayed capture
+    // has read "_param.txt", they count only when the worker cannot read it.
+    monthread worker;
+    worker.Setup(view, 0, 0, 0, 0, 0, strPath, timeStart);
+    worker.SetOverrides(opts.overrides);
+    worker.ResumeThread();
+    worker.Wait();
+    return g_bInterrupted ? kExitInterrupted : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::error_code ec;
+    g_szAppDir = std::filesystem::current_path(ec).string();
+    if (ec) {
+        std::fprintf(stderr, "vesk-capture: cannot read the current directory: %s\n", ec.message().c_str());
+        return kExitBadUse;
+    }
+    Options opts;
+    try {
+        opts = ParseArguments(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vesk-capture: %s\n%s", e.message.c_str(), kUsage);
+        return kExitBadUse;
+    }
+    if (opts.bHelp) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return Capture(opts);
+}

@@ -1,0 +1,229 @@
+#include "Report.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "ParamRecord.h"
+#include "ParamStore.h"
+#include "ProcessValues.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDatePattern = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)";
+
+std::string Mime(const std::vector<std::pair<std::string, std::string>>& types)
+{
+    std::string text;
+    for (const auto& [ext, state] : types)
+        text += FormatFileTypeRecord({"image/x", "Image", ext, state});
+    return text;
+}
+
+std::string Title(const std::string& title)
+{
+    return "<BR><P ALIGN=\"center\">" + title + " DATE";
+}
+
+std::string TypeLink(const std::string& type)
+{
+    return "<BR><P ALIGN=\"center\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" HEIGHT=\"19\">"
+           "<A HREF=\"__" +
+           type + ".htm\">Links to  \"" + type + "\"</A>\r\n";
+}
+
+const std::string kSitesTitle = Title("Trawlex has captured the following WEB sites on ");
+const std::string kTypeTitle = Title("Trawlex has captured the following files on  ");
+const std::string kUnresolvedLink =
+    "<BR><P ALIGN=\"center\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" HEIGHT=\"19\">"
+    "<A HREF=\"_StatLN.htm\"> \"Unresolved links\"</A>\r\n";
+const std::string kEmailLink =
+    "<BR><P ALIGN=\"center\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" HEIGHT=\"19\">"
+    "<A HREF=\"_StatEmail.txt\"> \"Email addresses\"</A>\r\n";
+const std::string kOrganized = "<BR><P ALIGN=\"center\">Trawlex has organized by file type :";
+
+std::string Summary(int files, int unresolved, int volume)
+{
+    return "<BR><P ALIGN=\"center\">" + std::to_string(files) + "  files has been founded" +
+           "<BR><P ALIGN=\"center\">" + std::to_string(unresolved) + "  unresolved links:" +
+           "<BR><P ALIGN=\"center\">" + std::to_string(volume) + "  bytes on disk";
+}
+
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("trawlex-report-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "app");
+        fs::create_directories(m_root / "dest");
+        g_szAppDir = (m_root / "app").string();
+        m_dest = (m_root / "dest").string();
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    void WriteMime(const std::string& text) { std::ofstream(m_root / "app" / "_mime.txt", std::ios::binary) << text; }
+
+    // The page with its dates replaced by "DATE".
+    std::string Page(const std::string& name)
+    {
+        std::ifstream in(fs::path(m_dest) / name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return std::regex_replace(ss.str(), std::regex(kDatePattern), "DATE");
+    }
+    std::vector<std::string> Files()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root))
+            if (entry.is_regular_file())
+                names.push_back(fs::relative(entry.path(), m_root).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void Capture(int nCollectEmail, const CReportCounts& counts = {},
+                 const std::vector<std::pair<std::string, std::string>>& crawlLines = {})
+    {
+        auto types = BeginReport(m_dest, nCollectEmail);
+        for (const auto& [page, line] : crawlLines)
+            CParamStore().Append(line, page, m_dest);
+        EndReport(m_dest, nCollectEmail, types, counts);
+    }
+
+    fs::path m_root;
+    std::string m_dest;
+};
+
+TEST(ReportTexts, FixedTextsHaveTheirLengths)
+{
+    EXPECT_EQ(kReportHeader.size(), 593u);
+    EXPECT_EQ(kReportFooter.size(), 30u);
+    EXPECT_EQ(kReportBar.size(), 88u);
+    const size_t lineLengths[] = {7, 4, 4, 2, 4, 10, 33, 11, 4, 34, 6, 269, 89, 87, 1};
+    std::string_view rest = kReportHeader;
+    for (size_t len : lineLengths) {
+        size_t end = rest.find("\r\n");
+        EXPECT_EQ(std::min(end, rest.size()), len) << rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+    }
+    EXPECT_TRUE(rest.empty());
+}
+
+TEST(ReportTexts, TitleLineShowsLocalDateAndTime)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::tm when{};
+    when.tm_year = 99, when.tm_mon = 2, when.tm_mday = 5, when.tm_hour = 9, when.tm_min = 7, when.tm_sec = 2;
+    std::time_t t = timegm(&when);
+    fs::path dir = fs::temp_directory_path() / ("trawlex-report-title-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    WritePageHeader("_StatUrl.htm", dir.string(), "Trawlex has captured the following WEB sites on ", t);
+    std::ifstream in(dir / "_StatUrl.htm", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    fs::remove_all(dir);
+    EXPECT_EQ(ss.str(), std::string(kReportHeader) +
+                            "<BR><P ALIGN=\"center\">Trawlex has captured the following WEB sites on  05/03/1999 09:07:02");
+}
+
+TEST_F(ReportTest, CaptureOfNoSite)
+{
+    WriteMime(Mime({{"gif", "No capture"}}));
+    Capture(0);
+    const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
+    EXPECT_EQ(Page("_StatUrl.htm"),
+              head + kSitesTitle + Summary(0, 0, 0) + bar + kOrganized + foot + bar + kUnresolvedLink);
+    EXPECT_EQ(Page("_StatHtml.htm"), head + foot);
+    EXPECT_EQ(Page("_StatLN.htm"), head + foot);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"app/_mime.txt", "dest/_StatHtml.htm", "dest/_StatLN.htm",
+                                                 "dest/_StatUrl.htm"}));
+}
+
+TEST_F(ReportTest, MissingMimeFileGivesNoTypePages)
+{
+    Capture(0, {12, 3, 45678});
+    const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
+    EXPECT_EQ(Page("_StatUrl.htm"),
+              head + kSitesTitle + Summary(12, 3, 45678) + bar + kOrganized + foot + bar + kUnresolvedLink);
+}
+
+TEST_F(ReportTest, TypePagesInRecordOrderWithTheirLines)
+{
+    WriteMime(Mime({{"gif", "Capture"}, {"txt", "No capture"}, {"jpg", "Captured"}, {"png", "capture"}}));
+    const std::string gifLine = "<BR><A HREF=\"s/a.gif\">http://s/a.gif</A>\r\n";
+    const std::string siteLine = "<BR>site\r\n";
+    Capture(1, {2, 0, 99},
+            {{"__gif.htm", gifLine}, {"_StatHtml.htm", gifLine}, {"_StatUrl.htm", siteLine}, {"_StatEmail.txt", "a@b\r\n"}});
+    const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
+    EXPECT_EQ(Page("__gif.htm"), head + kTypeTitle + gifLine + foot);
+    EXPECT_EQ(Page("__jpg.htm"), head + kTypeTitle + foot);
+    EXPECT_EQ(Page("_StatHtml.htm"), head + gifLine + foot);
+    EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + siteLine + Summary(2, 0, 99) + bar + kOrganized +
+                                        TypeLink("gif") + TypeLink("jpg") + foot + bar + kUnresolvedLink + bar +
+                                        kEmailLink);
+    EXPECT_EQ(Page("_StatEmail.txt"), "a@b\r\n");
+    EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__txt.htm"));
+    EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__png.htm"));
+}
+
+TEST_F(ReportTest, EmailListOnlyWhenCollectionIsOn)
+{
+    Capture(0);
+    EXPECT_FALSE(fs::exists(fs::path(m_dest) / "_StatEmail.txt"));
+    Capture(1);
+    EXPECT_TRUE(fs::exists(fs::path(m_dest) / "_StatEmail.txt"));
+    EXPECT_EQ(Page("_StatEmail.txt"), "");
+}
+
+TEST_F(ReportTest, SecondCaptureReplacesOnlyTheFilesItWrites)
+{
+    WriteMime(Mime({{"gif", "Capture"}, {"jpg", "Capture"}}));
+    Capture(1, {}, {{"__gif.htm", "first gif"}, {"__jpg.htm", "first jpg"}, {"_StatEmail.txt", "first mail"}});
+    const std::string jpgPage = Page("__jpg.htm");
+
+    WriteMime(Mime({{"gif", "Capture"}, {"jpg", "No capture"}}));
+    Capture(0, {}, {{"__gif.htm", "second gif"}});
+    const std::string head(kReportHeader), foot(kReportFooter);
+    EXPECT_EQ(Page("__gif.htm"), head + kTypeTitle + "second gif" + foot);
+    EXPECT_EQ(Page("__jpg.htm"), jpgPage);
+    EXPECT_EQ(Page("_StatEmail.txt"), "first mail");
+    EXPECT_EQ(Page("_StatUrl.htm").find("__jpg.htm"), std::string::npos);
+}
+
+TEST_F(ReportTest, TypeNameThatWouldLeaveTheFolderGetsNoPage)
+{
+    fs::create_directories(fs::path(m_dest) / "__x");
+    WriteMime(Mime({{"x/../../a", "Capture"}, {"..", "Capture"}, {"gif", "Capture"}}));
+    auto types = BeginReport(m_dest, 0);
+    EndReport(m_dest, 0, types, {});
+    EXPECT_EQ(types, (std::vector<std::string>{"x/../../a", "..", "gif"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"app/_mime.txt", "dest/_StatHtml.htm", "dest/_StatLN.htm",
+                                                 "dest/_StatUrl.htm", "dest/__...htm", "dest/__gif.htm"}));
+    EXPECT_EQ(Page("_StatUrl.htm").find("x/.."), std::string::npos);
+}
+
+TEST_F(ReportTest, TypeListStopsAtOneHundredNames)
+{
+    std::vector<std::pair<std::string, std::string>> records;
+    for (int i = 0; i < 101; ++i) {
+        std::string name = "t";
+        name += std::to_string(i);
+        records.emplace_back(name, "Capture");
+    }
+    WriteMime(Mime(records));
+    auto types = BeginReport(m_dest, 0);
+    ASSERT_EQ(types.size(), kMaxCaptureTypes);
+    EXPECT_EQ(types.back(), "t99");
+    EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__t100.htm"));
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+// vesk-capture end to end: nginx serves the fixture site on a free loopback port, the
+// command captures it, and the files, the rewritten links, the report pages and the
+// marker are checked on disk.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "ParamRecord.h"
+#include "Report.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Starts a program in `cwd` with its output in two files; returns its process id.
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out, const fs::path& err)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string dir = cwd.string(), outPath = out.string(), errPath = err.string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || o < 0 || e < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status, or 128 + the signal that ended the process.
+int WaitExit(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int FreeLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+}
+
+bool Accepts(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Columns(const std::string& row)
+{
+    std::vector<std::string> cols;
+    size_t begin = 0;
+    for (size_t tab; (tab = row.find('\t', begin)) != std::string::npos; begin = tab + 1)
+        cols.push_back(row.substr(begin, tab - begin));
+    cols.push_back(row.substr(begin));
+    return cols;
+}
+
+const std::string kHead(kReportHeader), kFoot(kReportFooter), kBar(kReportBar);
+const std::string kBullet = "<IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" HEIGHT=\"19\">";
+
+std::string ListLink(const std::string& target, const std::string& lead, const std::string& text)
+{
+    return "<BR><P ALIGN=\"center\">" + kBullet + "<A HREF=\"" + target + "\">" + lead + " \"" + text + "\"</A>\r\n";
+}
+
+std::string Centred(const std::string& text)
+{
+    return "<BR><P ALIGN=\"center\">" + text;
+}
+
+class VeskCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("trawlex-e2e-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        m_app = m_root / "app";
+        m_dest = m_root / "dest";
+        fs::create_directories(m_app);
+        const std::string gif = ReadFile(fs::path(FIXTURE_SITE) / "pics" / "logo.gif");
+        WriteFile(m_app / "_param.txt", FormatParamRecord({100000, 1, 100, 5, 0}));
+        WriteFile(m_app / "_mime.txt", FormatFileTypeRecord({"text/html", "Page", "htm", "Capture"}) +
+                                           FormatFileTypeRecord({"image/gif", "Image", "gif", "Capture"}) +
+                                           FormatFileTypeRecord({"image/jpeg", "Image", "jpg", "No capture"}));
+        WriteFile(m_app / "bar.gif", gif);
+        WriteFile(m_app / "bullet.gif", gif);
+        WriteFile(m_app / "_Erreur.htm", "<html>Not captured</html>");
+    }
+    void TearDown() override
+    {
+        if (m_nginx > 0) {
+            kill(m_nginx, SIGTERM);
+            WaitExit(m_nginx);
+        }
+        fs::remove_all(m_root);
+    }
+
+    // Copies the fixture site with the port filled in, then starts nginx on it.
+    void StartServer()
+    {
+        const fs::path www = m_root / "www", prefix = m_root / "nginx";
+        fs::create_directories(prefix / "tmp");
+        for (int attempt = 0; attempt < 5 && m_nginx <= 0; ++attempt) {
+            m_port = FreeLoopbackPort();
+            ASSERT_GT(m_port, 0);
+            fs::remove_all(www);
+            for (const auto& entry : fs::recursive_directory_iterator(FIXTURE_SITE)) {
+                if (!entry.is_regular_file())
+                    continue;
+                std::string text = ReadFile(entry.path());
+                if (entry.path().extension() == ".htm")
+                    text = std::regex_replace(text, std::regex("@PORT@"), std::to_string(m_port));
+                WriteFile(www / fs::relative(entry.path(), FIXTURE_SITE), text);
+            }
+            WriteSlowSite(www / "slow");
+            const std::string p = prefix.string();
+            std::string conf = (geteuid() == 0 ? "user root;\n" : "") + std::string("worker_processes 1;\n") +
+                               "error_log " + p + "/error.log;\nevents { worker_connections 64; }\nhttp {\n" +
+                               "  access_log " + p + "/access.log;\n  client_body_temp_path " + p + "/tmp/body;\n" +
+                               "  proxy_temp_path " + p + "/tmp/proxy;\n  fastcgi_temp_path " + p + "/tmp/fcgi;\n" +
+                               "  uwsgi_temp_path " + p + "/tmp/uwsgi;\n  scgi_temp_path " + p + "/tmp/scgi;\n" +
+                               "  default_type application/octet-stream;\n  server {\n" +
+                               "    listen 127.0.0.1:" + std::to_string(m_port) + ";\n    root " + www.string() +
+                               ";\n    location /slow/ { limit_rate 4k; }\n  }\n}\n";
+            WriteFile(prefix / "nginx.conf", conf);
+            pid_t pid = Spawn({NginxPath(), "-e", p + "/error.log", "-c", p + "/nginx.conf", "-p", p + "/", "-g",
+                               "daemon off; pid " + p + "/nginx.pid;"},
+                              prefix, prefix / "stdout", prefix / "stderr");
+            for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+                if (Accepts(m_port)) {
+                    m_nginx = pid;
+                    break;
+                }
+                int status;
+                if (waitpid(pid, &status, WNOHANG) == pid)
+                    break;  // it could not listen: try another port
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+        ASSERT_GT(m_nginx, 0) << ReadFile(prefix / "error.log") << ReadFile(prefix / "stderr");
+    }
+
+    static std::string NginxPath()
+    {
+        for (const char* path : {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"})
+            if (fs::exists(path))
+                return path;
+        return "nginx";
+    }
+
+    // A page with many pictures that nginx hands out slowly (about two seconds each).
+    static void WriteSlowSite(const fs::path& dir)
+    {
+        std::string page = "<html><body>\n";
+        for (int i = 1; i <= kSlowPictures; ++i) {
+            std::string name = "p";
+            name += std::to_string(i) + ".gif";
+            page += "<img src=\"" + name + "\">\n";
+            WriteFile(dir / name, "GIF89a" + std::string(12 * 1024, 'x'));
+        }
+        WriteFile(dir / "index.htm", page + "</body></html>\n");
+    }
+    static constexpr int kSlowPictures = 40;
+
+    pid_t Start(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), VESK_CAPTURE);
+        return Spawn(args, m_app, m_root / "stdout", m_root / "stderr");
+    }
+    int Run(const std::vector<std::string>& args) { return WaitExit(Start(args)); }
+
+    std::string Host() { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string Out() { return ReadFile(m_root / "stdout"); }
+    std::string Err() { return ReadFile(m_root / "stderr"); }
+    // A report page with its dates replaced by "DATE".
+    std::string Page(const std::string& name)
+    {
+        return std::regex_replace(ReadFile(m_dest / name), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"), "DATE");
+    }
+    bool MarkerExists() { return fs::exists(m_app / "_reprise.txt"); }
+
+    fs::path m_root, m_app, m_dest;
+    int m_port = 0;
+    pid_t m_nginx = -1;
+};
+
+TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
+{
+    StartServer();
+    ASSERT_EQ(Run({"--dest", m_dest.string(), "--levels", "2", "--email", Host() + "/index.htm"}), 0) << Err();
+
+    const std::string h = Host(), url = "http://" + h;
+    const fs::path site = m_dest / h;
+    // Saved files, links rewritten to the local copies with the address kept beside.
+    EXPECT_EQ(ReadFile(site / "pics" / "logo.gif"), ReadFile(fs::path(FIXTURE_SITE) / "pics" / "logo.gif"));
+    EXPECT_TRUE(fs::exists(site / "_Erreur.htm"));
+    EXPECT_TRUE(fs::exists(m_dest / "bar.gif"));
+    EXPECT_TRUE(fs::exists(m_dest / "bullet.gif"));
+    EXPECT_FALSE(fs::exists(site / "missing.htm"));
+    const std::string index = ReadFile(site / "index.htm");
+    for (const std::string& link : {"src=\"pics/logo.gif\" OLDREF=\"" + url + "/pics/logo.gif\"",
+                                    "href=\"sub/page.htm\" OLDREF=\"" + url + "/sub/page.htm\"",
+                                    "href=\"_Erreur.htm\" OLDREF=\"http://127.0.0.2:" + std::to_string(m_port) +
+                                        "/ext.htm\""})
+        EXPECT_NE(index.find(link), std::string::npos) << link << "\n" << index;
+    EXPECT_NE(ReadFile(site / "sub" / "page.htm").find("href=\"../index.htm\" OLDREF=\"" + url + "/sub/../index.htm\""),
+              std::string::npos);
+
+    // One row per fetch, six columns, then the end and the counters.
+    const int64_t volume = static_cast<int64_t>(fs::file_size(site / "index.htm") +
+                                                fs::file_size(site / "pics" / "logo.gif") +
+                                                fs::file_size(site / "sub" / "page.htm"));
+    std::vector<std::string> lines = Lines(Out());
+    ASSERT_EQ(lines.size(), 8u) << Out();
+    const char* names[] = {"index.htm", "logo.gif", "page.htm", "missing.htm"};
+    const char* statements[] = {"ok", "ok", "ok", "URL not found"};
+    for (int i = 0; i < 4; ++i) {
+        std::vector<std::string> cols = Columns(lines[static_cast<size_t>(i)]);
+        ASSERT_EQ(cols.size(), 6u) << lines[static_cast<size_t>(i)];
+        EXPECT_EQ(cols[1], names[i]);
+        EXPECT_EQ(cols[2], statements[i]);
+    }
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()),
+              (std::vector<std::string>{"Terminated", "Files\t3", "Unresolved links\t1",
+                                        "Volume\t" + std::to_string(volume)}));
+
+    // The report pages, byte for byte.
+    auto fileLine = [&](const std::string& path) { return "<BR><A HREF=\"" + h + path + "\">" + url + path + "</A>\r\n"; };
+    const std::string siteTitle = Centred("Trawlex has captured the following WEB sites on  DATE");
+    const std::string typeTitle = Centred("Trawlex has captured the following files on   DATE");
+    EXPECT_EQ(Page("_StatUrl.htm"),
+              kHead + siteTitle + "<BR><P ALIGN=\"left\">" + kBullet + "<A HREF=\"" + h + "/index.htm\">        " +
+                  url + "</A>\r\n" + Centred("3  files has been founded") + Centred("1  unresolved links:") +
+                  Centred(std::to_string(volume) + "  bytes on disk") + kBar +
+                  Centred("Trawlex has organized by file type :") + ListLink("__htm.htm", "Links to ", "htm") +
+                  ListLink("__gif.htm", "Links to ", "gif") + kFoot + kBar +
+                  ListLink("_StatLN.htm", "", "Unresolved links") + kBar +
+                  ListLink("_StatEmail.txt", "", "Email addresses"));
+    EXPECT_EQ(Page("_StatHtml.htm"),
+              kHead + fileLine("/index.htm") + fileLine("/pics/logo.gif") + fileLine("/sub/page.htm") + kFoot);
+    EXPECT_EQ(Page("__htm.htm"), kHead + typeTitle + fileLine("/index.htm") + fileLine("/sub/page.htm") + kFoot);
+    EXPECT_EQ(Page("__gif.htm"), kHead + typeTitle + fileLine("/pics/logo.gif") + kFoot);
+    EXPECT_EQ(Page("_StatLN.htm"), kHead + "<BR>" + url + "/missing.htm\r\n" + kFoot);
+    EXPECT_EQ(Page("_StatEmail.txt"), "someone@example.com\r\n");
+    EXPECT_FALSE(fs::exists(m_dest / "__jpg.htm"));
+    EXPECT_FALSE(MarkerExists());
+}
+
+TEST_F(VeskCaptureTest, AnExistingCaptureIsReplacedOnlyOnRequest)
+{
+    StartServer();
+    // No arguments: the addresses of "_url.txt", the first destination of "_path.txt".
+    WriteFile(m_app / "_url.txt", Host() + "/index.htm\r\n\r\n");
+    WriteFile(m_app / "_path.txt", m_dest.string() + "\r\n" + (m_root / "older").string());
+    ASSERT_EQ(Run({"-q"}), 0) << Err();
+    EXPECT_EQ(Lines(Out()).front(), "Terminated");
+    const std::string files = Page("_StatHtml.htm");
+    WriteFile(m_dest / "stray.txt", "left over");
+
+    EXPECT_EQ(Run({}), 3);
+    EXPECT_NE(Err().find("Capture already exists"), std::string::npos) << Err();
+    EXPECT_NE(Err().find("--replace"), std::string::npos) << Err();
+    EXPECT_EQ(Out(), "");
+    EXPECT_TRUE(fs::exists(m_dest / "stray.txt"));
+
+    ASSERT_EQ(Run({"--replace"}), 0) << Err();
+    EXPECT_FALSE(fs::exists(m_dest / "stray.txt"));
+    // Everything is fetched and saved again.
+    std::vector<std::string> rows = Lines(Out());
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(Columns(rows[0]).at(4), "ok");
+    EXPECT_EQ(Columns(rows[1]).at(4), "ok");
+    EXPECT_EQ(Page("_StatHtml.htm"), files);
+    EXPECT_FALSE(fs::exists(m_root / "older"));
+}
+
+TEST_F(VeskCaptureTest, InterruptStopsTheCaptureAndClosesThePages)
+{
+    StartServer();
+    pid_t pid = Start({"--dest", m_dest.string(), Host() + "/slow/index.htm"});
+    const fs::path first = m_dest / Host() / "slow" / "p1.gif";
+    for (auto until = std::chrono::steady_clock::now() + 60s; !fs::exists(first);) {
+        int status;
+        if (std::chrono::steady_clock::now() > until || waitpid(pid, &status, WNOHANG) == pid) {
+            kill(pid, SIGKILL);
+            FAIL() << "the capture did not get going\n" << Out() << Err();
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(pid, SIGINT);
+    EXPECT_EQ(WaitExit(pid), 130) << Err();
+
+    EXPECT_TRUE(MarkerExists());
+    for (const char* page : {"_StatHtml.htm", "_StatLN.htm", "__htm.htm", "__gif.htm"})
+        EXPECT_TRUE(ReadFile(m_dest / page).ends_with(kReportFooter)) << page;
+    EXPECT_TRUE(ReadFile(m_dest / "_StatUrl.htm").ends_with(ListLink("_StatLN.htm", "", "Unresolved links")));
+    int saved = 0;
+    for (const auto& entry : fs::directory_iterator(m_dest / Host() / "slow"))
+        saved += entry.path().extension() == ".gif";
+    EXPECT_LT(saved, kSlowPictures);
+    std::vector<std::string> lines = Lines(Out());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], "Terminated");
+    EXPECT_EQ(lines[lines.size() - 3], "Files\t" + std::to_string(saved + 1));
+}
+
+TEST_F(VeskCaptureTest, BadRequestsAreRefused)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"--dest", "  ab  ", "127.0.0.1/"}, 2, "Length of path name is too short"},
+        {{"127.0.0.1/"}, 2, "Length of path name is too short"},  // no "_path.txt"
+        {{"--dest", m_dest.string(), "--levels", "two"}, 2, "--levels"},
+        {{"--dest", m_dest.string(), "--max-size", "4294967296"}, 2, "--max-size"},
+        {{"--dest", m_dest.string(), "--bogus"}, 2, "--bogus"},
+        {{"--dest"}, 2, "--dest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(Run(c.args), c.status);
+        EXPECT_NE(Err().find(c.message), std::string::npos) << Err();
+        EXPECT_FALSE(fs::exists(m_dest));
+        EXPECT_FALSE(MarkerExists());
+    }
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(Out().find("usage: vesk-capture"), std::string::npos);
+}
+
+TEST_F(VeskCaptureTest, MissingParamFileIsTold)
+{
+    fs::remove(m_app / "_param.txt");
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "127.0.0.1:9/"}), 0);
+    EXPECT_NE(Err().find("_param.txt"), std::string::npos) << Err();
+    EXPECT_EQ(Lines(Out()).front(), "Terminated");
+    EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include "monthread.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "CrawlState.h"
+#include "ParamRecord.h"
+#include "ProcessValues.h"
+#include "Report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window as a recording: a grid of cells and the calls that are not cell writes.
+class CRecordingView : public CCaptureView {
+public:
+    std::vector<std::string> lines;
+    std::map<std::pair<int, int>, std::string> grid;
+    std::vector<std::string> calls;
+    std::function<void()> onCell;
+
+    int AddressLineCount() override { return static_cast<int>(lines.size()); }
+    std::string AddressLine(int n) override { return lines.at(static_cast<size_t>(n)); }
+    void SetCell(int nRow, int nCol, const std::string& text) override
+    {
+        grid[{nRow, nCol}] = text;
+        if (text == "Terminated")
+            calls.push_back("Terminated " + std::to_string(nRow) + ',' + std::to_string(nCol));
+        if (onCell)
+            onCell();
+    }
+    void ClearGrid() override { grid.clear(); }
+    void SetTopRow(int nRow) override { calls.push_back("TopRow " + std::to_string(nRow)); }
+    void SetProgress(float fValue) override
+    {
+        if (fValue < 1)
+            calls.push_back("Progress 0.1");
+    }
+    void SetCounter(Counter, int64_t) override {}
+    void ShowIdle() override { calls.push_back("ShowIdle"); }
+    void StopElapsedTimer() override { calls.push_back("StopElapsedTimer"); }
+    void EndOfCapture() override { calls.push_back("EndOfCapture " + std::to_string(g_bCapturing.load())); }
+
+    std::string Cell(int nRow, int nCol) const
+    {
+        auto it = grid.find({nRow, nCol});
+        return it == grid.end() ? std::string() : it->second;
+    }
+};
+
+// Two small sites on one loopback server; every request is noted.
+class monthreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::temp_directory_path() / ("trawlex-worker-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "app");
+        g_szAppDir = (m_root / "app").string();
+        m_dest = (m_root / "dest").string();
+        fs::create_directories(m_dest);
+        std::ofstream(m_root / "app" / "_mime.txt", std::ios::binary)
+            << FormatFileTypeRecord({"text/html", "Page", "htm", "Capture"})
+            << FormatFileTypeRecord({"image/gif", "Image", "gif", "Capture"});
+
+        const std::map<std::string, std::string> site = {
+            {"/a/index.htm", "<html><img src=\"x.gif\"><img src=\"y.gif\"><a href=\"more.htm\">m</a></html>"},
+            {"/a/x.gif", "GIF89a-x"},
+            {"/a/y.gif", "GIF89a-y"},
+            {"/a/more.htm", "<html>more</html>"},
+            {"/b/index.htm", "<html>b</html>"},
+        };
+        m_server.Get(R"(/.*)", [this, site](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_requests.push_back(req.path);
+            }
+            auto it = site.find(req.path);
+            if (it == site.end())
+                res.status = 404;
+            else
+                res.set_content(it->second, "application/octet-stream");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(m_port, 0);
+        m_listener = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::yield();
+    }
+    void TearDown() override
+    {
+        m_server.stop();
+        m_listener.join();
+        fs::remove_all(m_root);
+        g_bCapturing = 0;
+    }
+
+    std::string Site(const std::string& path) { return "127.0.0.1:" + std::to_string(m_port) + path; }
+    void WriteParams(const ParamRecord& rec)
+    {
+        std::ofstream(m_root / "app" / "_param.txt", std::ios::binary) << FormatParamRecord(rec);
+    }
+    bool MarkerExists() { return fs::exists(m_root / "app" / "_reprise.txt"); }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
+    std::string Page(const std::string& name)
+    {
+        std::ifstream in(fs::path(m_dest) / name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    // A capture as the window starts it, run to its end on the worker's own thread.
+    void Capture(CRecordingView& view, const ParamRecord& handed = {}, const monthread::Overrides& overrides = {})
+    {
+        g_bCapturing = 1;
+        monthread worker;
+        worker.Setup(view, handed.MaxLevels, handed.MaxFiles, handed.MaxMinutes, handed.CollectEmail,
+                     handed.MaxFileSize, m_dest, std::time(nullptr));
+        worker.SetOverrides(overrides);
+        worker.ResumeThread();
+        worker.Wait();
+    }
+
+    fs::path m_root;
+    std::string m_dest;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_listener;
+    std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+
+const ParamRecord kOneLevel{100000, 1, 100, 10};
+
+TEST_F(monthreadTest, EveryAddressLineIsCrawledAndTheSecondSiteReusesTheGrid)
+{
+    WriteParams(kOneLevel);
+    CRecordingView view;
+    view.lines = {"  " + Site("/a/index.htm") + " ", "", " \t ", "HTTP://" + Site("/b/index.htm")};
+    bool bMarkerDuringCrawl = false;
+    view.onCell = [&] { bMarkerDuringCrawl = bMarkerDuringCrawl || MarkerExists(); };
+    Capture(view);
+
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/index.htm", "/a/x.gif", "/a/y.gif", "/b/index.htm"}));
+    // Row 1 is the second site's; row 2 gets "Terminated" over the first site's row;
+    // row 3 keeps the first site's text.
+    EXPECT_EQ(view.Cell(1, 1), "index.htm");
+    EXPECT_EQ(view.Cell(1, 4), "ok");
+    EXPECT_EQ(view.Cell(2, 1), "Terminated");
+    EXPECT_EQ(view.Cell(3, 1), "y.gif");
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"Progress 0.1", "Terminated 2,1", "TopRow 1", "ShowIdle",
+                                                    "StopElapsedTimer", "EndOfCapture 0"}));
+    EXPECT_TRUE(bMarkerDuringCrawl);
+    EXPECT_FALSE(MarkerExists());
+    EXPECT_TRUE(fs::exists(fs::path(m_dest) / Site("/b/index.htm")));
+    EXPECT_TRUE(Page("_StatUrl.htm").ends_with("\"Unresolved links\"</A>\r\n"));
+}
+
+TEST_F(monthreadTest, StopLeavesTheMarkerAndClosesThePages)
+{
+    WriteParams(kOneLevel);
+    CRecordingView view;
+    view.lines = {Site("/a/index.htm"), Site("/b/index.htm")};
+    view.onCell = [] { g_bCapturing = 0; };
+    Capture(view);
+
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/index.htm"}));
+    EXPECT_EQ(view.Cell(2, 1), "Terminated");
+    EXPECT_EQ(view.calls.back(), "EndOfCapture 0");
+    EXPECT_TRUE(MarkerExists());
+    for (const char* page : {"_StatHtml.htm", "_StatLN.htm", "__htm.htm", "__gif.htm"})
+        EXPECT_TRUE(Page(page).ends_with(kReportFooter)) << page;
+    EXPECT_TRUE(Page("_StatUrl.htm").ends_with("\"Unresolved links\"</A>\r\n"));
+}
+
+TEST_F(monthreadTest, LimitsComeFromTheParamFileWhenItCanBeRead)
+{
+    const ParamRecord twoLevels{100000, 2, 100, 10};
+    const std::vector<std::string> startOnly = {"/a/index.htm", "/a/x.gif", "/a/y.gif"};
+    const std::vector<std::string> withLink = {"/a/index.htm", "/a/x.gif", "/a/y.gif", "/a/more.htm"};
+    monthread::Overrides twoLevelsOption;
+    twoLevelsOption.nMaxLevels = 2;
+    struct Case {
+        const char* name;
+        std::optional<ParamRecord> file;
+        ParamRecord handed;
+        monthread::Overrides overrides;
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"no file, nothing handed over", std::nullopt, {}, {}, {}},
+        {"no file, limits handed over", std::nullopt, twoLevels, {}, withLink},
+        {"file wins over the handed limits", kOneLevel, twoLevels, {}, startOnly},
+        {"options win over the file", kOneLevel, {}, twoLevelsOption, withLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_root / "app" / "_param.txt");
+        fs::remove_all(m_dest);
+        fs::create_directories(m_dest);
+        if (c.file)
+            WriteParams(*c.file);
+        m_requests.clear();
+        CRecordingView view;
+        view.lines = {Site("/a/index.htm")};
+        Capture(view, c.handed, c.overrides);
+        EXPECT_EQ(Requests(), c.requests);
+        EXPECT_FALSE(MarkerExists());
+        if (c.requests.empty()) {
+            EXPECT_EQ(view.Cell(1, 1), "Terminated");
+        }
+    }
+}
+
+}  // namespace
