@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config ca-certificates openssl
           qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev nginx wget xdg-utils)
+          libgtest-dev libgmock-dev libbenchmark-dev nginx wget time xdg-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
