@@ -2,10 +2,12 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CrawlView.h"
+#include "SiteValues.h"
 
 // 1 while a capture runs; cleared (by Stop, Quit, closing, or the worker's own end) to
 // ask the worker and the crawl to stop. Shared between the window's thread and the worker.
@@ -28,9 +30,9 @@ class CHttpClient;
 class CNameMap;
 
 // Everything the steps of one capture share. Only the worker thread touches it.
-// Created once per capture; the site values are set by the first step of each start
-// address.
-class CCrawlState {
+// Created once per capture; the site values (CSiteValues) are set by the first step
+// of each start address.
+class CCrawlState : public CSiteValues {
 public:
     // captureDir: where the report files lie; appDir: where "_Erreur.htm" is copied
     // from; programList: the programmed-forms list, lines separated by CR/LF.
@@ -49,13 +51,8 @@ public:
     int g_nLevel = 0;
     int g_nSavedFiles = 0;
 
-    // Site values, set by the first step of each start address.
+    // Number for the next generated local name, 1 at each start address.
     int g_nGenName = 1;
-    std::string g_strSiteHost;
-    std::string g_strStartDir;
-    std::string g_strSiteFolderUrl;
-    std::string g_strSiteFolder;
-    std::string g_strDestRoot;
 
     // The counters of the window: each change is shown through the view.
     int64_t Count(Counter which) const;
@@ -67,6 +64,6 @@ public:
 
 private:
     int64_t m_counts[3] = {0, 0, 0};
-    struct Impl;
-    Impl* m_pImpl;
+    std::unique_ptr<CNameMap> m_pNameMap;
+    std::unique_ptr<CHttpClient> m_pHttp;  // made at the first fetch
 };

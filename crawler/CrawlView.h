@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The three counters of the main window: files saved, unresolved links, bytes on disk.
 enum class Counter { Files, Unresolved, Volume };
@@ -23,3 +24,9 @@ public:
     // The new value of one counter, shown as decimal text.
     virtual void SetCounter(Counter which, int64_t nValue) = 0;
 };
+
+// The one way in which the crawl writes into the grid. When the row counter has
+// reached 198 it starts again at 1 on an emptied grid; the row in use is kept in view
+// near the bottom. Columns: 0 server, 1 local name, 2 statement, 3 size, 4 saved,
+// 5 local path.
+void SetGridCell(CCrawlView& view, std::string_view text, int nCol, int& nRow);
