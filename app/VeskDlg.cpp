@@ -194,9 +194,8 @@ void CVeskDlg::CreateControls()
     connect(&m_timer3, &QTimer::timeout, this, [this] { OnTimer(3); });
 }
 
-void CVeskDlg::CreateMenu(QWidget* menuBarWidget)
+void CVeskDlg::CreateMenu(QMenuBar* menuBar)
 {
-    QMenuBar* menuBar = static_cast<QMenuBar*>(menuBarWidget);
     QMenu* files = menuBar->addMenu("Files");
     auto add = [this](QMenu* menu, QAction*& action, const char* szName, const QString& caption,
                       void (CVeskDlg::*handler)()) {
@@ -234,7 +233,7 @@ void CVeskDlg::OnInitDialog()
     g_bModified = 0;
     LoadTextIntoWindow(m_editUrls, "_url.txt");
     LoadListIntoCombo(m_comboPath, "_path.txt");
-    UpdateData(true);
+    UpdateData();
     if (m_strPath.empty())
         SelectDefaultPath();
     for (int nCol = 0; nCol < kGridCols; ++nCol) {
@@ -245,13 +244,8 @@ void CVeskDlg::OnInitDialog()
     OfferBrokenCapture();
 }
 
-bool CVeskDlg::UpdateData(bool bSaveAndValidate)
+bool CVeskDlg::UpdateData()
 {
-    if (!bSaveAndValidate) {
-        SetUrlsText(FileTextToBox(m_strUrls));
-        m_comboPath->setEditText(QString::fromStdString(m_strPath));
-        return true;
-    }
     auto tooLong = [](int nMax) {
         ShowMessage(QMessageBox::Warning, "Trawlex", QString("Please enter no more than %1 characters.").arg(nMax));
         return false;
@@ -271,7 +265,7 @@ void CVeskDlg::SelectDefaultPath()
 {
     m_comboPath->insertItem(0, QDir::homePath() + "/Trawlex");
     m_comboPath->setCurrentIndex(0);
-    UpdateData(true);
+    UpdateData();
 }
 
 void CVeskDlg::ResetGridHeader()
@@ -281,10 +275,10 @@ void CVeskDlg::ResetGridHeader()
         m_grid->SetTextMatrix(0, nCol, kColumns[nCol].szHeader);
 }
 
-void CVeskDlg::SetUrlsText(const QString& text)
+void CVeskDlg::SetBoxText(QPlainTextEdit* window, const QString& text)
 {
     ++m_nLoadingUrls;
-    m_editUrls->setPlainText(text);
+    window->setPlainText(text);
     --m_nLoadingUrls;
 }
 
@@ -318,7 +312,7 @@ void CVeskDlg::keyPressEvent(QKeyEvent* event)
 
 void CVeskDlg::OnOK()
 {
-    if (UpdateData(true))
+    if (UpdateData())
         accept();
 }
 

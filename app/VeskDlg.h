@@ -15,6 +15,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class monthread;
@@ -29,7 +30,9 @@ public:
     ~CVeskDlg() override;
 
     // Window.
-    bool UpdateData(bool bSaveAndValidate = true);
+    // Reads the controls into m_strUrls and m_strPath. A text over its limit is
+    // refused with a message; the members read after it keep their values.
+    bool UpdateData();
     void ResetGridHeader();
     void OnEditChange();
     void OnOK();
@@ -133,7 +136,7 @@ protected:
 
 private:
     void CreateControls();
-    void CreateMenu(QWidget* menuBar);
+    void CreateMenu(QMenuBar* menuBar);
     void OnInitDialog();
     void OfferBrokenCapture();
     void LaunchWorker();
@@ -142,7 +145,8 @@ private:
     void SetProjectMenu(bool bEnabled);
     void ShowPicture(QLabel* picture);
     void SelectDefaultPath();
-    void SetUrlsText(const QString& text);
+    // The program's own change of the address box: it marks no project.
+    void SetBoxText(QPlainTextEdit* window, const QString& text);
     void LimitTypedUrls(int nPosition, int nAdded);
 
     CWindowView m_view;

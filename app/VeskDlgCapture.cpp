@@ -18,7 +18,7 @@
 void CVeskDlg::OnImmediateCapture()
 {
     WaitForPreviousWorker();
-    UpdateData(true);
+    UpdateData();
     g_szCaptureDir = m_strPath;
     const std::string strTrimmed = Trim(m_strPath);
     if (strTrimmed.size() < 4) {
@@ -39,7 +39,7 @@ void CVeskDlg::StartCapture()
     g_bModified = 1;
     SetCaptureButtons(false);
     SetProjectMenu(false);
-    UpdateData(true);
+    UpdateData();
     CDirTools().MakeDirs(m_strPath);
     g_szCaptureDir = m_strPath;
     SaveWindowText(m_editUrls, "_url.txt");
@@ -95,7 +95,7 @@ void CVeskDlg::OnDelayedCapture()
     WaitForPreviousWorker();
     m_editStatus->setText("Postpone capture is starting...");
     SetCaptureButtons(false);
-    UpdateData(true);
+    UpdateData();
     CDirTools dirs;
     dirs.MakeDirs(m_strPath);
     g_szCaptureDir = m_strPath;
@@ -159,7 +159,7 @@ void CVeskDlg::OnStopCapture()
         m_editStatus->clear();
     }
     g_bCapturing = 0;
-    UpdateData(true);
+    UpdateData();
 }
 
 void CVeskDlg::ShowIdlePicture()
@@ -178,7 +178,7 @@ void CVeskDlg::EndOfCapture()
 
 void CVeskDlg::OnResults()
 {
-    UpdateData(true);
+    UpdateData();
     g_szCaptureDir = m_strPath;
     OpenInBrowser(JoinPath(g_szCaptureDir, "_StatUrl.htm"));
 }

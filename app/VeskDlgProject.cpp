@@ -49,9 +49,7 @@ void CVeskDlg::LoadTextIntoWindow(QPlainTextEdit* window, const char* szFile)
 {
     std::string text;
     CParamStore().ReadText(szFile, g_szAppDir, text, kMaxWindowText);
-    ++m_nLoadingUrls;
-    window->setPlainText(FileTextToBox(text));
-    --m_nLoadingUrls;
+    SetBoxText(window, FileTextToBox(text));
 }
 
 void CVeskDlg::LoadListIntoCombo(QComboBox* combo, const char* szFile)
@@ -143,7 +141,7 @@ bool CVeskDlg::LoadProject(const std::string& strProjectPath)
         dirs.CopyInto(strFolder, szFile, g_szAppDir, szFile);
     LoadTextIntoWindow(m_editUrls, "_url.txt");
     LoadListIntoCombo(m_comboPath, "_path.txt");
-    UpdateData(true);
+    UpdateData();
     if (m_strPath.empty())
         SelectDefaultPath();
     return true;
@@ -151,7 +149,7 @@ bool CVeskDlg::LoadProject(const std::string& strProjectPath)
 
 void CVeskDlg::OnFileOpen()
 {
-    UpdateData(true);
+    UpdateData();
     if (g_bModified)
         OnFileSave();
     ProjectFileChoice choice;
@@ -171,7 +169,7 @@ bool CVeskDlg::OnFileSaveAs()
         g_bModified = 0;
         return false;
     }
-    UpdateData(true);
+    UpdateData();
     SaveProject(choice.strPath, choice.strName);
     g_szProjectName = choice.strName;
     g_szProjectPath = choice.strPath;
@@ -200,11 +198,11 @@ void CVeskDlg::OnFileNew()
     dirs.CopyInto(g_szAppDir, "_Refparam.txt", g_szAppDir, "_param.txt");
     g_szProjectName.clear();
     g_szProjectPath.clear();
-    SetUrlsText(QString());
+    SetBoxText(m_editUrls, QString());
     m_comboPath->clear();
     SaveWindowText(m_editUrls, "_url.txt");
     SaveComboList(m_comboPath, "_path.txt");
     ResetGridHeader();
-    UpdateData(true);
+    UpdateData();
     SelectDefaultPath();
 }

@@ -163,11 +163,11 @@ TEST_F(VeskDlgTest, ReadingTooLongTextsFailsAndLeavesTheFollowingMembers)
     const std::string strBefore = dlg.m_strPath;
     dlg.m_editUrls->setPlainText(QString(CVeskDlg::kMaxUrlsChars + 1, 'a'));
     dlg.m_comboPath->setEditText("/tmp/new");
-    EXPECT_FALSE(dlg.UpdateData(true));
+    EXPECT_FALSE(dlg.UpdateData());
     EXPECT_EQ(dlg.m_strPath, strBefore);  // read after the address box, so not read
     dlg.m_editUrls->clear();
     dlg.m_comboPath->setEditText(QString(CVeskDlg::kMaxPathChars + 1, 'p'));
-    EXPECT_FALSE(dlg.UpdateData(true));
+    EXPECT_FALSE(dlg.UpdateData());
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_EQ(m_messages[0].text, "Please enter no more than 4900 characters.");
     EXPECT_EQ(m_messages[1].text, "Please enter no more than 200 characters.");
