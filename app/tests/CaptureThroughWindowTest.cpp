@@ -123,7 +123,7 @@ TEST_F(CaptureThroughWindowTest, AFullCaptureFillsTheGridCountersAndReports)
     EXPECT_TRUE(dlg.m_timer1.isActive());
     EXPECT_EQ(g_bModified, 1);
     EXPECT_EQ(ReadFile(m_appDir / "_url.txt"), Address("/site/index.htm").toStdString());
-    EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), m_dest.string());
+    EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), m_dest.string() + "\r\n" + (m_home / "Trawlex").string());
     EXPECT_TRUE(fs::exists(m_dest / "bar.gif"));
 
     ProcessUntil([&] { return EndNotices() == 1; });
