@@ -19,44 +19,16 @@ std::string GeneratedName(CCrawlState& state, std::string_view pageFolder, std::
            std::to_string(state.g_nGenName++) + std::string(extension);
 }
 
-// Steps of the scan that follow once a tag with a link is found: names, rewriting,
-// recording.
+// Rewrites the tag found from tagStart to tagEnd and records its link.
 void HandleLink(CCrawlState& state, std::string_view pageFolder, std::vector<CLink>& links, CScanText& text,
                 size_t tagStart, size_t tagEnd, CAttribute attribute)
 {
     const std::string tag = text.Substr(tagStart, tagEnd + 1);
-    CLink link;
-    link.nMark = attribute.nKind;
-    ResolveLink(state, pageFolder, tag, attribute.nPos, link.strAddress, link.strLocalName);
-
-    const bool bFormsListed = !state.g_strProgramList.empty();
-    if (attribute.nKind == 1 && bFormsListed) {
-        if (FindNoCase(tag, "MAILTO:") == npos) {
-            link.nMark = state.g_nGenName + 20;
-            link.strLocalName = GeneratedName(state, pageFolder, "cgi", ".htm");
-        }
-    } else if (FindNoCase(tag, ".EXE/") != npos || FindNoCase(tag, ".CGI/") != npos || tag.find('?') != npos) {
-        // A refresh address gets a page name: it leads to a page.
-        const bool bPicture = attribute.nKind >= 4 && attribute.nKind <= 7;
-        link.nMark = state.g_nGenName + 20;
-        link.strLocalName = GeneratedName(state, pageFolder, bPicture ? "_pic" : "_cgi", bPicture ? ".gif" : ".htm");
-    }
-
-    size_t query = link.strLocalName.find('?');
-    if (query != std::string::npos)
-        link.strLocalName.resize(query);
-
-    CNameMap& names = state.NameMap();
-    if (std::optional<std::string> known = names.Lookup(link.strAddress))
-        link.strLocalName = std::move(*known);
-    else if (link.strAddress.find('?') != std::string::npos)
-        names.Add(link.strAddress, link.strLocalName);
-
+    CLink link = NameLink(state, pageFolder, tag, attribute);
     if (std::optional<std::string> rewritten = RewriteLink(tag, attribute.nPos, link.strLocalName, link.strAddress)) {
         text.PassTo(tagStart + 1);
         text.Splice(tagEnd, std::string_view(*rewritten).substr(1, rewritten->size() - 2));
     }
-
     CollapseRepeats(link.strLocalName, '/');
     if (links.size() < static_cast<size_t>(state.g_nLinkTableSize))
         links.push_back(std::move(link));
@@ -101,6 +73,36 @@ size_t ExtractBetween(std::string& out, std::string_view src, size_t& pos, std::
         return npos;
     out = src.substr(start, end - start + 1);
     return pos;
+}
+
+CLink NameLink(CCrawlState& state, std::string_view pageFolder, std::string_view tag, CAttribute attribute)
+{
+    CLink link;
+    link.nMark = attribute.nKind;
+    ResolveLink(state, pageFolder, tag, attribute.nPos, link.strAddress, link.strLocalName);
+
+    if (attribute.nKind == 1 && !state.g_strProgramList.empty()) {
+        if (FindNoCase(tag, "MAILTO:") == npos) {
+            link.nMark = state.g_nGenName + 20;
+            link.strLocalName = GeneratedName(state, pageFolder, "cgi", ".htm");
+        }
+    } else if (FindNoCase(tag, ".EXE/") != npos || FindNoCase(tag, ".CGI/") != npos || tag.find('?') != npos) {
+        // A refresh address gets a page name: it leads to a page.
+        const bool bPicture = attribute.nKind >= 4 && attribute.nKind <= 7;
+        link.nMark = state.g_nGenName + 20;
+        link.strLocalName = GeneratedName(state, pageFolder, bPicture ? "_pic" : "_cgi", bPicture ? ".gif" : ".htm");
+    }
+
+    size_t query = link.strLocalName.find('?');
+    if (query != std::string::npos)
+        link.strLocalName.resize(query);
+
+    CNameMap& names = state.NameMap();
+    if (std::optional<std::string> known = names.Lookup(link.strAddress))
+        link.strLocalName = std::move(*known);
+    else if (link.strAddress.find('?') != std::string::npos)
+        names.Add(link.strAddress, link.strLocalName);
+    return link;
 }
 
 CAttribute AttributeKind(std::string_view tag)

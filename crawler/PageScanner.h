@@ -29,6 +29,12 @@ struct CAttribute {
 };
 CAttribute AttributeKind(std::string_view tag);
 
+// The link of a tag: its address and local name (resolved; generated for programmed
+// forms and dynamic addresses, numbered with g_nGenName; cut at "?"; taken from the
+// name map when the address is known there) and its marker. Dynamic addresses enter
+// the name map.
+CLink NameLink(CCrawlState& state, std::string_view pageFolder, std::string_view tag, CAttribute attribute);
+
 // Reads the page from start to end, resolves every link found in a tag with the
 // address rules, gives dynamic links generated names, rewrites each link in the page
 // and records it in `links`, at most state.g_nLinkTableSize of them (further links

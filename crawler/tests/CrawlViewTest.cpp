@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "RecordingView.h"
+
+namespace {
+
+TEST(SetGridCell, KeepsTheRowInViewAndStartsOverAt198)
+{
+    CRecordingView view;
+    int nRow = 8;
+    SetGridCell(view, "a", 2, nRow);
+    EXPECT_EQ(view.Cell(8, 2), "a");
+    EXPECT_EQ(view.topRow, 0);  // rows up to 8 need no scrolling
+
+    nRow = 9;
+    SetGridCell(view, "b", 1, nRow);
+    EXPECT_EQ(view.topRow, 2);
+
+    nRow = 198;
+    SetGridCell(view, "c", 0, nRow);
+    EXPECT_EQ(nRow, 1);
+    EXPECT_EQ(view.calls.back(), "cell 1,0 c");
+    EXPECT_EQ(view.calls[view.calls.size() - 2], "clear");
+    EXPECT_EQ(view.Cell(9, 1), "");
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CrawlView.h"
+
+// A window that keeps every cell, every call in order, and the counters.
+class CRecordingView : public CCrawlView {
+public:
+    void SetCell(int nRow, int nCol, const std::string& text) override
+    {
+        cells[{nRow, nCol}] = text;
+        calls.push_back("cell " + std::to_string(nRow) + "," + std::to_string(nCol) + " " + text);
+    }
+    void ClearGrid() override
+    {
+        cells.clear();
+        calls.push_back("clear");
+    }
+    void SetTopRow(int nRow) override { topRow = nRow; }
+    void SetProgress(float fValue) override { progress.push_back(fValue); }
+    void SetCounter(Counter which, int64_t nValue) override { counters[which] = nValue; }
+
+    std::string Cell(int nRow, int nCol) const
+    {
+        auto it = cells.find({nRow, nCol});
+        return it == cells.end() ? std::string() : it->second;
+    }
+    // Columns 0 to 5 of a row, joined by " | ".
+    std::string Row(int nRow) const
+    {
+        std::string row;
+        for (int col = 0; col < 6; ++col)
+            row += (col ? " | " : "") + Cell(nRow, col);
+        return row;
+    }
+
+    std::map<std::pair<int, int>, std::string> cells;
+    std::vector<std::string> calls;
+    std::vector<float> progress;
+    std::map<Counter, int64_t> counters;
+    int topRow = 0;
+};
