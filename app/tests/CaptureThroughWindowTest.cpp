@@ -2,6 +2,7 @@
 // counters, the buttons, the end notice, Stop and the broken capture that it leaves.
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -151,6 +152,9 @@ TEST_F(CaptureThroughWindowTest, AFullCaptureFillsTheGridCountersAndReports)
     EXPECT_EQ(nRows, 3);
     EXPECT_EQ(dlg.m_grid->TextMatrix(nRows + 1, 1), "Terminated");
     EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "");  // reset at the start
+    // The last rows are on top now; the fixed header row stays in view above them.
+    EXPECT_TRUE(dlg.m_grid->horizontalHeader()->isVisibleTo(dlg.m_grid));
+    EXPECT_EQ(dlg.m_grid->horizontalHeaderItem(0)->text(), "Server");
 
     EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));
     EXPECT_TRUE(fs::exists(m_dest / "_StatHtml.htm"));

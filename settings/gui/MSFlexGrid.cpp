@@ -1,6 +1,7 @@
 #include "MSFlexGrid.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 CMSFlexGrid::CMSFlexGrid(int nRows, int nCols, QWidget* parent) : QTableWidget(nRows, nCols, parent)
 {
@@ -11,6 +12,12 @@ CMSFlexGrid::CMSFlexGrid(int nRows, int nCols, QWidget* parent) : QTableWidget(n
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
+    // Row 0 is fixed: once it has scrolled out of view, the header shows its texts.
+    setHorizontalHeaderLabels(QStringList(nCols, QString()));
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionsClickable(false);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int nFirstRow) { horizontalHeader()->setVisible(nFirstRow > 0); });
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int) {
         m_nRowSel = row;
         emit Click();
@@ -53,9 +60,13 @@ void CMSFlexGrid::SetTextMatrix(int nRow, int nCol, const QString& text)
         setItem(nRow, nCol, cell);
     }
     cell->setText(text);
+    if (nRow == 0)
+        horizontalHeaderItem(nCol)->setText(text);
 }
 
 void CMSFlexGrid::Clear()
 {
     clearContents();
+    for (int nCol = 0; nCol < columnCount(); ++nCol)
+        horizontalHeaderItem(nCol)->setText(QString());
 }
