@@ -35,8 +35,8 @@ void CTerminalView::SetCell(int nRow, int nCol, const std::string& text)
         m_nRow = nRow;
     }
     m_cells[static_cast<size_t>(nCol)] = text;
-    if (bNewRow)
-        ShowStatus();
+    if (nCol == 1 && !m_cells[0].empty())
+        ShowStatus();  // a fetch begins: its server and name are known
 }
 
 void CTerminalView::ClearGrid()
@@ -48,7 +48,8 @@ void CTerminalView::ClearGrid()
 void CTerminalView::SetCounter(Counter which, int64_t nValue)
 {
     m_counts[static_cast<int>(which)] = nValue;
-    ShowStatus();
+    if (m_nRow >= 0)
+        ShowStatus();
 }
 
 void CTerminalView::EndOfCapture()
@@ -91,7 +92,7 @@ void CTerminalView::ShowStatus()
     m_lastStatus = now;
     std::fflush(m_out);
     // One terminal line: a long address is cut so that the line can be redrawn in place.
-    std::string address = m_cells[0] + "/" + m_cells[1];
+    std::string address = m_cells[0] + "  " + m_cells[1];
     if (address.size() > kStatusAddressWidth)
         address.resize(kStatusAddressWidth);
     long elapsed = static_cast<long>(std::time(nullptr) - m_timeStart);

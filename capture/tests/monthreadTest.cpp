@@ -188,6 +188,17 @@ TEST_F(monthreadTest, StopLeavesTheMarkerAndClosesThePages)
     EXPECT_TRUE(Page("_StatUrl.htm").ends_with("\"Unresolved links\"</A>\r\n"));
 }
 
+TEST_F(monthreadTest, AMarkerAlreadyGoneDoesNotStopTheEnd)
+{
+    WriteParams(kOneLevel);
+    CRecordingView view;
+    view.lines = {Site("/b/index.htm")};
+    view.onCell = [this] { fs::remove(m_root / "app" / "_reprise.txt"); };
+    Capture(view);
+    EXPECT_EQ(view.calls.back(), "EndOfCapture 0");
+    EXPECT_TRUE(Page("_StatUrl.htm").ends_with("\"Unresolved links\"</A>\r\n"));
+}
+
 TEST_F(monthreadTest, LimitsComeFromTheParamFileWhenItCanBeRead)
 {
     const ParamRecord twoLevels{100000, 2, 100, 10};
