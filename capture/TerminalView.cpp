@@ -42,7 +42,6 @@ void CTerminalView::SetCell(int nRow, int nCol, const std::string& text)
 void CTerminalView::ClearGrid()
 {
     FinishRow();
-    m_nRow = -1;
 }
 
 void CTerminalView::SetCounter(Counter which, int64_t nValue)
