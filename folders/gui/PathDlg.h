@@ -3,12 +3,39 @@
 
 #include <string>
 
-// The folder chosen in the last CPathDlg: OK sets it, Cancel empties it.
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// The folder chosen in the last CPathDlg: OK sets it to the path box, Cancel empties
+// it. It keeps its value between runs.
 extern std::string g_pathResult;
 
-// Picks a folder by walking the mounted file systems; composes a path, creates nothing.
+// Picks a folder by walking the mounted file systems and their folders. It only
+// composes a path: nothing is created, and the process's current directory is left
+// alone (the capture thread works relative to it); the dialog keeps its own.
 class CPathDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CPathDlg(QWidget* parent = nullptr);
+
+    void accept() override;
+    void reject() override;  // Cancel, Escape and the close box
+
+private:
+    void ShowDrive();
+    void EnterFolder();
+    void NewPath();
+    void FillFolderList(const std::string& folder);
+
+    QPushButton* m_btnNewPath = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    QPushButton* m_btnOK = nullptr;
+    QLineEdit* m_editPath = nullptr;
+    QComboBox* m_comboDrives = nullptr;
+    QListWidget* m_listFolders = nullptr;
+
+    // The folder being shown, as the current directory would be for the dialog.
+    std::string m_strCurrentDir = "/";
 };

@@ -1,0 +1,186 @@
+#include "PathDlg.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "NewPathDlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PathDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        m_strTop = fs::canonical(m_tmp.path().toStdString()).string();
+        fs::create_directories(m_strTop + "/A/B");
+        fs::create_directories(m_strTop + "/A/.hidden");
+        fs::create_directories(m_strTop + "/A/Zeta");
+        std::ofstream(m_strTop + "/A/file.txt") << "x";
+        m_strCwd = fs::current_path().string();
+        m_dlg.show();
+        QCoreApplication::processEvents();
+    }
+    // The process's current directory belongs to the capture thread: never changed.
+    void TearDown() override { EXPECT_EQ(fs::current_path().string(), m_strCwd); }
+
+    QString PathBox() { return m_dlg.findChild<QLineEdit*>("m_editPath")->text(); }
+    QListWidget* Folders() { return m_dlg.findChild<QListWidget*>("m_listFolders"); }
+    QStringList FolderNames()
+    {
+        QStringList names;
+        for (int i = 0; i < Folders()->count(); ++i)
+            names.append(Folders()->item(i)->text());
+        return names;
+    }
+    // A click on a folder of the list (which enters it).
+    void Select(const std::string& name)
+    {
+        QList<QListWidgetItem*> items = Folders()->findItems(QString::fromStdString(name), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name;
+        Folders()->scrollToItem(items.front());
+        QTest::mouseClick(Folders()->viewport(), Qt::LeftButton, {}, Folders()->visualItemRect(items.front()).center());
+        QCoreApplication::processEvents();
+    }
+    // From "/" down to the folder, one click per level.
+    void WalkTo(const std::string& folder)
+    {
+        for (const fs::path& part : fs::path(folder).relative_path())
+            Select(part.string());
+        ASSERT_EQ(PathBox().toStdString(), folder);
+    }
+    void NewPath(const QString& name, bool bOK = true)
+    {
+        m_dlg.findChild<QPushButton*>("m_btnNewPath")->click();
+        CNewPathDlg* newDlg = nullptr;
+        for (CNewPathDlg* child : m_dlg.findChildren<CNewPathDlg*>())
+            if (child->isVisible())
+                newDlg = child;
+        ASSERT_NE(newDlg, nullptr);
+        EXPECT_TRUE(newDlg->isModal());
+        newDlg->findChild<QLineEdit*>("m_editName")->setText(name);
+        newDlg->findChild<QPushButton*>(bOK ? "m_btnOK" : "m_btnCancel")->click();
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir m_tmp{QDir::tempPath() + "/pathdlg-XXXXXX"};
+    std::string m_strTop;
+    std::string m_strCwd;
+    CPathDlg m_dlg;
+};
+
+TEST_F(PathDlgTest, OpensOnTheRootWithTheRootSelected)
+{
+    EXPECT_EQ(PathBox(), "/");
+    auto* drives = m_dlg.findChild<QComboBox*>("m_comboDrives");
+    EXPECT_EQ(drives->currentText(), "/");
+    QStringList roots;
+    for (int i = 0; i < drives->count(); ++i)
+        roots.append(drives->itemText(i));
+    EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
+    QStringList names = FolderNames();
+    ASSERT_GE(names.size(), 2);
+    EXPECT_EQ(names.mid(0, 2), QStringList({".", ".."}));
+    EXPECT_TRUE(names.contains("tmp") || names.contains("usr"));
+    for (const QString& name : names.mid(2))
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+}
+
+TEST_F(PathDlgTest, EnteringFoldersMovesThePathBoxAndListsOnlyVisibleFolders)
+{
+    WalkTo(m_strTop + "/A");
+    EXPECT_EQ(FolderNames(), QStringList({".", "..", "B", "Zeta"}));
+    Select("B");
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A/B");
+    EXPECT_EQ(FolderNames(), QStringList({".", ".."}));
+    Select("..");
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A");
+    Select(".");
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A");
+
+    // A folder that went away meanwhile cannot be entered: the dialog stays where it was.
+    fs::remove(m_strTop + "/A/Zeta");
+    Select("Zeta");
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A");
+    EXPECT_EQ(FolderNames(), QStringList({".", "..", "B"}));
+}
+
+TEST_F(PathDlgTest, TheParentOfTheRootIsTheRoot)
+{
+    WalkTo(m_strTop);
+    const fs::path top(m_strTop);
+    for (auto part = std::next(top.begin()); part != top.end(); ++part)
+        Select("..");
+    EXPECT_EQ(PathBox(), "/");
+    Select("..");
+    EXPECT_EQ(PathBox(), "/");
+    EXPECT_TRUE(FolderNames().contains("tmp") || FolderNames().contains("usr"));
+}
+
+TEST_F(PathDlgTest, ChoosingADriveShowsItsRoot)
+{
+    WalkTo(m_strTop + "/A");
+    auto* drives = m_dlg.findChild<QComboBox*>("m_comboDrives");
+    const int nOther = drives->findText("/") == 0 ? 1 : 0;  // a root other than "/"
+    if (nOther >= drives->count())
+        GTEST_SKIP() << "one mounted file system only";
+    drives->setCurrentIndex(nOther);
+    const std::string root = drives->currentText().toStdString();
+    EXPECT_EQ(PathBox().toStdString(), root);
+    Select(".");
+    EXPECT_EQ(PathBox().toStdString(), root);
+}
+
+TEST_F(PathDlgTest, NewPathComposesWithOneSlashAndCreatesNothing)
+{
+    NewPath("site1");
+    EXPECT_EQ(PathBox(), "/site1");
+    EXPECT_EQ(g_newPathName, "site1");
+
+    WalkTo(m_strTop + "/A");
+    NewPath("site1");
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A/site1");
+    EXPECT_FALSE(fs::exists(m_strTop + "/A/site1"));
+    NewPath("ignored", false);  // Cancel changes nothing
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A/site1");
+
+    Select(".");  // a selection shows the folder again
+    NewPath("");
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A/");
+
+    NewPath("web");
+    m_dlg.findChild<QPushButton*>("m_btnOK")->click();
+    EXPECT_EQ(g_pathResult, m_strTop + "/A/web");  // handed back though it does not exist
+    EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(PathDlgTest, CancelAndEscapeHandBackNothing)
+{
+    g_pathResult = "/earlier";
+    m_dlg.findChild<QPushButton*>("m_btnCancel")->click();
+    EXPECT_EQ(g_pathResult, "");
+    EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
+
+    CPathDlg again;
+    again.show();
+    g_pathResult = "/earlier";
+    QTest::keyClick(&again, Qt::Key_Escape);
+    EXPECT_EQ(g_pathResult, "");
+    EXPECT_FALSE(again.isVisible());
+}
+
+}  // namespace
