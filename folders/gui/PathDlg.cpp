@@ -82,7 +82,10 @@ CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent)
     m_btnNewPath = button("m_btnNewPath", "New path:", 80);
     m_editPath = new QLineEdit(this);
     m_editPath->setObjectName(QStringLiteral("m_editPath"));
-    m_editPath->setEnabled(false);  // display only: the path is composed, not typed
+    // Display only: the path is composed, not typed. Read-only rather than disabled, so
+    // that it stays legible.
+    m_editPath->setReadOnly(true);
+    m_editPath->setFocusPolicy(Qt::NoFocus);
     CDialogUnits::Place(m_editPath, 15, 18, 94, 15);
 
     // The dialog opens on the root, with the root selected in the drive list.

@@ -144,6 +144,16 @@ QComboBox* DropDown(int nMaxChars, QWidget* parent)
     return combo;
 }
 
+// Shows the text in the combo box, with its list item selected when it has one.
+void ShowInCombo(QComboBox* combo, const QString& text)
+{
+    const int nItem = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (nItem >= 0)
+        combo->setCurrentIndex(nItem);
+    else
+        combo->setEditText(text);
+}
+
 }  // namespace
 
 COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
@@ -261,7 +271,7 @@ void COptionsDlg::LoadSettings()
     m_checkEmail->setChecked(g_optParams.CollectEmail != 0);
     // A day out of range stays shown as its number.
     const int nDay = g_optParams.TrigDay;
-    m_comboDay->setCurrentText(nDay >= 0 && nDay <= 7 ? QString::fromLatin1(kDayNames[nDay]) : QString::number(nDay));
+    ShowInCombo(m_comboDay, nDay >= 0 && nDay <= 7 ? QString::fromLatin1(kDayNames[nDay]) : QString::number(nDay));
 
     std::string tokens, forms;
     store.ReadTokens(tokens);
@@ -338,7 +348,7 @@ void COptionsDlg::OnGridClick()
     m_editMime->setText(m_gridTypes->TextMatrix(nRow, 1));
     m_editType->setText(m_gridTypes->TextMatrix(nRow, 2));
     m_editExt->setText(m_gridTypes->TextMatrix(nRow, 3));
-    m_comboState->setCurrentText(m_gridTypes->TextMatrix(nRow, 4));
+    ShowInCombo(m_comboState, m_gridTypes->TextMatrix(nRow, 4));
 }
 
 void COptionsDlg::OnAdd()

@@ -149,6 +149,7 @@ TEST_F(OptionsDlgTest, ShowsTheSavedValuesAndKeepsTriggerValuesWhenTheFileIsMiss
         EXPECT_EQ(Text(*dlg, "m_editMaxSize"), "250000");
         EXPECT_TRUE(Find<QCheckBox>(*dlg, "m_checkEmail")->isChecked());
         EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Wednesday");
+        EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentIndex(), 4);
         EXPECT_EQ(Text(*dlg, "m_editHour"), "14");
         EXPECT_EQ(Text(*dlg, "m_editMinute"), "5");
     }
@@ -161,6 +162,10 @@ TEST_F(OptionsDlgTest, ShowsTheSavedValuesAndKeepsTriggerValuesWhenTheFileIsMiss
     EXPECT_TRUE(Find<QCheckBox>(*dlg, "m_checkEmail")->isChecked());
     EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Wednesday");
     EXPECT_EQ(Text(*dlg, "m_editHour"), "14");
+
+    // A day that names no list item stays shown as its number.
+    m_app.Write("_param.txt", FormatParamRecord({250000, 3, 500, 60, 1, 9, 14, 5}));
+    EXPECT_EQ(Find<QComboBox>(*Open(), "m_comboDay")->currentText(), "9");
 }
 
 TEST_F(OptionsDlgTest, SaveBoundsTheHourAndMinuteAndReadsTheDayInEnglishOrFrench)
