@@ -114,7 +114,7 @@ void CPathDlg::FillFolderList(const std::string& folder)
     if (ec)
         return;
     QStringList names{QStringLiteral("."), QStringLiteral("..")};
-    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         std::error_code ignored;
         if (name.front() != '.' && it->is_directory(ignored))  // hidden folders are left out
