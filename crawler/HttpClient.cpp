@@ -110,7 +110,8 @@ std::optional<CHttpTarget> CHttpClient::Parse(const std::string& address) const
             curl_url_set(url.get(), CURLUPART_PORT, port.get(), 0) != CURLUE_OK)
             return std::nullopt;
     }
-    TextPtr full = GetPart(url.get(), CURLUPART_URL);
+    curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);  // never sent
+    TextPtr full = GetPart(url.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
     if (!full)
         return std::nullopt;
     return CHttpTarget{host.get(), full.get()};

@@ -1,0 +1,136 @@
+#include "TestSite.h"
+
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::mutex g_logMutex;
+std::vector<std::string> g_log;
+
+}  // namespace
+
+CTempFolder::CTempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "trawlex-crawler-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_strPath = pattern;
+}
+
+CTempFolder::~CTempFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_strPath, ec);
+}
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteWhole(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+CTestSite::CTestSite(std::string host, const std::string& certFile, const std::string& keyFile)
+    : m_strHost(std::move(host)), m_bTls(!certFile.empty())
+{
+    if (m_bTls)
+        m_pServer = std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str());
+    else
+        m_pServer = std::make_unique<httplib::Server>();
+    m_pServer->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard<std::mutex> lock(g_logMutex);
+            g_log.push_back(Authority() + " " + request.target);
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastHeaders = {request.headers.begin(), request.headers.end()};
+        auto it = m_answers.find(request.target);
+        if (it == m_answers.end()) {
+            response.status = 404;
+            response.set_content("<html>missing</html>", "text/html");
+            return;
+        }
+        response.status = it->second.nStatus;
+        for (const auto& [name, value] : it->second.headers)
+            response.set_header(name, value);
+        response.set_content(it->second.strBody, "text/html");
+    });
+    m_nPort = m_pServer->bind_to_any_port(m_strHost);
+    if (m_nPort <= 0)
+        throw std::runtime_error("cannot bind " + m_strHost);
+    m_thread = std::thread([this] { m_pServer->listen_after_bind(); });
+    // A stop before the server runs would be lost.
+    while (!m_pServer->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+CTestSite::~CTestSite()
+{
+    m_pServer->stop();
+    m_thread.join();
+}
+
+void CTestSite::Add(const std::string& path, CAnswer answer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers[path] = std::move(answer);
+}
+
+std::string CTestSite::Url(const std::string& path) const
+{
+    return (m_bTls ? "https://" : "http://") + Authority() + path;
+}
+
+std::multimap<std::string, std::string> CTestSite::LastHeaders() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastHeaders;
+}
+
+std::vector<std::string> RequestLog()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    return g_log;
+}
+
+void ClearRequestLog()
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log.clear();
+}
+
+void KeepRequestsLocal()
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        unsetenv(name);
+    setenv("no_proxy", "*", 1);
+    setenv("NO_PROXY", "*", 1);
+}
+
+CTestCertificates::CTestCertificates(const std::string& folder)
+    : strCaFile(folder + "/ca.pem"), strCertFile(folder + "/server.pem"), strKeyFile(folder + "/server.key")
+{
+    const std::string f = "'" + folder + "'";
+    const std::string script =
+        "cd " + f + " && "
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=TrawlexTestCA -keyout ca.key -out ca.pem "
+        "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign && "
+        "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr && "
+        "printf 'subjectAltName=IP:127.0.0.1\\nbasicConstraints=CA:FALSE\\n' > ext.cnf && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+        "-extfile ext.cnf -out server.pem";
+    if (std::system(("(" + script + ") >/dev/null 2>&1").c_str()) != 0)
+        throw std::runtime_error("openssl could not make the test certificates");
+}

@@ -1,0 +1,73 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class CTempFolder {
+public:
+    CTempFolder();
+    ~CTempFolder();
+    const std::string& Path() const { return m_strPath; }
+
+private:
+    std::string m_strPath;
+};
+
+std::string ReadWhole(const std::string& path);
+void WriteWhole(const std::string& path, const std::string& text);
+
+// One answer of a test site.
+struct CAnswer {
+    int nStatus = 200;
+    std::string strBody;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// A web site described as data, served on a loopback address and a free port chosen
+// at run time. Every GET is logged in order as "host:port target".
+class CTestSite {
+public:
+    // certFile/keyFile: serve HTTPS with that certificate.
+    explicit CTestSite(std::string host, const std::string& certFile = "", const std::string& keyFile = "");
+    ~CTestSite();
+
+    void Add(const std::string& path, CAnswer answer);
+    void Add(const std::string& path, std::string body) { Add(path, CAnswer{200, std::move(body), {}}); }
+
+    std::string Authority() const { return m_strHost + ":" + std::to_string(m_nPort); }
+    std::string Url(const std::string& path) const;
+
+    std::multimap<std::string, std::string> LastHeaders() const;
+
+private:
+    std::string m_strHost;
+    bool m_bTls;
+    int m_nPort = 0;
+    std::unique_ptr<httplib::Server> m_pServer;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::map<std::string, CAnswer> m_answers;
+    std::multimap<std::string, std::string> m_lastHeaders;
+};
+
+// All GETs of several sites in the order they came.
+std::vector<std::string> RequestLog();
+void ClearRequestLog();
+
+// Loopback only: no proxy may carry the tests' requests elsewhere.
+void KeepRequestsLocal();
+
+// A CA and a certificate for 127.0.0.1 signed by it, made with the openssl command.
+struct CTestCertificates {
+    explicit CTestCertificates(const std::string& folder);
+    std::string strCaFile, strCertFile, strKeyFile;
+};
