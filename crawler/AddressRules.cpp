@@ -20,25 +20,22 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && FindNoCase(text.substr(0, prefix.size()), prefix) == 0;
 }
 
-// The same site folder URL under the other of the two schemes.
-std::string OtherScheme(std::string_view siteUrl)
-{
-    if (siteUrl.starts_with(kHttps))
-        return std::string(kHttp) + std::string(siteUrl.substr(kHttps.size()));
-    if (siteUrl.starts_with(kHttp))
-        return std::string(kHttps) + std::string(siteUrl.substr(kHttp.size()));
-    return std::string(siteUrl);
-}
-
 // First occurrence of the site folder URL under either scheme: position and length.
 std::pair<size_t, size_t> FindSite(std::string_view text, std::string_view siteUrl)
 {
-    std::string other = OtherScheme(siteUrl);
-    size_t p = text.find(siteUrl);
-    size_t q = text.find(other);
-    if (q < p)
-        return {q, other.size()};
-    return {p, siteUrl.size()};
+    size_t slashes = siteUrl.find("//");
+    if (slashes == std::string_view::npos) {
+        size_t p = text.find(siteUrl);
+        return {p, siteUrl.size()};
+    }
+    // Each place of "//host/folder" preceded by either scheme, the earliest first.
+    std::string_view rest = siteUrl.substr(slashes);
+    for (size_t q = text.find(rest); q != std::string_view::npos; q = text.find(rest, q + 1)) {
+        for (std::string_view scheme : {std::string_view("http:"), std::string_view("https:")})
+            if (q >= scheme.size() && text.substr(q - scheme.size(), scheme.size()) == scheme)
+                return {q - scheme.size(), scheme.size() + rest.size()};
+    }
+    return {std::string_view::npos, 0};
 }
 
 bool ContainsSite(std::string_view text, std::string_view siteUrl)
@@ -233,19 +230,16 @@ void ResolveLink(const CSiteValues& site, std::string_view pageFolder, std::stri
         if (ExtractBetween(value, text, pos, "=", " ") == std::string::npos) {
             pos = 0;
             if (ExtractBetween(value, text, pos, "=", ">") != std::string::npos)
-                value = CleanValue(value, '>');
+                value = CleanValue(value, ">");
             else
                 value = text;
         }
     }
 
-    if (value.starts_with('=')) {
-        value.erase(0, 1);
-        value = Trim(value);
-    }
-    value = CleanValue(value, '"');
-    value = CleanValue(value, '\'');
-    value = CleanValue(value, '>');
+    // A leading "=" goes, then double quotes, single quotes and ">" with CleanValue
+    // (all at once gives the same as one after the other; its trim covers the leading
+    // white space after the "=").
+    value = CleanValue(std::string_view(value).substr(value.starts_with('=') ? 1 : 0), "\"'>");
 
     const std::string scheme = SiteScheme(site);
     const bool bFromRoot = value.starts_with('/');
@@ -268,7 +262,7 @@ void ResolveLink(const CSiteValues& site, std::string_view pageFolder, std::stri
         localName = Tail(address, p + length + 1);
         std::string pageUrl = scheme + std::string(pageFolder);
         if (bFromRoot && UpperCase(pageUrl) != UpperCase(site.g_strSiteFolderUrl))
-            localName.insert(0, "/");
+            localName.insert(localName.begin(), '/');
         size_t q = pageFolder.find(site.g_strSiteFolder);
         if (q != std::string_view::npos) {
             std::string_view below = pageFolder.substr(q + site.g_strSiteFolder.size());
@@ -286,12 +280,12 @@ void ResolveLink(const CSiteValues& site, std::string_view pageFolder, std::stri
     CollapseRepeats(localName, '/');
 }
 
-std::string CleanValue(std::string_view text, char c)
+std::string CleanValue(std::string_view text, std::string_view chars)
 {
     std::string kept;
     kept.reserve(text.size());
     for (char x : text)
-        if (x != c && x != ' ')
+        if (x != ' ' && chars.find(x) == std::string_view::npos)
             kept += x;
     return Trim(kept);
 }

@@ -48,8 +48,9 @@ bool IsInSite(std::string_view folderUrl, std::string_view siteFolderUrl);
 void ResolveLink(const CSiteValues& site, std::string_view pageFolder, std::string_view tag, size_t nPatternPos,
                  std::string& address, std::string& localName);
 
-// Removes every c and every blank, then trims white space at both ends.
-std::string CleanValue(std::string_view text, char c);
+// Removes every blank and every one of chars, then trims white space at both ends.
+// Cleaning for several characters at once gives what cleaning for each in turn gives.
+std::string CleanValue(std::string_view text, std::string_view chars);
 
 // Removes one c at the end of the text, if it ends with one.
 void StripTrailing(std::string& text, char c);

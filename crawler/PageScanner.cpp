@@ -26,8 +26,11 @@ void HandleLink(CCrawlState& state, std::string_view pageFolder, std::vector<CLi
     const std::string tag = text.Substr(tagStart, tagEnd + 1);
     CLink link = NameLink(state, pageFolder, tag, attribute);
     if (std::optional<std::string> rewritten = RewriteLink(tag, attribute.nPos, link.strLocalName, link.strAddress)) {
+        // The tag's "<" and ">" stay where they are.
+        rewritten->pop_back();
+        rewritten->erase(0, 1);
         text.PassTo(tagStart + 1);
-        text.Splice(tagEnd, std::string_view(*rewritten).substr(1, rewritten->size() - 2));
+        text.Splice(tagEnd, std::move(*rewritten));
     }
     CollapseRepeats(link.strLocalName, '/');
     if (links.size() < static_cast<size_t>(state.g_nLinkTableSize))
@@ -81,12 +84,13 @@ CLink NameLink(CCrawlState& state, std::string_view pageFolder, std::string_view
     link.nMark = attribute.nKind;
     ResolveLink(state, pageFolder, tag, attribute.nPos, link.strAddress, link.strLocalName);
 
+    const std::string upperTag = UpperCase(tag);
     if (attribute.nKind == 1 && !state.g_strProgramList.empty()) {
-        if (FindNoCase(tag, "MAILTO:") == npos) {
+        if (upperTag.find("MAILTO:") == npos) {
             link.nMark = state.g_nGenName + 20;
             link.strLocalName = GeneratedName(state, pageFolder, "cgi", ".htm");
         }
-    } else if (FindNoCase(tag, ".EXE/") != npos || FindNoCase(tag, ".CGI/") != npos || tag.find('?') != npos) {
+    } else if (upperTag.find(".EXE/") != npos || upperTag.find(".CGI/") != npos || tag.find('?') != npos) {
         // A refresh address gets a page name: it leads to a page.
         const bool bPicture = attribute.nKind >= 4 && attribute.nKind <= 7;
         link.nMark = state.g_nGenName + 20;

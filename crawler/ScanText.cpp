@@ -58,26 +58,51 @@ size_t CForwardSearch::Find(std::string_view text, size_t from)
     return m_at;
 }
 
+size_t CPlaces::Find(size_t from)
+{
+    if (m_next > 0 && m_at[m_next - 1] >= from)
+        m_next = static_cast<size_t>(std::lower_bound(m_at.begin(), m_at.end(), from) - m_at.begin());
+    while (m_next < m_at.size() && m_at[m_next] < from)
+        ++m_next;
+    return m_next < m_at.size() ? m_at[m_next] : npos;
+}
+
 CScanText::CScanText(std::string_view page) : m_page(page)
 {
-    m_passed.reserve(page.size() + page.size() / 4);
+    m_passed.reserve(2 * page.size());
     for (std::string_view pattern : kScanPatterns)
-        m_searches.push_back({CForwardSearch(pattern), CForwardSearch(pattern)});
+        m_inPending.emplace_back(pattern);
+    for (size_t n = 0; n < kAttribute1; ++n)
+        m_inPage.emplace_back(kScanPatterns[n]);
+
+    // Every attribute pattern ends with "=": one pass over the "=" signs finds them all.
+    m_attributesInPage.resize(kPatternCount - kAttribute1);
+    for (const char* at = page.data(); (at = static_cast<const char*>(
+                                            std::memchr(at, '=', page.size() - static_cast<size_t>(at - page.data()))));
+         ++at) {
+        const size_t end = static_cast<size_t>(at - page.data()) + 1;
+        for (size_t n = kAttribute1; n < kPatternCount; ++n) {
+            const std::string_view pattern = kScanPatterns[n];
+            if (end >= pattern.size() && EqualNoCase(page.substr(end - pattern.size()), pattern))
+                m_attributesInPage[n - kAttribute1].Add(end - pattern.size());
+        }
+    }
 }
 
 size_t CScanText::Find(size_t nPattern, size_t pos)
 {
-    Searches& search = m_searches[nPattern];
     const size_t base = m_passed.size();
     const size_t pending = PendingSize();
     pos = std::max(pos, base);
     if (pos < base + pending) {
-        size_t at = search.inPending.Find(m_pending, m_pendingFrom + (pos - base));
+        size_t at = m_inPending[nPattern].Find(m_pending, m_pendingFrom + (pos - base));
         if (at != npos)
             return base + (at - m_pendingFrom);
         pos = base + pending;
     }
-    size_t at = search.inPage.Find(m_page, m_pageFrom + (pos - base - pending));
+    const size_t from = m_pageFrom + (pos - base - pending);
+    size_t at = nPattern < kAttribute1 ? m_inPage[nPattern].Find(m_page, from)
+                                       : m_attributesInPage[nPattern - kAttribute1].Find(from);
     return at == npos ? npos : base + pending + (at - m_pageFrom);
 }
 
@@ -127,18 +152,17 @@ void CScanText::PassTo(size_t pos)
     m_pageFrom += k;
 }
 
-void CScanText::Splice(size_t to, std::string_view text)
+void CScanText::Splice(size_t to, std::string text)
 {
     const size_t base = m_passed.size();
-    std::string next(text);
     if (to <= base + PendingSize())
-        next.append(m_pending, m_pendingFrom + (to - base));
+        text.append(m_pending, m_pendingFrom + (to - base));
     else
         m_pageFrom = std::min(m_page.size(), m_pageFrom + (to - base - PendingSize()));
-    m_pending = std::move(next);
+    m_pending = std::move(text);
     m_pendingFrom = 0;
-    for (Searches& search : m_searches)
-        search.inPending.Forget();
+    for (CForwardSearch& search : m_inPending)
+        search.Forget();
 }
 
 std::string CScanText::Take()

@@ -21,6 +21,18 @@ private:
     size_t m_at = std::string_view::npos;
 };
 
+// Every place of a pattern in a text that does not change, found in one pass, with a
+// cursor for starts that mostly move forward.
+class CPlaces {
+public:
+    void Add(size_t at) { m_at.push_back(at); }
+    size_t Find(size_t from);
+
+private:
+    std::vector<size_t> m_at;
+    size_t m_next = 0;
+};
+
 // The page text while the scan rewrites it, in the scan's own positions. It is kept as
 // three stretches: the text already passed (final), the rest of the last rewritten
 // tag not yet passed, and the original page from some point on. Positions before the
@@ -44,7 +56,7 @@ public:
     // Everything before pos becomes final.
     void PassTo(size_t pos);
     // Replaces the text from the passed mark up to `to`.
-    void Splice(size_t to, std::string_view text);
+    void Splice(size_t to, std::string text);
     // The whole text as it now stands.
     std::string Take();
 
@@ -56,10 +68,9 @@ private:
     std::string m_pending;
     size_t m_pendingFrom = 0;
     std::string m_passed;
-    struct Searches {
-        CForwardSearch inPending, inPage;
-    };
-    std::vector<Searches> m_searches;
+    std::vector<CForwardSearch> m_inPending;
+    std::vector<CForwardSearch> m_inPage;  // "<", ">" and "</SCRIPT"
+    std::vector<CPlaces> m_attributesInPage;
 };
 
 // The patterns of CScanText, kAttribute1 onwards in the order of the attribute kinds.

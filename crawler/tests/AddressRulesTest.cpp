@@ -159,8 +159,10 @@ TEST(TextRules, LastComponentCleanValueCollapseRepeats)
     EXPECT_EQ(LastComponent("x"), "x");
     EXPECT_EQ(LastComponent("a/"), "");
 
-    EXPECT_EQ(CleanValue("\"a b\"", '"'), "ab");
-    EXPECT_EQ(CleanValue(" \tx\n", '>'), "x");
+    EXPECT_EQ(CleanValue("\"a b\"", "\""), "ab");
+    EXPECT_EQ(CleanValue(" \tx\n", ">"), "x");
+    for (const char* value : {"'\t\"x\ty' >", "\"\n'a'\n\"", " > \t'>'\r", "a\" b'c>d"})
+        EXPECT_EQ(CleanValue(CleanValue(CleanValue(value, "\""), "'"), ">"), CleanValue(value, "\"'>")) << value;
 
     std::pair<const char*, const char*> collapse[] = {{"a//b///c", "a/b/c"}, {"//", "/"}, {"", ""}, {"a/b", "a/b"}};
     for (auto [text, collapsed] : collapse) {
