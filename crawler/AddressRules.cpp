@@ -282,11 +282,12 @@ void ResolveLink(const CSiteValues& site, std::string_view pageFolder, std::stri
 
 std::string CleanValue(std::string_view text, std::string_view chars)
 {
-    std::string kept;
-    kept.reserve(text.size());
+    std::string kept(text.size(), '\0');
+    size_t n = 0;
     for (char x : text)
-        if (x != ' ' && chars.find(x) == std::string_view::npos)
-            kept += x;
+        if (x != ' ' && std::find(chars.begin(), chars.end(), x) == chars.end())
+            kept[n++] = x;
+    kept.resize(n);
     return Trim(kept);
 }
 

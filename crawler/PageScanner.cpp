@@ -40,6 +40,8 @@ void HandleLink(CCrawlState& state, std::string_view pageFolder, std::vector<CLi
 // The attribute table applied to the tag from tagStart to tagEnd.
 CAttribute FindAttribute(CScanText& text, size_t tagStart, size_t tagEnd)
 {
+    if (text.Find(CScanText::kEquals, tagStart) > tagEnd)
+        return {};  // every pattern ends with "="
     for (int kind = 1; kind <= 8; ++kind) {
         size_t nPattern = CScanText::kAttribute1 + static_cast<size_t>(kind) - 1;
         size_t at = text.Find(nPattern, tagStart);

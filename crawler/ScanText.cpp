@@ -1,7 +1,6 @@
 #include "ScanText.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -27,7 +26,7 @@ bool EqualNoCase(std::string_view text, std::string_view pattern)
 }  // namespace
 
 const std::array<std::string_view, CScanText::kPatternCount> kScanPatterns = {
-    "<", ">", "</SCRIPT", " ACTION=", " HREF=", "FRAME SRC=", "IMG SRC=", "GROUND=", "SRC=", "BODY BACKGROUND=", "URL=",
+    "<", ">", "</SCRIPT", "=", " ACTION=", " HREF=", "FRAME SRC=", "IMG SRC=", "GROUND=", "SRC=", "BODY BACKGROUND=", "URL=",
 };
 
 CForwardSearch::CForwardSearch(std::string_view pattern)
@@ -43,17 +42,17 @@ size_t CForwardSearch::Find(std::string_view text, size_t from)
     m_from = from;
     m_at = npos;
     const char anchor = m_pattern[m_anchor];
-    for (size_t i = from + m_anchor; from < text.size() && i < text.size();) {
-        const void* hit = std::memchr(text.data() + i, anchor, text.size() - i);
-        if (!hit)
-            break;
-        size_t h = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    if (from >= text.size())
+        return m_at;
+    // A plain loop: the next anchor is mostly a few bytes away, too near for memchr.
+    for (size_t h = from + m_anchor; h < text.size(); ++h) {
+        if (text[h] != anchor)
+            continue;
         size_t start = h - m_anchor;
         if (start + m_pattern.size() <= text.size() && EqualNoCase(text.substr(start), m_pattern)) {
             m_at = start;
             break;
         }
-        i = h + 1;
     }
     return m_at;
 }
@@ -72,19 +71,19 @@ CScanText::CScanText(std::string_view page) : m_page(page)
     m_passed.reserve(2 * page.size());
     for (std::string_view pattern : kScanPatterns)
         m_inPending.emplace_back(pattern);
-    for (size_t n = 0; n < kAttribute1; ++n)
+    for (size_t n = 0; n < kEquals; ++n)
         m_inPage.emplace_back(kScanPatterns[n]);
 
     // Every attribute pattern ends with "=": one pass over the "=" signs finds them all.
-    m_attributesInPage.resize(kPatternCount - kAttribute1);
-    for (const char* at = page.data(); (at = static_cast<const char*>(
-                                            std::memchr(at, '=', page.size() - static_cast<size_t>(at - page.data()))));
-         ++at) {
-        const size_t end = static_cast<size_t>(at - page.data()) + 1;
-        for (size_t n = kAttribute1; n < kPatternCount; ++n) {
+    m_equalsInPage.resize(kPatternCount - kEquals);
+    for (size_t equals = 0; equals < page.size(); ++equals) {
+        if (page[equals] != '=')
+            continue;
+        const size_t end = equals + 1;
+        for (size_t n = kEquals; n < kPatternCount; ++n) {
             const std::string_view pattern = kScanPatterns[n];
             if (end >= pattern.size() && EqualNoCase(page.substr(end - pattern.size()), pattern))
-                m_attributesInPage[n - kAttribute1].Add(end - pattern.size());
+                m_equalsInPage[n - kEquals].Add(end - pattern.size());
         }
     }
 }
@@ -101,8 +100,8 @@ size_t CScanText::Find(size_t nPattern, size_t pos)
         pos = base + pending;
     }
     const size_t from = m_pageFrom + (pos - base - pending);
-    size_t at = nPattern < kAttribute1 ? m_inPage[nPattern].Find(m_page, from)
-                                       : m_attributesInPage[nPattern - kAttribute1].Find(from);
+    size_t at = nPattern < kEquals ? m_inPage[nPattern].Find(m_page, from)
+                                   : m_equalsInPage[nPattern - kEquals].Find(from);
     return at == npos ? npos : base + pending + (at - m_pageFrom);
 }
 

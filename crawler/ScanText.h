@@ -43,7 +43,7 @@ private:
 // the tag's ">": no pattern searched here holds ">", so none can straddle the two.
 class CScanText {
 public:
-    enum Pattern { kOpen, kClose, kScriptEnd, kAttribute1 };  // kAttribute1 + kind - 1
+    enum Pattern { kOpen, kClose, kScriptEnd, kEquals, kAttribute1 };  // kAttribute1 + kind - 1
     static constexpr size_t kPatternCount = kAttribute1 + 8;
 
     explicit CScanText(std::string_view page);
@@ -70,7 +70,7 @@ private:
     std::string m_passed;
     std::vector<CForwardSearch> m_inPending;
     std::vector<CForwardSearch> m_inPage;  // "<", ">" and "</SCRIPT"
-    std::vector<CPlaces> m_attributesInPage;
+    std::vector<CPlaces> m_equalsInPage;   // "=" and the attribute patterns
 };
 
 // The patterns of CScanText, kAttribute1 onwards in the order of the attribute kinds.
