@@ -38,7 +38,7 @@ constexpr const char* kUsage =
     "  --replace         when the destination already holds a capture (\"_StatHtml.htm\"), empty it first\n"
     "  --levels N  --files N  --minutes N  --max-size BYTES  --email\n"
     "                    override MaxLevels, MaxFiles, MaxMinutes, MaxFileSize, and set CollectEmail to 1,\n"
-    "                    after \"_param.txt\" is read\n"
+    "                    after \"_param.txt\" is read (levels, files and minutes: 0 to 99999)\n"
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n";
@@ -66,15 +66,18 @@ struct UsageError {
     std::string message;
 };
 
-template <typename T>
-T ParseCount(std::string_view option, std::string_view value)
+// The settings files hold five digits for the levels, files and minutes; the crawl's
+// depth, and so the worker's stack, is sized for that.
+constexpr long long kMaxCount = 99999;
+
+long long ParseCount(std::string_view option, std::string_view value, long long nMax)
 {
     long long n = -1;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (ec != std::errc() || end != value.data() + value.size() || n < 0 || n > std::numeric_limits<T>::max())
-        throw UsageError{std::string(option) + " needs a whole number from 0 to " +
-                         std::to_string(std::numeric_limits<T>::max()) + ", not \"" + std::string(value) + "\""};
-    return static_cast<T>(n);
+    if (ec != std::errc() || end != value.data() + value.size() || n < 0 || n > nMax)
+        throw UsageError{std::string(option) + " needs a whole number from 0 to " + std::to_string(nMax) +
+                         ", not \"" + std::string(value) + "\""};
+    return n;
 }
 
 Options ParseArguments(int argc, char** argv)
@@ -114,13 +117,14 @@ Options ParseArguments(int argc, char** argv)
             noValue();
             opts.bReplace = true;
         } else if (name == "--levels") {
-            opts.overrides.nMaxLevels = ParseCount<int>(name, value());
+            opts.overrides.nMaxLevels = static_cast<int>(ParseCount(name, value(), kMaxCount));
         } else if (name == "--files") {
-            opts.overrides.nMaxFiles = ParseCount<int>(name, value());
+            opts.overrides.nMaxFiles = static_cast<int>(ParseCount(name, value(), kMaxCount));
         } else if (name == "--minutes") {
-            opts.overrides.nMaxMinutes = ParseCount<int>(name, value());
+            opts.overrides.nMaxMinutes = static_cast<int>(ParseCount(name, value(), kMaxCount));
         } else if (name == "--max-size") {
-            opts.overrides.lMaxFileSize = ParseCount<int32_t>(name, value());
+            opts.overrides.lMaxFileSize =
+                static_cast<int32_t>(ParseCount(name, value(), std::numeric_limits<int32_t>::max()));
         } else if (name == "--email") {
             noValue();
             opts.overrides.nCollectEmail = 1;

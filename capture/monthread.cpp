@@ -1,6 +1,7 @@
 #include "monthread.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "ParamStore.h"
 #include "ProcessValues.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
 // The grid has 200 rows; the crawl starts again at row 1 when it reaches 198.
 constexpr int kLastGridRow = 198;
+// Room for the deepest crawl the settings allow (99999 levels, a few hundred bytes each).
+constexpr size_t kStackSize = size_t{256} << 20;
 }  // namespace
 
 monthread::~monthread()
@@ -34,13 +37,28 @@ void monthread::Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMa
 
 void monthread::ResumeThread()
 {
-    m_thread = std::thread([this] { Run(); });
+    // The crawl is one recursion per link level and the settings allow 99999 levels:
+    // a stack the size of a plain thread's would overflow on a deep site. The room is
+    // only reserved; what the crawl does not reach costs no memory.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kStackSize);
+    auto routine = [](void* self) -> void* {
+        static_cast<monthread*>(self)->Run();
+        return nullptr;
+    };
+    const int error = pthread_create(&m_thread, &attr, routine, this);
+    pthread_attr_destroy(&attr);
+    if (error != 0)
+        throw std::system_error(error, std::generic_category(), "cannot start the capture thread");
+    m_bStarted = true;
 }
 
 void monthread::Wait()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_bStarted)
+        pthread_join(m_thread, nullptr);
+    m_bStarted = false;
 }
 
 int monthread::Run()

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <thread>
+#include <pthread.h>
 
 #include "CaptureView.h"
 
@@ -49,5 +49,6 @@ private:
     std::string m_strPath;
     std::time_t m_timeStart = 0;
     Overrides m_overrides;
-    std::thread m_thread;
+    pthread_t m_thread{};
+    bool m_bStarted = false;
 };

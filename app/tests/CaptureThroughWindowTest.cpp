@@ -54,6 +54,7 @@ protected:
             m_cv.wait_for(lock, std::chrono::seconds(60), [this] { return m_bSlowReleased; });
             res.set_content(kIndex, "text/html");
         });
+        m_server.set_tcp_nodelay(true);  // small answers are not held back for an acknowledgement
         m_nPort = m_server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(m_nPort, 0);
         m_serverThread = std::thread([this] { m_server.listen_after_bind(); });

@@ -378,6 +378,7 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
         {{"--dest", "  ab  ", "127.0.0.1/"}, 2, "Length of path name is too short"},
         {{"127.0.0.1/"}, 2, "Length of path name is too short"},  // no "_path.txt"
         {{"--dest", m_dest.string(), "--levels", "two"}, 2, "--levels"},
+        {{"--dest", m_dest.string(), "--levels", "100000"}, 2, "from 0 to 99999"},
         {{"--dest", m_dest.string(), "--max-size", "4294967296"}, 2, "--max-size"},
         {{"--dest", m_dest.string(), "--bogus"}, 2, "--bogus"},
         {{"--dest"}, 2, "--dest"},

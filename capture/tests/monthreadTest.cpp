@@ -85,12 +85,18 @@ protected:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_requests.push_back(req.path);
             }
+            if (req.path.starts_with("/deep/p")) {  // an endless chain of pages
+                const int n = std::stoi(req.path.substr(7));
+                res.set_content("<a href=\"p" + std::to_string(n + 1) + ".htm\">next</a>", "text/html");
+                return;
+            }
             auto it = site.find(req.path);
             if (it == site.end())
                 res.status = 404;
             else
                 res.set_content(it->second, "application/octet-stream");
         });
+        m_server.set_tcp_nodelay(true);  // small answers are not held back for an acknowledgement
         m_port = m_server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(m_port, 0);
         m_listener = std::thread([this] { m_server.listen_after_bind(); });
@@ -238,3 +244,16 @@ TEST_F(monthreadTest, LimitsComeFromTheParamFileWhenItCanBeRead)
 }
 
 }  // namespace
+
+// Each link level is one more step of the recursion: a site as deep as the level
+// limit allows must not run the worker out of stack.
+TEST_F(monthreadTest, ADeepSiteDoesNotOverflowTheWorkersStack)
+{
+    const int nDepth = 30000;
+    WriteParams({100000, nDepth, 99999, 60});
+    CRecordingView view;
+    view.lines = {Site("/deep/p0.htm")};
+    Capture(view);
+    EXPECT_EQ(Requests().size(), static_cast<size_t>(nDepth));
+    EXPECT_EQ(view.calls.back(), "EndOfCapture 0");
+}

@@ -67,6 +67,7 @@ CTestSite::CTestSite(std::string host, const std::string& certFile, const std::s
             response.set_header(name, value);
         response.set_content(it->second.strBody, "text/html");
     });
+    m_pServer->set_tcp_nodelay(true);  // small answers are not held back for an acknowledgement
     m_nPort = m_pServer->bind_to_any_port(m_strHost);
     if (m_nPort <= 0)
         throw std::runtime_error("cannot bind " + m_strHost);
