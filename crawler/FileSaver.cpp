@@ -1,49 +1,14 @@
 #include "FileSaver.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-
 #include "AddressRules.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "ParamStore.h"
+#include "WholeFile.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Writes to a new temporary file beside the target, then renames it into place, so a
-// capture cut off mid-write never leaves a half file.
-bool WriteWhole(const fs::path& path, std::string_view content)
-{
-    static std::atomic<unsigned> s_nTemp{0};
-    std::string temp;
-    int fd = -1;
-    while (fd < 0) {
-        temp = path.string() + ".part" + std::to_string(getpid()) + "-" + std::to_string(s_nTemp++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    bool ok = true;
-    for (size_t done = 0; ok && done < content.size();) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            ok = false;
-    }
-    ok = close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 bool CanRead(const fs::path& path)
 {
@@ -94,7 +59,7 @@ void SaveFile(CCrawlState& state, std::string_view content, std::string_view rel
         SetGridCell(state.view, "<-- Ok", 4, nRow);
         return;
     }
-    if (!WriteWhole(*path, content))
+    if (!WriteWholeFile(path->string(), content))
         return;
     state.g_nSavedFiles += 1;
     SetGridCell(state.view, "ok", 4, nRow);

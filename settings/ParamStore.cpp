@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "ProcessValues.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -34,28 +34,6 @@ bool ReadUpTo(const std::string& path, size_t limit, std::string& text)
         return false;
     buf.resize(n);
     text = std::move(buf);
-    return true;
-}
-
-// Replaces the file whole: a write that fails half-way leaves the old file in place.
-bool WriteWhole(const std::string& path, std::string_view text)
-{
-    std::string tmp = path + ".tmp";
-    {
-        FilePtr f = Open(tmp, "wb");
-        if (!f)
-            return false;
-        bool ok = std::fwrite(text.data(), 1, text.size(), f.get()) == text.size() && std::fflush(f.get()) == 0;
-        if (!ok) {
-            f.reset();
-            std::remove(tmp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -106,7 +84,7 @@ bool CParamStore::ReadParams(ParamRecord& rec)
 
 bool CParamStore::WriteParams(const ParamRecord& rec)
 {
-    return WriteWhole(AppFile("_param.txt"), FormatParamRecord(rec));
+    return WriteWholeFile(AppFile("_param.txt"), FormatParamRecord(rec));
 }
 
 bool CParamStore::ReadFileTypes(std::string& text)
@@ -116,7 +94,7 @@ bool CParamStore::ReadFileTypes(std::string& text)
 
 bool CParamStore::WriteFileTypes(std::string_view text)
 {
-    return WriteWhole(AppFile("_mime.txt"), text);
+    return WriteWholeFile(AppFile("_mime.txt"), text);
 }
 
 bool CParamStore::ReadTokens(std::string& text)
@@ -126,7 +104,7 @@ bool CParamStore::ReadTokens(std::string& text)
 
 bool CParamStore::WriteTokens(std::string_view text)
 {
-    return WriteWhole(AppFile("Mots.txt"), text);
+    return WriteWholeFile(AppFile("Mots.txt"), text);
 }
 
 bool CParamStore::ReadForms(std::string& text)
@@ -136,7 +114,7 @@ bool CParamStore::ReadForms(std::string& text)
 
 bool CParamStore::WriteForms(std::string_view text)
 {
-    return WriteWhole(AppFile("Program.txt"), text);
+    return WriteWholeFile(AppFile("Program.txt"), text);
 }
 
 bool CParamStore::CreateEmpty(std::string_view name, std::string_view folder)

@@ -125,5 +125,5 @@ TEST_F(ParamStoreTest, WritesReplaceTheWholeFile)
     ASSERT_TRUE(m_store.WriteForms("a\r\nb"));
     ASSERT_TRUE(m_store.ReadForms(read));
     EXPECT_EQ(read, "a\r\nb");
-    EXPECT_FALSE(fs::exists(m_dir / "Program.txt.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);  // no temporary left
 }
