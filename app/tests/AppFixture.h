@@ -18,6 +18,7 @@
 #include "MessageBox.h"
 #include "ProcessValues.h"
 #include "ProjectFileDialog.h"
+#include "TempFolder.h"
 #include "VeskDlg.h"
 
 namespace fs = std::filesystem;
@@ -47,9 +48,6 @@ protected:
 
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("vesk-app-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
         m_appDir = m_root / "app";
         m_home = m_root / "home";
         fs::create_directories(m_appDir);
@@ -83,7 +81,6 @@ protected:
         SetMessageAnswerer({});
         SetProgramStarter({});
         SetProjectFileAnswerer({});
-        fs::remove_all(m_root);
     }
 
     CVeskDlg& Open()
@@ -113,7 +110,9 @@ protected:
         m_fileAnswers.push_back({path.string(), path.filename().string()});
     }
 
-    fs::path m_root, m_appDir, m_home;
+    CTempFolder m_temp{"vesk-app-"};
+    const fs::path m_root = m_temp.Path();
+    fs::path m_appDir, m_home;
     std::unique_ptr<CVeskDlg> m_dlg;
     std::vector<Message> m_messages;
     QMessageBox::StandardButton m_nextAnswer = QMessageBox::No;

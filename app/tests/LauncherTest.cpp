@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "TempFolder.h"
 #include "UserFolder.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +31,8 @@ TEST(UserFolderTest, FollowsTheDataHomeOfTheUser)
 
 TEST(UserFolderTest, CopiesOnlyWhatTheUserLacks)
 {
-    const fs::path root = fs::temp_directory_path() / ("vesk-launcher-" + std::to_string(::getpid()));
-    fs::remove_all(root);
+    CTempFolder temp("vesk-launcher-");
+    const fs::path& root = temp.Path();
     const fs::path shipped = root / "shipped";
     const fs::path user = root / "data" / "Trawlex";
     fs::create_directories(shipped / "sub");
@@ -55,5 +56,4 @@ TEST(UserFolderTest, CopiesOnlyWhatTheUserLacks)
     EXPECT_EQ(read(user / "bar.gif"), "gif");
     EXPECT_EQ(read(user / "sub" / "page.htm"), "page");
     EXPECT_EQ(read(user / "new.txt"), "new");
-    fs::remove_all(root);
 }

@@ -1,7 +1,6 @@
 #include "Report.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -60,15 +60,11 @@ class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("trawlex-report-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
         fs::create_directories(m_root / "app");
         fs::create_directories(m_root / "dest");
         g_szAppDir = (m_root / "app").string();
         m_dest = (m_root / "dest").string();
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     void WriteMime(const std::string& text) { std::ofstream(m_root / "app" / "_mime.txt", std::ios::binary) << text; }
 
@@ -98,7 +94,8 @@ protected:
         EndReport(m_dest, nCollectEmail, types, counts);
     }
 
-    fs::path m_root;
+    CTempFolder m_temp{"trawlex-report-"};
+    const fs::path m_root = m_temp.Path();
     std::string m_dest;
 };
 
@@ -124,13 +121,12 @@ TEST(ReportTexts, TitleLineShowsLocalDateAndTime)
     std::tm when{};
     when.tm_year = 99, when.tm_mon = 2, when.tm_mday = 5, when.tm_hour = 9, when.tm_min = 7, when.tm_sec = 2;
     std::time_t t = timegm(&when);
-    fs::path dir = fs::temp_directory_path() / ("trawlex-report-title-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    CTempFolder temp("trawlex-report-title-");
+    const fs::path& dir = temp.Path();
     WritePageHeader("_StatUrl.htm", dir.string(), "Trawlex has captured the following WEB sites on ", t);
     std::ifstream in(dir / "_StatUrl.htm", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    fs::remove_all(dir);
     EXPECT_EQ(ss.str(), std::string(kReportHeader) +
                             "<BR><P ALIGN=\"center\">Trawlex has captured the following WEB sites on  05/03/1999 09:07:02");
 }

@@ -20,6 +20,7 @@
 
 #include "ParamRecord.h"
 #include "Report.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -135,9 +136,6 @@ class VeskCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("trawlex-e2e-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
         m_app = m_root / "app";
         m_dest = m_root / "dest";
         fs::create_directories(m_app);
@@ -156,7 +154,6 @@ protected:
             kill(m_nginx, SIGTERM);
             WaitExit(m_nginx);
         }
-        fs::remove_all(m_root);
     }
 
     // Copies the fixture site with the port filled in, then starts nginx on it.
@@ -243,7 +240,9 @@ protected:
     }
     bool MarkerExists() { return fs::exists(m_app / "_reprise.txt"); }
 
-    fs::path m_root, m_app, m_dest;
+    CTempFolder m_temp{"trawlex-e2e-"};
+    const fs::path m_root = m_temp.Path();
+    fs::path m_app, m_dest;
     int m_port = 0;
     pid_t m_nginx = -1;
 };

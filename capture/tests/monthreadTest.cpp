@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "ParamRecord.h"
 #include "ProcessValues.h"
 #include "Report.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -62,9 +62,6 @@ class monthreadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / ("trawlex-worker-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
         fs::create_directories(m_root / "app");
         g_szAppDir = (m_root / "app").string();
         m_dest = (m_root / "dest").string();
@@ -107,7 +104,6 @@ protected:
     {
         m_server.stop();
         m_listener.join();
-        fs::remove_all(m_root);
         g_bCapturing = 0;
     }
 
@@ -142,7 +138,8 @@ protected:
         worker.Wait();
     }
 
-    fs::path m_root;
+    CTempFolder m_temp{"trawlex-worker-"};
+    const fs::path m_root = m_temp.Path();
     std::string m_dest;
     httplib::Server m_server;
     int m_port = 0;

@@ -5,6 +5,7 @@
 #include "CaptureRecords.h"
 #include "CrawlState.h"
 #include "RecordingView.h"
+#include "TempFolder.h"
 #include "TestSite.h"
 
 namespace {
@@ -53,19 +54,19 @@ TEST(FindProgrammedForm, FirstLineThatHoldsTheAddress)
 }
 
 struct RecordsTest : ::testing::Test {
-    CTempFolder temp;
+    CTempFolder temp{"trawlex-crawler-"};
     CRecordingView view;
     CCrawlState state{view, temp.Path(), temp.Path(), ""};
 
     RecordsTest()
     {
         for (const char* name : {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", "__gif.htm", "_StatEmail.txt"})
-            WriteWhole(temp.Path() + "/" + name, "");
+            WriteWhole(temp.Path().string() + "/" + name, "");
         state.g_strSiteFolder = "h/d";
         state.g_strSiteFolderUrl = "http://h/d";
         state.g_strDestRoot = temp.Path();
     }
-    std::string Report(const char* name) { return ReadWhole(temp.Path() + "/" + name); }
+    std::string Report(const char* name) { return ReadWhole(temp.Path().string() + "/" + name); }
 };
 
 TEST_F(RecordsTest, WritesTheLinesWithAddressesEscaped)
@@ -103,14 +104,14 @@ TEST_F(RecordsTest, AnUnresolvedAddressIsCountedWithItsStatement)
 
 TEST_F(RecordsTest, TheErrorPageGoesIntoTheSiteFolder)
 {
-    WriteWhole(temp.Path() + "/_Erreur.htm", "<html>error</html>");
+    WriteWhole(temp.Path().string() + "/_Erreur.htm", "<html>error</html>");
     CopyErrorPage(state);
-    EXPECT_EQ(ReadWhole(temp.Path() + "/h/d/_Erreur.htm"), "<html>error</html>");
+    EXPECT_EQ(ReadWhole(temp.Path().string() + "/h/d/_Erreur.htm"), "<html>error</html>");
 
     const std::string escape = std::filesystem::path(temp.Path()).filename().string() + "-escape";
     state.g_strSiteFolder = "../" + escape;
     CopyErrorPage(state);
-    EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/../" + escape));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path().string() + "/../" + escape));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "CrawlState.h"
 #include "FileSaver.h"
 #include "RecordingView.h"
+#include "TempFolder.h"
 #include "TestSite.h"
 
 namespace fs = std::filesystem;
@@ -12,14 +13,14 @@ namespace fs = std::filesystem;
 namespace {
 
 struct FileSaverTest : ::testing::Test {
-    CTempFolder temp;
+    CTempFolder temp{"trawlex-crawler-"};
     CRecordingView view;
     CCrawlState state{view, "", "", ""};
     int nRow = 3;
 
     FileSaverTest()
     {
-        state.g_strDestRoot = temp.Path() + "/dest";
+        state.g_strDestRoot = temp.Path().string() + "/dest";
         state.g_strSiteFolder = "h:80/d";
     }
 };
@@ -27,7 +28,7 @@ struct FileSaverTest : ::testing::Test {
 TEST_F(FileSaverTest, WritesAFileOnceAndCountsIt)
 {
     SaveFile(state, std::string("a\0b", 3), "sub", "x.gif", nRow);
-    const std::string path = temp.Path() + "/dest/h:80/d/sub/x.gif";
+    const std::string path = temp.Path().string() + "/dest/h:80/d/sub/x.gif";
     EXPECT_EQ(ReadWhole(path), std::string("a\0b", 3));
     EXPECT_EQ(view.Row(3), " |  |  | 3 | ok | " + path);
     EXPECT_EQ(state.g_nSavedFiles, 1);
@@ -45,13 +46,14 @@ TEST_F(FileSaverTest, WritesAFileOnceAndCountsIt)
     EXPECT_EQ(state.Count(Counter::Volume), 3);
 
     // Nothing but the file is left in its folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() + "/dest/h:80/d/sub"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path().string() + "/dest/h:80/d/sub"), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(FileSaverTest, AnEmptyNameIsTheIndexAndRunsOfSlashesCollapse)
 {
     SaveFile(state, "", "/a//b/", "", nRow);
-    const std::string path = temp.Path() + "/dest/h:80/d/a/b/Index.htm";
+    const std::string path = temp.Path().string() + "/dest/h:80/d/a/b/Index.htm";
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(view.Cell(3, 5), path);
     EXPECT_EQ(view.Cell(3, 3), "0");
@@ -60,8 +62,8 @@ TEST_F(FileSaverTest, AnEmptyNameIsTheIndexAndRunsOfSlashesCollapse)
 TEST_F(FileSaverTest, AClimbInsideTheDestinationIsFollowed)
 {
     SaveFile(state, "pic", "/../img", "x.gif", nRow);
-    EXPECT_EQ(ReadWhole(temp.Path() + "/dest/h:80/img/x.gif"), "pic");
-    EXPECT_FALSE(fs::exists(temp.Path() + "/dest/h:80/d"));
+    EXPECT_EQ(ReadWhole(temp.Path().string() + "/dest/h:80/img/x.gif"), "pic");
+    EXPECT_FALSE(fs::exists(temp.Path().string() + "/dest/h:80/d"));
 }
 
 TEST_F(FileSaverTest, NothingIsWrittenOutsideTheDestination)
@@ -85,11 +87,12 @@ TEST_F(FileSaverTest, NothingIsWrittenOutsideTheDestination)
 
 TEST_F(FileSaverTest, AFileThatCannotBeWrittenLeavesNoTrace)
 {
-    fs::create_directories(temp.Path() + "/dest/h:80/d/x.gif");  // a folder holds the name
+    fs::create_directories(temp.Path().string() + "/dest/h:80/d/x.gif");  // a folder holds the name
     SaveFile(state, "pic", "", "x.gif", nRow);
     EXPECT_EQ(view.Row(3), " |  |  |  |  | ");
     EXPECT_EQ(state.g_nSavedFiles, 0);
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() + "/dest/h:80/d"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path().string() + "/dest/h:80/d"), fs::directory_iterator()),
+              1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "HttpClient.h"
+#include "TempFolder.h"
 #include "TestSite.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST_F(HttpClientTest, ParsesAddresses)
 TEST(HttpClientTls, TrustsTheCaNamedInTheEnvironment)
 {
     KeepRequestsLocal();
-    CTempFolder folder;
+    CTempFolder folder{"trawlex-crawler-"};
     CTestCertificates certificates(folder.Path());
     CTestSite site("127.0.0.1", certificates.strCertFile, certificates.strKeyFile);
     site.Add("/s.htm", "secure");

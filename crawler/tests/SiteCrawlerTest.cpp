@@ -7,6 +7,7 @@
 #include "CrawlState.h"
 #include "RecordingView.h"
 #include "SiteCrawler.h"
+#include "TempFolder.h"
 #include "TestSite.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +20,9 @@ const char* const kReports[] = {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", 
 // A capture into a fresh destination, with a site on 127.0.0.1 and another server on
 // 127.0.0.2.
 struct CrawlTest : ::testing::Test {
-    CTempFolder temp;
-    std::string dest = temp.Path() + "/dest";
-    std::string app = temp.Path() + "/app";
+    CTempFolder temp{"trawlex-crawler-"};
+    std::string dest = temp.Path().string() + "/dest";
+    std::string app = temp.Path().string() + "/app";
     CTestSite site{"127.0.0.1"};
     CTestSite other{"127.0.0.2"};
     CRecordingView view;
@@ -348,12 +349,12 @@ TEST_F(CrawlTest, AHostilePageWritesNothingOutsideTheDestination)
 TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
 {
     KeepRequestsLocal();
-    CTempFolder certFolder;
+    CTempFolder certFolder{"trawlex-crawler-"};
     CTestCertificates certificates(certFolder.Path());
     setenv("SSL_CERT_FILE", certificates.strCaFile.c_str(), 1);
     unsetenv("CURL_CA_BUNDLE");
 
-    CTempFolder temp;
+    CTempFolder temp{"trawlex-crawler-"};
     CTestSite site("127.0.0.1", certificates.strCertFile, certificates.strKeyFile);
     const std::string s = site.Url("");
     site.Add("/d/", "<a href=\"a.htm\"><a href=\"/d/b.htm\"><a href=\"http://" + site.Authority() + "/d/c.htm\">");
@@ -374,7 +375,7 @@ TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
     int nRow = 0;
     CSiteCrawler(state, settings, address, localName, 0, nRow);
 
-    const std::string folder = temp.Path() + "/" + site.Authority() + "/d";
+    const std::string folder = temp.Path().string() + "/" + site.Authority() + "/d";
     EXPECT_EQ(state.g_strSiteFolderUrl, s + "/d");
     EXPECT_EQ(ReadWhole(folder + "/Index.htm"), "<a href=" + Ref("a.htm", s + "/d/a.htm") + "><a href=" +
                                                     Ref("b.htm", s + "/d/b.htm") + "><a href=" +

@@ -3,7 +3,6 @@
 #include <httplib.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -14,20 +13,6 @@ std::mutex g_logMutex;
 std::vector<std::string> g_log;
 
 }  // namespace
-
-CTempFolder::CTempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "trawlex-crawler-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_strPath = pattern;
-}
-
-CTempFolder::~CTempFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_strPath, ec);
-}
 
 std::string ReadWhole(const std::string& path)
 {

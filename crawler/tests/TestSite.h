@@ -11,17 +11,6 @@ namespace httplib {
 class Server;
 }
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class CTempFolder {
-public:
-    CTempFolder();
-    ~CTempFolder();
-    const std::string& Path() const { return m_strPath; }
-
-private:
-    std::string m_strPath;
-};
-
 std::string ReadWhole(const std::string& path);
 void WriteWhole(const std::string& path, const std::string& text);
 

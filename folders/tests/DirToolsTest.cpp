@@ -1,24 +1,16 @@
 #include "DirTools.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 class DirToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("trawlex-dirs-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     void Touch(const fs::path& p, const std::string& text = "x")
     {
         fs::create_directories(p.parent_path());
@@ -30,7 +22,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path m_dir;
+    CTempFolder m_temp{"trawlex-dirs-"};
+    const fs::path m_dir = m_temp.Path();
     CDirTools m_tools;
 };
 

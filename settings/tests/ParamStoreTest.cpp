@@ -7,20 +7,13 @@
 #include <sstream>
 
 #include "ProcessValues.h"
+#include "TempFolder.h"
 
 namespace fs = std::filesystem;
 
 class ParamStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("trawlex-store-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        g_szAppDir = m_dir.string();
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { g_szAppDir = m_dir.string(); }
 
     std::string ReadFile(const std::string& name)
     {
@@ -34,7 +27,8 @@ protected:
         std::ofstream(m_dir / name, std::ios::binary) << text;
     }
 
-    fs::path m_dir;
+    CTempFolder m_temp{"trawlex-store-"};
+    const fs::path m_dir = m_temp.Path();
     CParamStore m_store;
 };
 

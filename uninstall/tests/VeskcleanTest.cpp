@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,15 +36,6 @@ std::string ReadFile(const fs::path& p)
 // {app} (line 1) and {lib}/{name} (lines 3 and 2).
 class VeskcleanTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("trawlex-veskclean-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     void Install()
     {
         fs::remove_all(App());
@@ -75,7 +68,8 @@ protected:
     fs::path App() const { return m_dir / "app"; }
     fs::path Lib() const { return m_dir / "lib"; }
 
-    fs::path m_dir;
+    CTempFolder m_temp{"trawlex-veskclean-"};
+    const fs::path m_dir = m_temp.Path();
     std::string m_out, m_err;
 };
 
