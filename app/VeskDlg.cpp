@@ -41,10 +41,7 @@ constexpr GridColumn kColumns[CVeskDlg::kGridCols] = {
 template <typename W>
 W* Make(QWidget* parent, const char* szName, int x, int y, int cx, int cy)
 {
-    W* widget = new W(parent);
-    widget->setObjectName(szName);
-    CDialogUnits::Place(widget, x, y, cx, cy);
-    return widget;
+    return CDialogUnits::Named(new W(parent), szName, x, y, cx, cy);
 }
 
 QLineEdit* MakeReadOnly(QWidget* parent, const char* szName, int x, int y, int cx, int cy)

@@ -33,10 +33,7 @@ constexpr size_t kFolderReadLimit = 499;  // "_Signet.txt"
 
 CBookmarksDlg::CBookmarksDlg(QWidget* parent) : QDialog(parent)
 {
-    setFont(CDialogUnits::DialogFont());
-    setWindowTitle(QStringLiteral("Bookmarks"));
-    CDialogUnits units(font());
-    setFixedSize(units.X(300), units.Y(212));
+    CDialogUnits::Frame(this, QStringLiteral("Bookmarks"), 300, 212);
     CreateControls();
 
     std::string folder;
@@ -58,16 +55,10 @@ void CBookmarksDlg::CreateControls()
 
     // The focusable controls in their tab order.
     auto edit = [&](const char* name, int x, int y, int cx, int cy) {
-        auto* widget = new QLineEdit(this);
-        widget->setObjectName(QString::fromLatin1(name));
-        place(widget, x, y, cx, cy);
-        return widget;
+        return CDialogUnits::Named(new QLineEdit(this), name, x, y, cx, cy);
     };
     auto button = [&](const char* name, const char* text, int x, int y, int cx, int cy) {
-        auto* widget = new QPushButton(QString::fromLatin1(text), this);
-        widget->setObjectName(QString::fromLatin1(name));
-        place(widget, x, y, cx, cy);
-        return widget;
+        return CDialogUnits::Named(new QPushButton(QString::fromLatin1(text), this), name, x, y, cx, cy);
     };
     m_editFolder = edit("m_editFolder", 113, 28, 128, 12);
     QPushButton* browse = button("btnBrowse", "...", 248, 30, 18, 11);

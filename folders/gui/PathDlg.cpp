@@ -58,35 +58,23 @@ bool CanEnter(const std::string& folder)
 
 CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent)
 {
-    setFont(CDialogUnits::DialogFont());
-    setWindowTitle(QStringLiteral("Path"));
-    CDialogUnits units(font());
-    setFixedSize(units.X(186), units.Y(119));
+    CDialogUnits::Frame(this, QStringLiteral("Path"), 186, 119);
 
     auto button = [this](const char* name, const char* text, int y) {
-        auto* widget = new QPushButton(QString::fromLatin1(text), this);
-        widget->setObjectName(QString::fromLatin1(name));
-        CDialogUnits::Place(widget, 129, y, 50, 11);
-        return widget;
+        return CDialogUnits::Named(new QPushButton(QString::fromLatin1(text), this), name, 129, y, 50, 11);
     };
-    m_listFolders = new QListWidget(this);
-    m_listFolders->setObjectName(QStringLiteral("m_listFolders"));
+    m_listFolders = CDialogUnits::Named(new QListWidget(this), "m_listFolders", 15, 43, 94, 40);
     m_listFolders->setSortingEnabled(true);
-    CDialogUnits::Place(m_listFolders, 15, 43, 94, 40);
-    m_comboDrives = new QComboBox(this);
-    m_comboDrives->setObjectName(QStringLiteral("m_comboDrives"));
-    CDialogUnits::Place(m_comboDrives, 15, 93, 94, 12);
+    m_comboDrives = CDialogUnits::Named(new QComboBox(this), "m_comboDrives", 15, 93, 94, 12);
     m_btnOK = button("m_btnOK", "OK", 42);
     m_btnOK->setDefault(true);
     m_btnCancel = button("m_btnCancel", "Cancel", 61);
     m_btnNewPath = button("m_btnNewPath", "New path:", 80);
-    m_editPath = new QLineEdit(this);
-    m_editPath->setObjectName(QStringLiteral("m_editPath"));
+    m_editPath = CDialogUnits::Named(new QLineEdit(this), "m_editPath", 15, 18, 94, 15);
     // Display only: the path is composed, not typed. Read-only rather than disabled, so
     // that it stays legible.
     m_editPath->setReadOnly(true);
     m_editPath->setFocusPolicy(Qt::NoFocus);
-    CDialogUnits::Place(m_editPath, 15, 18, 94, 15);
 
     // The dialog opens on the root, with the root selected in the drive list.
     FillFolderList(m_strCurrentDir);

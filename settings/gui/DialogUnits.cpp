@@ -37,3 +37,11 @@ void CDialogUnits::Place(QWidget* widget, int x, int y, int width, int height)
 {
     widget->setGeometry(CDialogUnits(widget->window()->font()).Rect(x, y, width, height));
 }
+
+void CDialogUnits::Frame(QWidget* dialog, const QString& title, int width, int height)
+{
+    dialog->setFont(DialogFont());
+    dialog->setWindowTitle(title);
+    const CDialogUnits units(dialog->font());
+    dialog->setFixedSize(units.X(width), units.Y(height));
+}

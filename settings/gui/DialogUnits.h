@@ -20,6 +20,19 @@ public:
     // Gives the widget the rectangle, in the units of its top-level window's font.
     static void Place(QWidget* widget, int x, int y, int width, int height);
 
+    // Gives a dialog the program's font, its title and its fixed size in dialog units.
+    static void Frame(QWidget* dialog, const QString& title, int width, int height);
+
+    // Names the control after the member that holds it (tests find it by that name)
+    // and gives it its place.
+    template <typename W>
+    static W* Named(W* widget, const char* name, int x, int y, int width, int height)
+    {
+        widget->setObjectName(QString::fromLatin1(name));
+        Place(widget, x, y, width, height);
+        return widget;
+    }
+
 private:
     int m_nCharWidth;
     int m_nCharHeight;

@@ -158,12 +158,9 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 
 COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
 {
-    setFont(CDialogUnits::DialogFont());
-    setWindowTitle(QStringLiteral("Options"));
+    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 244);
     // A caption, but neither system menu nor close box: Quit and Escape close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    CDialogUnits units(font());
-    setFixedSize(units.X(407), units.Y(244));
 
     CreateControls();
     LoadSettings();
@@ -184,10 +181,8 @@ void COptionsDlg::CreateControls()
         place(new QGroupBox(QString::fromLatin1(text), this), x, y, cx, cy);
     };
     auto button = [&](const char* name, const char* text, int x, int y, int cx, void (COptionsDlg::*handler)()) {
-        auto* widget = new QPushButton(QString::fromLatin1(text), this);
-        widget->setObjectName(QString::fromLatin1(name));
+        auto* widget = CDialogUnits::Named(new QPushButton(QString::fromLatin1(text), this), name, x, y, cx, 12);
         widget->setAutoDefault(false);  // Enter in a box is the dialog's OK, not a button
-        place(widget, x, y, cx, 12);
         connect(widget, &QPushButton::clicked, this, handler);
     };
     group("Filter on token", 7, 20, 158, 82);
@@ -205,10 +200,8 @@ void COptionsDlg::CreateControls()
     label("Minutes :", 179, 166, 90, 8);
 
     // The focusable controls in their tab order, named as their members.
-    auto control = [&](auto* widget, const char* name, int x, int y, int cx, int cy) {
-        widget->setObjectName(QString::fromLatin1(name));
-        place(widget, x, y, cx, cy);
-        return widget;
+    auto control = [](auto* widget, const char* name, int x, int y, int cx, int cy) {
+        return CDialogUnits::Named(widget, name, x, y, cx, cy);
     };
     m_checkEmail =
         control(new QCheckBox(QStringLiteral("Email address capture"), this), "m_checkEmail", 17, 1, 104, 14);
