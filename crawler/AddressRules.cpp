@@ -10,11 +10,6 @@ namespace {
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
-char Upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() && FindNoCase(text.substr(0, prefix.size()), prefix) == 0;
@@ -50,21 +45,35 @@ std::string Tail(std::string_view text, size_t from)
 
 }  // namespace
 
+char UpperCase(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string UpperCase(std::string_view text)
 {
     std::string upper(text);
     for (char& c : upper)
-        c = Upper(c);
+        c = UpperCase(c);
     return upper;
 }
 
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from)
 {
-    auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
-                          needle.begin(), needle.end(), [](char a, char b) { return Upper(a) == Upper(b); });
-    if (it == text.end() && !needle.empty())
-        return std::string_view::npos;
-    return static_cast<size_t>(it - text.begin());
+    if (needle.empty())
+        return std::min(from, text.size());
+    // Only where the first character matches is the rest compared.
+    const char first = UpperCase(needle[0]);
+    for (size_t at = from; at < text.size() && text.size() - at >= needle.size(); ++at) {
+        if (UpperCase(text[at]) != first)
+            continue;
+        size_t n = 1;
+        while (n < needle.size() && UpperCase(text[at + n]) == UpperCase(needle[n]))
+            ++n;
+        if (n == needle.size())
+            return at;
+    }
+    return std::string_view::npos;
 }
 
 std::string SiteScheme(const CSiteValues& site)
@@ -245,23 +254,22 @@ void ResolveLink(const CSiteValues& site, std::string_view pageFolder, std::stri
     const bool bFromRoot = value.starts_with('/');
     if (!value.empty() && value.find("//") == std::string::npos && bFromRoot)
         value = scheme + site.g_strSiteHost + value;
-    address = value;
 
     if (value.find("//") == std::string::npos) {
-        address = scheme + std::string(pageFolder);
+        address.append(scheme).append(pageFolder);
         if (!pageFolder.ends_with('/'))
             address += '/';
         address += value;
-        localName = value;
+        localName = std::move(value);
         CollapseRepeats(localName, '/');
         return;
     }
+    address = std::move(value);
 
     auto [p, length] = FindSite(address, site.g_strSiteFolderUrl);
     if (p != std::string::npos) {
         localName = Tail(address, p + length + 1);
-        std::string pageUrl = scheme + std::string(pageFolder);
-        if (bFromRoot && UpperCase(pageUrl) != UpperCase(site.g_strSiteFolderUrl))
+        if (bFromRoot && UpperCase(scheme + std::string(pageFolder)) != UpperCase(site.g_strSiteFolderUrl))
             localName.insert(localName.begin(), '/');
         size_t q = pageFolder.find(site.g_strSiteFolder);
         if (q != std::string_view::npos) {

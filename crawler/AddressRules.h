@@ -59,6 +59,7 @@ void StripTrailing(std::string& text, char c);
 void CollapseRepeats(std::string& text, char c);
 
 // ASCII upper case, as the rules compare without regard to case.
+char UpperCase(char c);
 std::string UpperCase(std::string_view text);
 
 // Where needle first occurs in text, compared without regard to case; npos if nowhere.

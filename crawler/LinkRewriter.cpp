@@ -21,12 +21,6 @@ std::optional<std::string> RewriteLink(std::string_view tag, size_t nPatternPos,
     size_t equals = pos - 1;
     size_t valueEnd = equals + value.size() - 1;  // the blank or ">" that ended the value
 
-    std::string tail = " ";
-    tail += inner.substr(valueEnd + 1);
-    size_t close = tail.find('>');
-    if (close != std::string::npos)
-        tail[close] = ' ';
-
     std::string out;
     out.reserve(tag.size() + localName.size() + address.size() + 16);
     out += '<';
@@ -36,7 +30,13 @@ std::optional<std::string> RewriteLink(std::string_view tag, size_t nPatternPos,
     out += "\" OLDREF=\"";
     out += address;
     out += '"';
-    out += tail;
+    // The rest of the tag follows a blank, its first ">" made a blank too.
+    out += ' ';
+    const size_t tail = out.size();
+    out += inner.substr(valueEnd + 1);
+    size_t close = out.find('>', tail);
+    if (close != std::string::npos)
+        out[close] = ' ';
     out += '>';
     return out;
 }

@@ -53,12 +53,13 @@ CAttribute FindAttribute(CScanText& text, size_t tagStart, size_t tagEnd)
 
 bool IsScriptTag(const CScanText& text, size_t tagStart, size_t tagLength)
 {
-    if (tagLength <= 7)
+    constexpr std::string_view kScript = "<SCRIPT";
+    if (tagLength <= kScript.size())
         return false;
-    std::string head;
-    for (size_t i = 0; i < 7; ++i)
-        head += text.At(tagStart + i);
-    return UpperCase(head) == "<SCRIPT";
+    for (size_t i = 0; i < kScript.size(); ++i)
+        if (UpperCase(text.At(tagStart + i)) != kScript[i])
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -86,13 +87,12 @@ CLink NameLink(CCrawlState& state, std::string_view pageFolder, std::string_view
     link.nMark = attribute.nKind;
     ResolveLink(state, pageFolder, tag, attribute.nPos, link.strAddress, link.strLocalName);
 
-    const std::string upperTag = UpperCase(tag);
     if (attribute.nKind == 1 && !state.g_strProgramList.empty()) {
-        if (upperTag.find("MAILTO:") == npos) {
+        if (FindNoCase(tag, "MAILTO:") == npos) {
             link.nMark = state.g_nGenName + 20;
             link.strLocalName = GeneratedName(state, pageFolder, "cgi", ".htm");
         }
-    } else if (upperTag.find(".EXE/") != npos || upperTag.find(".CGI/") != npos || tag.find('?') != npos) {
+    } else if (FindNoCase(tag, ".EXE/") != npos || FindNoCase(tag, ".CGI/") != npos || tag.find('?') != npos) {
         // A refresh address gets a page name: it leads to a page.
         const bool bPicture = attribute.nKind >= 4 && attribute.nKind <= 7;
         link.nMark = state.g_nGenName + 20;

@@ -76,9 +76,7 @@ CScanText::CScanText(std::string_view page) : m_page(page)
 
     // Every attribute pattern ends with "=": one pass over the "=" signs finds them all.
     m_equalsInPage.resize(kPatternCount - kEquals);
-    for (size_t equals = 0; equals < page.size(); ++equals) {
-        if (page[equals] != '=')
-            continue;
+    for (size_t equals = page.find('='); equals != npos; equals = page.find('=', equals + 1)) {
         const size_t end = equals + 1;
         for (size_t n = kEquals; n < kPatternCount; ++n) {
             const std::string_view pattern = kScanPatterns[n];
