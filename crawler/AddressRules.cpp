@@ -1,6 +1,7 @@
 #include "AddressRules.h"
 
 #include <algorithm>
+#include <array>
 
 #include "PageScanner.h"
 #include "ParamRecord.h"
@@ -60,20 +61,29 @@ std::string UpperCase(std::string_view text)
 
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from)
 {
+    constexpr size_t npos = std::string_view::npos;
     if (needle.empty())
         return std::min(from, text.size());
-    // Only where the first character matches is the rest compared.
+    auto matchesAt = [text, needle](size_t at) {
+        if (text.size() - at < needle.size())
+            return false;
+        for (size_t n = 0; n < needle.size(); ++n)
+            if (UpperCase(text[at + n]) != UpperCase(needle[n]))
+                return false;
+        return true;
+    };
     const char first = UpperCase(needle[0]);
-    for (size_t at = from; at < text.size() && text.size() - at >= needle.size(); ++at) {
-        if (UpperCase(text[at]) != first)
-            continue;
-        size_t n = 1;
-        while (n < needle.size() && UpperCase(text[at + n]) == UpperCase(needle[n]))
-            ++n;
-        if (n == needle.size())
-            return at;
+    if (first < 'A' || first > 'Z') {
+        // A first character without case: a plain search finds the candidates.
+        for (size_t at = text.find(first, from); at != npos; at = text.find(first, at + 1))
+            if (matchesAt(at))
+                return at;
+        return npos;
     }
-    return std::string_view::npos;
+    for (size_t at = from; at < text.size(); ++at)
+        if (matchesAt(at))
+            return at;
+    return npos;
 }
 
 std::string SiteScheme(const CSiteValues& site)
@@ -231,24 +241,27 @@ void ResolveLink(const CSiteValues& site, std::string_view pageFolder, std::stri
 
     // The value: quoted values first (anywhere in the rest of the tag), then up to a
     // blank, then up to ">", else the whole rest.
-    std::string value;
+    std::string_view found;
+    std::string cleaned;  // holds the value found up to ">"
     size_t pos = 0;
-    if (ExtractBetween(value, text, pos, "=\"", "\"") == std::string::npos &&
-        ExtractBetween(value, text, pos, "='", "'") == std::string::npos) {
+    if (ExtractBetween(found, text, pos, "=\"", "\"") == std::string::npos &&
+        ExtractBetween(found, text, pos, "='", "'") == std::string::npos) {
         pos = 0;
-        if (ExtractBetween(value, text, pos, "=", " ") == std::string::npos) {
+        if (ExtractBetween(found, text, pos, "=", " ") == std::string::npos) {
             pos = 0;
-            if (ExtractBetween(value, text, pos, "=", ">") != std::string::npos)
-                value = CleanValue(value, ">");
-            else
-                value = text;
+            if (ExtractBetween(found, text, pos, "=", ">") != std::string::npos) {
+                cleaned = CleanValue(found, ">");
+                found = cleaned;
+            } else {
+                found = text;
+            }
         }
     }
 
     // A leading "=" goes, then double quotes, single quotes and ">" with CleanValue
     // (all at once gives the same as one after the other; its trim covers the leading
     // white space after the "=").
-    value = CleanValue(std::string_view(value).substr(value.starts_with('=') ? 1 : 0), "\"'>");
+    std::string value = CleanValue(found.substr(found.starts_with('=') ? 1 : 0), "\"'>");
 
     const std::string scheme = SiteScheme(site);
     const bool bFromRoot = value.starts_with('/');
@@ -290,10 +303,14 @@ void ResolveLink(const CSiteValues& site, std::string_view pageFolder, std::stri
 
 std::string CleanValue(std::string_view text, std::string_view chars)
 {
+    std::array<bool, 256> removed{};
+    removed[' '] = true;
+    for (char c : chars)
+        removed[static_cast<unsigned char>(c)] = true;
     std::string kept(text.size(), '\0');
     size_t n = 0;
     for (char x : text)
-        if (x != ' ' && std::find(chars.begin(), chars.end(), x) == chars.end())
+        if (!removed[static_cast<unsigned char>(x)])
             kept[n++] = x;
     kept.resize(n);
     return Trim(kept);

@@ -11,7 +11,7 @@ std::optional<std::string> RewriteLink(std::string_view tag, size_t nPatternPos,
 
     // The pattern position, taken as an index into inner, lies one character past the
     // pattern's start: the search for "=" still finds the pattern's own.
-    std::string value;
+    std::string_view value;
     size_t pos = nPatternPos;
     if (ExtractBetween(value, inner, pos, "=", " ") == std::string::npos) {
         pos = nPatternPos;

@@ -64,12 +64,12 @@ bool IsScriptTag(const CScanText& text, size_t tagStart, size_t tagLength)
 
 }  // namespace
 
-size_t ExtractBetween(std::string& out, std::string_view src, size_t& pos, std::string_view open,
+size_t ExtractBetween(std::string_view& out, std::string_view src, size_t& pos, std::string_view open,
                       std::string_view close)
 {
     size_t start = pos <= src.size() ? src.find(open, pos) : npos;
     if (start == npos) {
-        out.clear();
+        out = {};
         return npos;
     }
     pos = start + 1;

@@ -16,8 +16,8 @@ struct CLink {
 // Otherwise pos becomes the index of `open` + 1 and `close` is searched from pos +
 // the length of `open`; absent: npos (pos stays moved, out unchanged); found: out
 // becomes src from `open` through the first character of `close`, and the new pos is
-// returned.
-size_t ExtractBetween(std::string& out, std::string_view src, size_t& pos, std::string_view open,
+// returned. out views src.
+size_t ExtractBetween(std::string_view& out, std::string_view src, size_t& pos, std::string_view open,
                       std::string_view close);
 
 // The first of the link attribute patterns found in the tag (without regard to case)

@@ -44,10 +44,7 @@ size_t CForwardSearch::Find(std::string_view text, size_t from)
     const char anchor = m_pattern[m_anchor];
     if (from >= text.size())
         return m_at;
-    // A plain loop: the next anchor is mostly a few bytes away, too near for memchr.
-    for (size_t h = from + m_anchor; h < text.size(); ++h) {
-        if (text[h] != anchor)
-            continue;
+    for (size_t h = text.find(anchor, from + m_anchor); h != npos; h = text.find(anchor, h + 1)) {
         size_t start = h - m_anchor;
         if (start + m_pattern.size() <= text.size() && EqualNoCase(text.substr(start), m_pattern)) {
             m_at = start;

@@ -61,7 +61,7 @@ TEST(ExtractBetween, Table)
         {"a<b>c<d>", 3, "<", ">", 6, 6, "<d>"},
     };
     for (const Case& c : cases) {
-        std::string out = "kept";
+        std::string_view out = "kept";
         size_t pos = c.pos;
         EXPECT_EQ(ExtractBetween(out, c.src, pos, c.open, c.close), c.result) << c.src;
         EXPECT_EQ(pos, c.posAfter) << c.src;
@@ -198,13 +198,15 @@ TEST_F(ScanFixture, AZeroByteDoesNotEndThePage)
 void ReferenceScan(CCrawlState& state, std::string_view pageFolder, std::vector<CLink>& links, std::string& page)
 {
     size_t pos = 0;
-    std::string tag;
+    std::string_view found;
     for (;;) {
-        size_t tagPos = ExtractBetween(tag, page, pos, "<", ">");
+        size_t tagPos = ExtractBetween(found, page, pos, "<", ">");
         if (tagPos == std::string::npos)
             return;
+        const std::string tag(found);
         if (tag.size() > 7 && UpperCase(tag.substr(0, 7)) == "<SCRIPT") {
-            std::string upper = UpperCase(page), end;
+            std::string upper = UpperCase(page);
+            std::string_view end;
             if (ExtractBetween(end, upper, pos, "</SCRIPT", ">") == std::string::npos)
                 return;
             continue;
