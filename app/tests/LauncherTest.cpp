@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "TempFolder.h"
 #include "UserFolder.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -47,13 +47,8 @@ TEST(UserFolderTest, CopiesOnlyWhatTheUserLacks)
     std::ofstream(shipped / "new.txt") << "new";
     ASSERT_TRUE(FillUserFolder(shipped, user, ec)) << ec.message();
 
-    auto read = [](const fs::path& path) {
-        std::ostringstream text;
-        text << std::ifstream(path).rdbuf();
-        return text.str();
-    };
-    EXPECT_EQ(read(user / "_param.txt"), "mine");
-    EXPECT_EQ(read(user / "bar.gif"), "gif");
-    EXPECT_EQ(read(user / "sub" / "page.htm"), "page");
-    EXPECT_EQ(read(user / "new.txt"), "new");
+    EXPECT_EQ(ReadFile(user / "_param.txt"), "mine");
+    EXPECT_EQ(ReadFile(user / "bar.gif"), "gif");
+    EXPECT_EQ(ReadFile(user / "sub" / "page.htm"), "page");
+    EXPECT_EQ(ReadFile(user / "new.txt"), "new");
 }

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 #include "TempFolder.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -71,10 +71,7 @@ protected:
     // The page with its dates replaced by "DATE".
     std::string Page(const std::string& name)
     {
-        std::ifstream in(fs::path(m_dest) / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return std::regex_replace(ss.str(), std::regex(kDatePattern), "DATE");
+        return std::regex_replace(ReadFile(fs::path(m_dest) / name), std::regex(kDatePattern), "DATE");
     }
     std::vector<std::string> Files()
     {
@@ -124,10 +121,7 @@ TEST(ReportTexts, TitleLineShowsLocalDateAndTime)
     CTempFolder temp("trawlex-report-title-");
     const fs::path& dir = temp.Path();
     WritePageHeader("_StatUrl.htm", dir.string(), "Trawlex has captured the following WEB sites on ", t);
-    std::ifstream in(dir / "_StatUrl.htm", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ(ss.str(), std::string(kReportHeader) +
+    EXPECT_EQ(ReadFile(dir / "_StatUrl.htm"), std::string(kReportHeader) +
                             "<BR><P ALIGN=\"center\">Trawlex has captured the following WEB sites on  05/03/1999 09:07:02");
 }
 

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -21,25 +20,12 @@
 #include "ParamRecord.h"
 #include "Report.h"
 #include "TempFolder.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // Starts a program in `cwd` with its output in two files; returns its process id.
 pid_t Spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& out, const fs::path& err)

@@ -8,13 +8,13 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "CrawlState.h"
 #include "ParamRecord.h"
 #include "ProcessValues.h"
 #include "Report.h"
 #include "TempFolder.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -118,13 +118,7 @@ protected:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests;
     }
-    std::string Page(const std::string& name)
-    {
-        std::ifstream in(fs::path(m_dest) / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Page(const std::string& name) { return ReadFile(fs::path(m_dest) / name); }
 
     // A capture as the window starts it, run to its end on the worker's own thread.
     void Capture(CRecordingView& view, const ParamRecord& handed = {}, const monthread::Overrides& overrides = {})

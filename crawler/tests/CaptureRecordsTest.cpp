@@ -61,12 +61,12 @@ struct RecordsTest : ::testing::Test {
     RecordsTest()
     {
         for (const char* name : {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", "__gif.htm", "_StatEmail.txt"})
-            WriteWhole(temp.Path().string() + "/" + name, "");
+            WriteFile(temp.Path().string() + "/" + name, "");
         state.g_strSiteFolder = "h/d";
         state.g_strSiteFolderUrl = "http://h/d";
         state.g_strDestRoot = temp.Path();
     }
-    std::string Report(const char* name) { return ReadWhole(temp.Path().string() + "/" + name); }
+    std::string Report(const char* name) { return ReadFile(temp.Path().string() + "/" + name); }
 };
 
 TEST_F(RecordsTest, WritesTheLinesWithAddressesEscaped)
@@ -104,9 +104,9 @@ TEST_F(RecordsTest, AnUnresolvedAddressIsCountedWithItsStatement)
 
 TEST_F(RecordsTest, TheErrorPageGoesIntoTheSiteFolder)
 {
-    WriteWhole(temp.Path().string() + "/_Erreur.htm", "<html>error</html>");
+    WriteFile(temp.Path().string() + "/_Erreur.htm", "<html>error</html>");
     CopyErrorPage(state);
-    EXPECT_EQ(ReadWhole(temp.Path().string() + "/h/d/_Erreur.htm"), "<html>error</html>");
+    EXPECT_EQ(ReadFile(temp.Path().string() + "/h/d/_Erreur.htm"), "<html>error</html>");
 
     const std::string escape = std::filesystem::path(temp.Path()).filename().string() + "-escape";
     state.g_strSiteFolder = "../" + escape;

@@ -29,7 +29,7 @@ TEST_F(FileSaverTest, WritesAFileOnceAndCountsIt)
 {
     SaveFile(state, std::string("a\0b", 3), "sub", "x.gif", nRow);
     const std::string path = temp.Path().string() + "/dest/h:80/d/sub/x.gif";
-    EXPECT_EQ(ReadWhole(path), std::string("a\0b", 3));
+    EXPECT_EQ(ReadFile(path), std::string("a\0b", 3));
     EXPECT_EQ(view.Row(3), " |  |  | 3 | ok | " + path);
     EXPECT_EQ(state.g_nSavedFiles, 1);
     EXPECT_EQ(state.Count(Counter::Files), 1);
@@ -40,7 +40,7 @@ TEST_F(FileSaverTest, WritesAFileOnceAndCountsIt)
     // The same local path again: kept as it is, not counted.
     nRow = 4;
     SaveFile(state, "other", "sub", "x.gif", nRow);
-    EXPECT_EQ(ReadWhole(path), std::string("a\0b", 3));
+    EXPECT_EQ(ReadFile(path), std::string("a\0b", 3));
     EXPECT_EQ(view.Cell(4, 4), "<-- Ok");
     EXPECT_EQ(state.g_nSavedFiles, 1);
     EXPECT_EQ(state.Count(Counter::Volume), 3);
@@ -62,7 +62,7 @@ TEST_F(FileSaverTest, AnEmptyNameIsTheIndexAndRunsOfSlashesCollapse)
 TEST_F(FileSaverTest, AClimbInsideTheDestinationIsFollowed)
 {
     SaveFile(state, "pic", "/../img", "x.gif", nRow);
-    EXPECT_EQ(ReadWhole(temp.Path().string() + "/dest/h:80/img/x.gif"), "pic");
+    EXPECT_EQ(ReadFile(temp.Path().string() + "/dest/h:80/img/x.gif"), "pic");
     EXPECT_FALSE(fs::exists(temp.Path().string() + "/dest/h:80/d"));
 }
 

@@ -36,9 +36,9 @@ struct CrawlTest : ::testing::Test {
         ClearRequestLog();
         fs::create_directories(dest);
         fs::create_directories(app);
-        WriteWhole(app + "/_Erreur.htm", "<html>not captured</html>");
+        WriteFile(app + "/_Erreur.htm", "<html>not captured</html>");
         for (const char* name : kReports)
-            WriteWhole(dest + "/" + name, "");
+            WriteFile(dest + "/" + name, "");
         settings.lMaxFileSize = 100000;
         settings.types = {"htm", "gif", "jpg"};
         settings.nMaxLevels = 3;
@@ -61,7 +61,7 @@ struct CrawlTest : ::testing::Test {
 
     // The folder of the site below the destination.
     std::string SiteFile(const std::string& path) { return dest + "/" + site.Authority() + path; }
-    std::string Report(const char* name) { return ReadWhole(dest + "/" + name); }
+    std::string Report(const char* name) { return ReadFile(dest + "/" + name); }
     std::string Get(const CTestSite& server, const std::string& target) { return server.Authority() + " " + target; }
 };
 
@@ -108,7 +108,7 @@ TEST_F(SiteTest, CapturesTheSiteDepthFirst)
                                 Get(site, "/d/page2.htm"), Get(site, "/d/p2.gif"), Get(site, "/d/sub/page3.htm"),
                                 Get(other, "/p/o.gif")}));
 
-    EXPECT_EQ(ReadWhole(SiteFile("/d/Index.htm")),
+    EXPECT_EQ(ReadFile(SiteFile("/d/Index.htm")),
               "<html><body background=" + Ref("bg.jpg", H + "/d/bg.jpg") + ">\n"
               "<a href=" + Ref("page2.htm", H + "/d/page2.htm") + ">2</a>\n"
               "<img src=" + Ref("pic.gif", H + "/d/pic.gif") + ">\n"
@@ -119,17 +119,17 @@ TEST_F(SiteTest, CapturesTheSiteDepthFirst)
               "<a href=" + Ref("mailto:me@x.org", H + "/d/mailto:me@x.org") + ">me</a>"
               "<A HREF=" + Ref("MAILTO:you@x.org", H + "/d/MAILTO:you@x.org") + ">you</A>\n"
               "</body></html>");
-    EXPECT_EQ(ReadWhole(SiteFile("/d/pic.gif")), std::string("GIF\0\x01", 5));
-    EXPECT_EQ(ReadWhole(SiteFile("/d/page2.htm")),
+    EXPECT_EQ(ReadFile(SiteFile("/d/pic.gif")), std::string("GIF\0\x01", 5));
+    EXPECT_EQ(ReadFile(SiteFile("/d/page2.htm")),
               "<p>Linux <img src=" + Ref("p2.gif", H + "/d/p2.gif") + "width=2 > <a href=" +
                   Ref("sub/page3.htm", H + "/d/sub/page3.htm") + ">3</a></p>");
-    EXPECT_EQ(ReadWhole(SiteFile("/d/sub/page3.htm")),
+    EXPECT_EQ(ReadFile(SiteFile("/d/sub/page3.htm")),
               "<a href=" + Ref("../page2.htm", H + "/d/sub/../page2.htm") + ">back</a>");
-    EXPECT_EQ(ReadWhole(SiteFile("/d/p/o.gif")), "OTHERGIF");
-    EXPECT_EQ(ReadWhole(SiteFile("/d/_Erreur.htm")), "<html>not captured</html>");
+    EXPECT_EQ(ReadFile(SiteFile("/d/p/o.gif")), "OTHERGIF");
+    EXPECT_EQ(ReadFile(SiteFile("/d/_Erreur.htm")), "<html>not captured</html>");
     EXPECT_FALSE(fs::exists(SiteFile("/d/p/o2.GIF")));
 
-    const std::string index = ReadWhole(SiteFile("/d/Index.htm"));
+    const std::string index = ReadFile(SiteFile("/d/Index.htm"));
     EXPECT_EQ(view.Row(1), "127.0.0.1 | Index.htm | ok | " + std::to_string(index.size()) + " | ok | " +
                                SiteFile("/d/Index.htm"));
     EXPECT_EQ(view.Row(3), "127.0.0.1 | pic.gif | ok | 5 | ok | " + SiteFile("/d/pic.gif"));
@@ -247,11 +247,11 @@ TEST_F(CrawlTest, UnresolvedAnswersAndOddSizes)
     EXPECT_EQ(view.Row(2), "127.0.0.1 | gone.gif | URL not found |  |  | ");
     EXPECT_EQ(view.Row(3), "127.0.0.1 | big404.gif | size > parameter  | 200000 |  | ");
     EXPECT_EQ(view.Row(4), "127.0.0.1 | empty.gif | ok | 0 | ok | " + SiteFile("/d/empty.gif"));
-    EXPECT_EQ(ReadWhole(SiteFile("/d/empty.gif")), "");
+    EXPECT_EQ(ReadFile(SiteFile("/d/empty.gif")), "");
     // A body past the read limit is not kept as a cut copy.
     EXPECT_EQ(view.Row(5), "127.0.0.1 | big.gif | size > parameter  | 21000 |  | ");
     EXPECT_FALSE(fs::exists(SiteFile("/d/big.gif")));
-    EXPECT_EQ(ReadWhole(SiteFile("/d/fits.gif")), std::string(21000, 'f'));
+    EXPECT_EQ(ReadFile(SiteFile("/d/fits.gif")), std::string(21000, 'f'));
     EXPECT_EQ(view.Row(7), "127.0.0.1 | q&amp;<b.gif | URL not found |  |  | ");
 
     EXPECT_EQ(state->Count(Counter::Unresolved), 3);
@@ -304,7 +304,7 @@ TEST_F(CrawlTest, RedirectsGiveTheFinalAnswer)
     site.Add("/d/old.htm", CAnswer{301, "", {{"Location", "/d/new.htm"}}});
     site.Add("/d/new.htm", "new page");
     Crawl(site.Url("/d/"));
-    EXPECT_EQ(ReadWhole(SiteFile("/d/old.htm")), "new page");
+    EXPECT_EQ(ReadFile(SiteFile("/d/old.htm")), "new page");
     EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/old.htm"),
                                                       Get(site, "/d/new.htm")}));
 }
@@ -316,12 +316,12 @@ TEST_F(CrawlTest, DynamicLinksAreStoredUnderTheirGeneratedNames)
     site.Add("/d/list.cgi?page=2", "list two");
     site.Add("/d/form.cgi?name=Trawlex", "form answer");
     Crawl(site.Url("/d/"));
-    EXPECT_EQ(ReadWhole(SiteFile("/d/Index.htm")),
+    EXPECT_EQ(ReadFile(SiteFile("/d/Index.htm")),
               "<a href=" + Ref("_cgi1.htm", site.Url("/d/list.cgi?page=2")) + ">2</a><form action=" +
                   Ref("cgi2.htm", site.Url("/d/form.cgi")) + "><a href=" +
                   Ref("_cgi1.htm", site.Url("/d/list.cgi?page=2")) + ">");
-    EXPECT_EQ(ReadWhole(SiteFile("/d/_cgi1.htm")), "list two");
-    EXPECT_EQ(ReadWhole(SiteFile("/d/cgi2.htm")), "form answer");
+    EXPECT_EQ(ReadFile(SiteFile("/d/_cgi1.htm")), "list two");
+    EXPECT_EQ(ReadFile(SiteFile("/d/cgi2.htm")), "form answer");
     EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/list.cgi?page=2"),
                                                       Get(site, "/d/form.cgi?name=Trawlex")}));
 }
@@ -377,11 +377,11 @@ TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
 
     const std::string folder = temp.Path().string() + "/" + site.Authority() + "/d";
     EXPECT_EQ(state.g_strSiteFolderUrl, s + "/d");
-    EXPECT_EQ(ReadWhole(folder + "/Index.htm"), "<a href=" + Ref("a.htm", s + "/d/a.htm") + "><a href=" +
+    EXPECT_EQ(ReadFile(folder + "/Index.htm"), "<a href=" + Ref("a.htm", s + "/d/a.htm") + "><a href=" +
                                                     Ref("b.htm", s + "/d/b.htm") + "><a href=" +
                                                     Ref("c.htm", "http://" + site.Authority() + "/d/c.htm") + ">");
-    EXPECT_EQ(ReadWhole(folder + "/a.htm"), "A");
-    EXPECT_EQ(ReadWhole(folder + "/b.htm"), "B");
+    EXPECT_EQ(ReadFile(folder + "/a.htm"), "A");
+    EXPECT_EQ(ReadFile(folder + "/b.htm"), "B");
     // The plain-HTTP link counts as the same site; this server speaks only TLS.
     EXPECT_EQ(view.Row(4), "127.0.0.1 | c.htm | Connection |  |  | ");
 }

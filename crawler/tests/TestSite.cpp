@@ -3,8 +3,6 @@
 #include <httplib.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -13,19 +11,6 @@ std::mutex g_logMutex;
 std::vector<std::string> g_log;
 
 }  // namespace
-
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteWhole(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 CTestSite::CTestSite(std::string host, const std::string& certFile, const std::string& keyFile)
     : m_strHost(std::move(host)), m_bTls(!certFile.empty())

@@ -6,13 +6,12 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "FileText.h"
 
 namespace httplib {
 class Server;
 }
 
-std::string ReadWhole(const std::string& path);
-void WriteWhole(const std::string& path, const std::string& text);
 
 // One answer of a test site.
 struct CAnswer {

@@ -3,24 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "TempFolder.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 
 class DirToolsTest : public ::testing::Test {
 protected:
-    void Touch(const fs::path& p, const std::string& text = "x")
-    {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
-    static std::string Read(const fs::path& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void Touch(const fs::path& p, const std::string& text = "x") { WriteFile(p, text); }
 
     CTempFolder m_temp{"trawlex-dirs-"};
     const fs::path m_dir = m_temp.Path();
@@ -54,7 +45,7 @@ TEST_F(DirToolsTest, CopyIntoReplacesTheTargetAndCreatesItsFolder)
     Touch(m_dir / "src" / "bar.gif", "new");
     Touch(m_dir / "dst" / "bar.gif", "old and longer");
     EXPECT_TRUE(m_tools.CopyInto((m_dir / "src").string(), "bar.gif", (m_dir / "dst").string(), "bar.gif"));
-    EXPECT_EQ(Read(m_dir / "dst" / "bar.gif"), "new");
+    EXPECT_EQ(ReadFile(m_dir / "dst" / "bar.gif"), "new");
 
     EXPECT_FALSE(m_tools.CopyInto((m_dir / "src").string(), "missing.gif", (m_dir / "new" / "dst").string(), "x"));
     EXPECT_TRUE(fs::is_directory(m_dir / "new" / "dst"));
@@ -81,6 +72,6 @@ TEST_F(DirToolsTest, EmptyFolderRemovesLinksWithoutTouchingTheirTargets)
     fs::create_symlink(m_dir / "outside" / "keep.txt", m_dir / "cap" / "link-to-file");
     m_tools.EmptyFolder((m_dir / "cap").string());
     EXPECT_TRUE(fs::is_empty(m_dir / "cap"));
-    EXPECT_EQ(Read(m_dir / "outside" / "keep.txt"), "x");
+    EXPECT_EQ(ReadFile(m_dir / "outside" / "keep.txt"), "x");
     EXPECT_TRUE(fs::exists(m_dir / "outside" / "inner" / "keep2.txt"));
 }

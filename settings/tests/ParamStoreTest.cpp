@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ProcessValues.h"
 #include "TempFolder.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -15,17 +14,8 @@ class ParamStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { g_szAppDir = m_dir.string(); }
 
-    std::string ReadFile(const std::string& name)
-    {
-        std::ifstream in(m_dir / name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    void WriteFile(const std::string& name, const std::string& text)
-    {
-        std::ofstream(m_dir / name, std::ios::binary) << text;
-    }
+    std::string ReadFile(const std::string& name) { return ::ReadFile(m_dir / name); }
+    void WriteFile(const std::string& name, const std::string& text) { ::WriteFile(m_dir / name, text); }
 
     CTempFolder m_temp{"trawlex-store-"};
     const fs::path m_dir = m_temp.Path();

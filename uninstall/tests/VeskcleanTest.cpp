@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "TempFolder.h"
+#include "FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -22,12 +23,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-std::string ReadFile(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
