@@ -61,6 +61,11 @@ void monthread::Wait()
     m_bStarted = false;
 }
 
+void monthread::RequestStop()
+{
+    g_bCapturing = 0;
+}
+
 int monthread::Run()
 {
     CCaptureView& view = *m_pView;

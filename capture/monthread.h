@@ -35,6 +35,9 @@ public:
     void ResumeThread();
     // Waits until the routine has returned (at once when it never started).
     void Wait();
+    // Asks the capture to stop now: transfers in flight end, nothing new is fetched,
+    // and the routine still completes the report pages. Any thread; returns at once.
+    void RequestStop();
 
     // The capture routine itself, on the calling thread.
     int Run();

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "FetchSettings.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 
@@ -49,4 +50,9 @@ TEST(ShippedSettings, ReadBackInTheirExactFormats)
         ASSERT_TRUE(store.ReadText(working, g_szAppDir, work, 5000));
         EXPECT_EQ(ref, work);
     }
+
+    ASSERT_TRUE(store.ReadText(kFetchSettingsReference, g_szAppDir, ref, 5000));
+    ASSERT_TRUE(store.ReadText(kFetchSettingsFile, g_szAppDir, work, 5000));
+    EXPECT_EQ(ref, work);
+    EXPECT_EQ(FormatFetchSettings(ParseFetchSettings(work)), work);
 }
