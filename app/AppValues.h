@@ -19,7 +19,7 @@ extern int g_nTrigMinute;
 
 // The limits handed to every capture start, as "Delayed capture" last read them
 // (0 until then). The worker's own reading of "_param.txt" replaces them.
-extern int32_t g_lMaxFileSize;
+extern int64_t g_lMaxFileSize;
 extern int g_nMaxLevels;
 extern int g_nMaxFiles;
 extern int g_nMaxMinutes;

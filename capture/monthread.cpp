@@ -1,8 +1,10 @@
 #include "monthread.h"
 
 #include <algorithm>
-#include <system_error>
 
+#include "CaptureRecords.h"
+#include "FetchSettings.h"
+#include "FileSaver.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 #include "Report.h"
@@ -13,8 +15,6 @@ namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
 // The grid has 200 rows; the crawl starts again at row 1 when it reaches 198.
 constexpr int kLastGridRow = 198;
-// Room for the deepest crawl the settings allow (99999 levels, a few hundred bytes each).
-constexpr size_t kStackSize = size_t{256} << 20;
 }  // namespace
 
 monthread::~monthread()
@@ -23,7 +23,7 @@ monthread::~monthread()
 }
 
 void monthread::Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMaxMinutes, int nCollectEmail,
-                      int32_t lMaxFileSize, std::string strPath, std::time_t timeStart)
+                      int64_t lMaxFileSize, std::string strPath, std::time_t timeStart)
 {
     m_pView = &view;
     m_nMaxLevels = nMaxLevels;
@@ -37,33 +37,19 @@ void monthread::Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMa
 
 void monthread::ResumeThread()
 {
-    // The crawl is one recursion per link level and the settings allow 99999 levels:
-    // a stack the size of a plain thread's would overflow on a deep site. The room is
-    // only reserved; what the crawl does not reach costs no memory.
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kStackSize);
-    auto routine = [](void* self) -> void* {
-        static_cast<monthread*>(self)->Run();
-        return nullptr;
-    };
-    const int error = pthread_create(&m_thread, &attr, routine, this);
-    pthread_attr_destroy(&attr);
-    if (error != 0)
-        throw std::system_error(error, std::generic_category(), "cannot start the capture thread");
-    m_bStarted = true;
+    m_thread = std::thread([this] { Run(); });
 }
 
 void monthread::Wait()
 {
-    if (m_bStarted)
-        pthread_join(m_thread, nullptr);
-    m_bStarted = false;
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void monthread::RequestStop()
 {
     g_bCapturing = 0;
+    m_stop.request_stop();
 }
 
 int monthread::Run()
@@ -81,13 +67,16 @@ int monthread::Run()
 
     CCrawlSettings settings;
     store.ReadTokens(settings.strTokens);
+    settings.fetch = ReadFetchSettings(g_szAppDir);
+    settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
+    settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
+    settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
     // The capture keeps its own copy of the forms list: the window's thread may
     // rewrite the process-wide one (options dialog) while this one crawls.
     std::string strForms;
     store.ReadForms(strForms);
-    CCrawlState state(view, m_strPath, g_szAppDir, strForms);
-    state.ResetCounts();
 
+    ClearPartialFiles(m_strPath);
     settings.types = BeginReport(m_strPath, m_nCollectEmail);
     settings.lMaxFileSize = m_lMaxFileSize;
     settings.nMaxLevels = m_nMaxLevels;
@@ -98,24 +87,42 @@ int monthread::Run()
     settings.strDest = m_strPath;
 
     int nRow = 0;
-    std::string strLocalName;  // not reset between addresses
-    const int nLines = view.AddressLineCount();
-    for (int i = 0; i < nLines; ++i) {
-        std::string strUrls = StartAddress(view.AddressLine(i));
-        if (strUrls.empty() || g_bCapturing != 1)
-            continue;
-        nRow = 0;
-        CSiteCrawler(state, settings, strUrls, strLocalName, 0, nRow);
+    CReportCounts counts;
+    {
+        CCrawlState state(view, m_strPath, g_szAppDir, strForms, m_stop.get_token());
+        state.ResetCounts();
+        const int nLines = view.AddressLineCount();
+        for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
+            const std::string strStart = StartAddress(view.AddressLine(i));
+            if (strStart.empty())
+                continue;
+            CSiteCrawler site(state, settings);
+            site.Crawl(strStart, nRow);
+            if (site.FilesKept() == 0 && !m_stop.stop_requested() && state.strFatal.empty())
+                m_outcome.emptyStarts.push_back(strStart);
+        }
+        counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
+        m_outcome.nFiles = state.g_nSavedFiles;
+        m_outcome.strFatal = state.strFatal;
+        m_outcome.nFatalFiles = state.nFatalFiles;
+        m_outcome.bReportsWhole = state.Records().Close();
     }
+    m_outcome.bStopped = m_stop.stop_requested();
+    ClearPartialFiles(m_strPath);
 
     view.SetProgress(0.1f);
-    EndReport(m_strPath, m_nCollectEmail, settings.types,
-              {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)});
+    std::string incomplete;
+    if (!m_outcome.strFatal.empty())
+        incomplete = m_outcome.strFatal;
+    else if (!m_outcome.bReportsWhole)
+        incomplete = "some lines could not be written";
+    EndReport(m_strPath, m_nCollectEmail, settings.types.CaptureTypes(), counts, incomplete);
     const int t = std::min(nRow, kLastGridRow);
     view.SetCell(t + 1, 1, "Terminated");
     view.SetTopRow(std::max(t, 1));
     view.ShowIdle();
-    if (g_bCapturing == 1) {
+    // A capture that was stopped, or could not go on, stays marked as broken off.
+    if (!m_outcome.bStopped && m_outcome.strFatal.empty()) {
         try {
             store.Remove(kMarker, g_szAppDir);
         } catch (const CFileException&) {

@@ -2,10 +2,22 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <stop_token>
 #include <string>
-#include <pthread.h>
+#include <thread>
+#include <vector>
 
 #include "CaptureView.h"
+
+// How a capture ended, for the window to tell (read once the worker has ended).
+struct CCaptureOutcome {
+    int64_t nFiles = 0;        // files written
+    bool bStopped = false;     // a stop was asked
+    std::string strFatal;      // why the crawl could not go on ("disk full"), or empty
+    int64_t nFatalFiles = 0;   // files not saved for that reason
+    bool bReportsWhole = true; // every report line could be written
+    std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
+};
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
 // settings, opens the report pages, crawls every line of the address box, closes the
@@ -21,13 +33,15 @@ public:
     // The limits count only when "_param.txt" cannot be read. strPath is the
     // destination folder (the report pages lie there); timeStart the capture's start.
     void Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMaxMinutes, int nCollectEmail,
-               int32_t lMaxFileSize, std::string strPath, std::time_t timeStart);
+               int64_t lMaxFileSize, std::string strPath, std::time_t timeStart);
 
-    // Values that win over "_param.txt" once it is read (the terminal command's options);
-    // those left empty keep the file's value.
+    // Values that win over "_param.txt" and "_fetch.txt" once they are read (the
+    // terminal command's options); those left empty keep the file's value.
     struct Overrides {
         std::optional<int> nMaxLevels, nMaxFiles, nMaxMinutes, nCollectEmail;
-        std::optional<int32_t> lMaxFileSize;
+        std::optional<int64_t> lMaxFileSize;
+        std::optional<int> nConnections, nDelayMs;
+        std::optional<bool> bObeyRobots;
     };
     void SetOverrides(const Overrides& overrides) { m_overrides = overrides; }
 
@@ -42,16 +56,19 @@ public:
     // The capture routine itself, on the calling thread.
     int Run();
 
+    const CCaptureOutcome& Outcome() const { return m_outcome; }
+
 private:
     CCaptureView* m_pView = nullptr;
     int m_nMaxLevels = 0;
     int m_nMaxFiles = 0;
     int m_nMaxMinutes = 0;
     int m_nCollectEmail = 0;
-    int32_t m_lMaxFileSize = 0;
+    int64_t m_lMaxFileSize = 0;
     std::string m_strPath;
     std::time_t m_timeStart = 0;
     Overrides m_overrides;
-    pthread_t m_thread{};
-    bool m_bStarted = false;
+    std::stop_source m_stop;
+    CCaptureOutcome m_outcome;
+    std::thread m_thread;
 };

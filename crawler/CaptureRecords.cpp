@@ -1,9 +1,10 @@
 #include "CaptureRecords.h"
 
-#include "AddressRules.h"
+#include "TextRules.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FileSaver.h"
+#include "FileTypes.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 
@@ -27,18 +28,39 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     return lines;
 }
 
-void Append(const CCrawlState& state, const std::string& line, const std::string& file)
-{
-    CParamStore().Append(line, file, state.g_szCaptureDir);
-}
-
-// The link to a file below the capture folder: folder + "/" + name, or the name alone.
-std::string FileLink(std::string_view folder, std::string_view name)
-{
-    return folder.empty() ? std::string(name) : std::string(folder) + "/" + std::string(name);
-}
-
 }  // namespace
+
+CReportLines::CReportLines(std::string folder) : m_strFolder(std::move(folder)) {}
+
+CReportLines::~CReportLines()
+{
+    (void)Close();
+}
+
+void CReportLines::Append(std::string_view page, std::string_view line)
+{
+    auto it = m_files.find(std::string(page));
+    if (it == m_files.end()) {
+        // Opened for writing at the end, never created.
+        std::FILE* f = std::fopen(JoinPath(m_strFolder, page).c_str(), "r+b");
+        if (f && std::fseek(f, 0, SEEK_END) != 0) {
+            std::fclose(f);
+            f = nullptr;
+        }
+        it = m_files.emplace(std::string(page), f).first;
+    }
+    if (it->second && std::fwrite(line.data(), 1, line.size(), it->second.get()) != line.size())
+        m_bFailed = true;
+}
+
+bool CReportLines::Close()
+{
+    for (auto& [page, file] : m_files)
+        if (file && std::fclose(file.release()) != 0)
+            m_bFailed = true;
+    m_files.clear();
+    return !m_bFailed;
+}
 
 std::string HtmlEscape(std::string_view text)
 {
@@ -56,17 +78,6 @@ std::string HtmlEscape(std::string_view text)
     return out;
 }
 
-int FindCaptureType(std::string_view localName, const std::vector<std::string>& types)
-{
-    const std::string name = UpperCase(localName);
-    for (size_t i = 0; i < types.size() && !types[i].empty(); ++i) {
-        size_t at = name.find(UpperCase(types[i]));
-        if (at != npos && at > 0)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 bool PassesTokenFilter(std::string_view tokens, std::string_view localName, std::string_view content)
 {
     if (!IsPageName(localName))
@@ -74,9 +85,8 @@ bool PassesTokenFilter(std::string_view tokens, std::string_view localName, std:
     const std::string trimmed = Trim(tokens);
     if (trimmed.empty())
         return true;
-    const std::string upper = UpperCase(content);
     for (std::string_view token : SplitLines(trimmed))
-        if (upper.find(UpperCase(token)) != npos)
+        if (FindNoCase(content, token) != npos)
             return true;
     return false;
 }
@@ -89,13 +99,12 @@ std::optional<std::string> FindProgrammedForm(std::string_view programList, std:
     return std::nullopt;
 }
 
-void RecordSite(const CCrawlState& state, std::string_view startLocalName)
+void RecordSite(CCrawlState& state, std::string_view startLocalPath)
 {
-    Append(state,
-           "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" HEIGHT=\"19\"><A HREF=\"" +
-               HtmlEscape(FileLink(state.g_strSiteFolder, startLocalName)) + "\">        " +
-               HtmlEscape(state.g_strSiteFolderUrl) + "</A>\r\n",
-           "_StatUrl.htm");
+    state.Records().Append("_StatUrl.htm", "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" "
+                                           "WIDTH=\"15\" HEIGHT=\"19\"><A HREF=\"" +
+                                               HtmlEscape(startLocalPath) + "\">        " +
+                                               HtmlEscape(state.g_strSiteFolderUrl) + "</A>\r\n");
 }
 
 void CopyErrorPage(const CCrawlState& state)
@@ -106,17 +115,16 @@ void CopyErrorPage(const CCrawlState& state)
         CDirTools().CopyInto(state.g_szAppDir, "_Erreur.htm", target->parent_path().string(), "_Erreur.htm");
 }
 
-void RecordFile(const CCrawlState& state, std::string_view pageFolder, std::string_view localName,
-                std::string_view address, std::string_view typeName)
+void RecordFile(CCrawlState& state, std::string_view localPath, std::string_view address, std::string_view typeName)
 {
     const std::string line =
-        "<BR><A HREF=\"" + HtmlEscape(FileLink(pageFolder, localName)) + "\">" + HtmlEscape(address) + "</A>\r\n";
-    Append(state, line, "_StatHtml.htm");
-    Append(state, line, "__" + std::string(typeName) + ".htm");
+        "<BR><A HREF=\"" + HtmlEscape(localPath) + "\">" + HtmlEscape(address) + "</A>\r\n";
+    state.Records().Append("_StatHtml.htm", line);
+    state.Records().Append("__" + std::string(typeName) + ".htm", line);
 }
 
-void RecordUnresolved(CCrawlState& state, int32_t lMaxFileSize, std::string_view address, int64_t nAnnounced,
-                      int& nRow)
+void RecordUnresolved(CCrawlState& state, int64_t lMaxFileSize, std::string_view address, int64_t nAnnounced,
+                      int nRow)
 {
     if (lMaxFileSize < nAnnounced) {
         SetGridCell(state.view, "size > parameter ", 2, nRow);
@@ -125,12 +133,12 @@ void RecordUnresolved(CCrawlState& state, int32_t lMaxFileSize, std::string_view
         SetGridCell(state.view, "URL not found", 2, nRow);
     }
     state.AddToCount(Counter::Unresolved, 1);
-    Append(state, "<BR>" + HtmlEscape(address) + "\r\n", "_StatLN.htm");
+    state.Records().Append("_StatLN.htm", "<BR>" + HtmlEscape(address) + "\r\n");
 }
 
-void RecordEmail(const CCrawlState& state, std::string_view address)
+void RecordEmail(CCrawlState& state, std::string_view link)
 {
-    size_t at = FindNoCase(address, "MAILTO:");
-    if (at != npos && at > 0)
-        Append(state, std::string(address.substr(at + 7)) + "\r\n", "_StatEmail.txt");
+    size_t at = FindNoCase(link, "MAILTO:");
+    if (at != npos)
+        state.Records().Append("_StatEmail.txt", std::string(link.substr(at + 7)) + "\r\n");
 }

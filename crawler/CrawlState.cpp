@@ -1,16 +1,24 @@
 #include "CrawlState.h"
 
-#include "HttpClient.h"
-#include "NameMap.h"
+#include <functional>
+
+#include "CaptureRecords.h"
+#include "Frontier.h"
+#include "Robots.h"
+#include "Transfers.h"
 
 std::atomic<int> g_bCapturing{0};
 
-CCrawlState::CCrawlState(CCrawlView& view, std::string captureDir, std::string appDir, std::string programList)
+CCrawlState::CCrawlState(CCrawlView& view, std::string captureDir, std::string appDir, std::string programList,
+                         std::stop_token stop)
     : view(view),
       g_szCaptureDir(std::move(captureDir)),
       g_szAppDir(std::move(appDir)),
       g_strProgramList(std::move(programList)),
-      m_pNameMap(std::make_unique<CNameMap>())
+      stop(std::move(stop)),
+      m_pTasks(std::make_unique<CFrontier>()),
+      m_pRecords(std::make_unique<CReportLines>(g_szCaptureDir)),
+      m_pRobots(std::make_unique<std::unordered_map<std::string, CRobots>>())
 {
 }
 
@@ -36,14 +44,14 @@ void CCrawlState::ResetCounts()
     }
 }
 
-CNameMap& CCrawlState::NameMap()
+CTransfers& CCrawlState::Transfers(const CCrawlSettings& settings)
 {
-    return *m_pNameMap;
-}
-
-CHttpClient& CCrawlState::Http()
-{
-    if (!m_pHttp)
-        m_pHttp = std::make_unique<CHttpClient>();
-    return *m_pHttp;
+    if (!m_pTransfers) {
+        m_pTransfers = std::make_unique<CTransfers>(CTransfers::Policy{
+            settings.fetch.nConnections, settings.fetch.nDelayMs, settings.nRetryPauseMs});
+        // A stop asked from another thread wakes the transfers' wait at once.
+        m_pWake = std::make_unique<std::stop_callback<std::function<void()>>>(
+            stop, std::function<void()>([this] { m_pTransfers->Wake(); }));
+    }
+    return *m_pTransfers;
 }

@@ -1,6 +1,6 @@
 #include "CrawlView.h"
 
-void SetGridCell(CCrawlView& view, std::string_view text, int nCol, int& nRow)
+int SetGridCell(CCrawlView& view, std::string_view text, int nCol, int nRow)
 {
     if (nRow >= 198) {
         nRow = 1;
@@ -9,4 +9,5 @@ void SetGridCell(CCrawlView& view, std::string_view text, int nCol, int& nRow)
     view.SetCell(nRow, nCol, std::string(text));
     if (nRow > 8)
         view.SetTopRow(nRow - 7);
+    return nRow;
 }

@@ -23,10 +23,13 @@ public:
     virtual void SetProgress(float fValue) = 0;
     // The new value of one counter, shown as decimal text.
     virtual void SetCounter(Counter which, int64_t nValue) = 0;
+    // Nothing more will be written into the row: its fetch is recorded. Several rows
+    // may be under way at once; each ends in the order the rows were started.
+    virtual void EndRow(int /*nRow*/) {}
 };
 
-// The one way in which the crawl writes into the grid. When the row counter has
-// reached 198 it starts again at 1 on an emptied grid; the row in use is kept in view
-// near the bottom. Columns: 0 server, 1 local name, 2 statement, 3 size, 4 saved,
-// 5 local path.
-void SetGridCell(CCrawlView& view, std::string_view text, int nCol, int& nRow);
+// The one way in which the crawl writes into the grid. A row number that has reached
+// 198 starts again at 1 on an emptied grid; the row written is kept in view near the
+// bottom. Returns the row written. Columns: 0 server, 1 local name, 2 statement,
+// 3 size, 4 saved, 5 local path.
+int SetGridCell(CCrawlView& view, std::string_view text, int nCol, int nRow);

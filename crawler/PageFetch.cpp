@@ -2,132 +2,139 @@
 
 #include <algorithm>
 
-#include "AddressRules.h"
+#include "Address.h"
 #include "CrawlState.h"
-#include "HttpClient.h"
+#include "FileTypes.h"
 
 namespace {
 
-// The body as the reading loop takes it: in blocks of a fixed size, whatever pieces
-// the client hands over, each block shown in the size column and the progress bar.
-class CBlockReader {
-public:
-    CBlockReader(CCrawlState& state, int64_t nLimit, int& nRow)
-        : m_state(state),
-          m_nLimit(nLimit),
-          m_nBlock(static_cast<size_t>(std::max(1, state.g_nReadBlock - 1))),
-          m_nRow(nRow)
-    {
-    }
-
-    void Begin()
-    {
-        SetGridCell(m_state.view, "....", 2, m_nRow);
-        m_nProgress = 10;
-    }
-
-    // Takes every whole block of the content received so far. False: past the limit.
-    bool TakeWholeBlocks(const std::string& content)
-    {
-        while (content.size() - m_nTotal >= m_nBlock)
-            if (!TakeBlock(m_nBlock))
-                return false;
-        return true;
-    }
-
-    // Takes the last, shorter block and the read that finds nothing more.
-    bool End(const std::string& content)
-    {
-        if (content.size() > m_nTotal && !TakeBlock(content.size() - m_nTotal))
-            return false;
-        ShowProgress();
-        SetGridCell(m_state.view, "ok", 2, m_nRow);
-        m_state.view.SetProgress(100);
-        return true;
-    }
-
-private:
-    void ShowProgress()
-    {
-        if (m_nProgress == 100)
-            m_nProgress = 10;
-        m_state.view.SetProgress(static_cast<float>(m_nProgress));
-    }
-
-    bool TakeBlock(size_t n)
-    {
-        ShowProgress();
-        if (static_cast<int64_t>(m_nTotal + n) > m_nLimit)
-            return false;
-        m_nTotal += n;
-        SetGridCell(m_state.view, std::to_string(m_nTotal), 3, m_nRow);
-        m_nProgress += 10;
-        m_state.view.SetProgress(static_cast<float>(m_nProgress));
-        return true;
-    }
-
-    CCrawlState& m_state;
-    const int64_t m_nLimit;
-    const size_t m_nBlock;
-    int& m_nRow;
-    size_t m_nTotal = 0;
-    int m_nProgress = 10;
-};
+// What the answer is: what its Content-Type says, else what its name says. A generated
+// page name counts as a name unless the Content-Type names another type.
+BodyKind KindOf(const CHttpAnswer& answer, const CFetch::CPlanned& planned)
+{
+    const std::string type = MediaType(answer.strContentType);
+    if (type == "text/html" || type == "application/xhtml+xml")
+        return BodyKind::Html;
+    if (type == "text/css")
+        return BodyKind::Css;
+    std::optional<CAddress> final = CAddress::Parse(answer.strFinalUrl);
+    std::string_view name = final ? final->Name() : std::string_view();
+    if (IsPageName(name.empty() ? std::string_view("Index.htm") : name))
+        return BodyKind::Html;
+    if (Extension(name) == "css")
+        return BodyKind::Css;
+    const std::string other = planned.types.ExtensionOfContent(type);
+    if (planned.bGenerated && IsPageName(planned.strName) && (other.empty() || IsPageName("x." + other)))
+        return BodyKind::Html;
+    return BodyKind::File;
+}
 
 }  // namespace
 
-CFetchResult FetchAddress(CCrawlState& state, int32_t lMaxFileSize, const std::string& address,
-                          const std::string& localName, int& nRow)
+CFetch::CFetch(CCrawlState& state, uint32_t nTask, int nRow, int64_t nReadLimit, CPlanned planned)
+    : m_state(state), m_nTask(nTask), m_nRow(nRow), m_nReadLimit(nReadLimit), m_planned(std::move(planned))
 {
-    CFetchResult result;
-    CHttpClient& http = state.Http();
-    std::optional<CHttpTarget> target = http.Parse(address);
-    if (!target) {
-        ++nRow;
-        SetGridCell(state.view, address + " Mauvais URL", 1, nRow);
-        SetGridCell(state.view, "Erreur URL", 2, nRow);
-        return result;
-    }
-    result.strPageFolder = PageFolder(address);
+}
 
-    ++nRow;
-    SetGridCell(state.view, target->strServer, 0, nRow);
-    SetGridCell(state.view, localName, 1, nRow);
-    SetGridCell(state.view, "Connection", 2, nRow);
-
-    const int64_t nLimit = static_cast<int64_t>(lMaxFileSize) + 20000;
-    if (nLimit < state.g_nReadBlock)
-        state.g_nReadBlock = static_cast<int>(nLimit);
-    CBlockReader reader(state, nLimit, nRow);
-
-    result.outcome = CFetchResult::Fetched;
-    auto onAnswer = [&](const CHttpAnswer& answer) {
-        result.nAnnounced = answer.nAnnounced;
-        if (answer.nStatus != 200) {
-            result.outcome = CFetchResult::Unresolved;
-            return false;
-        }
-        reader.Begin();
-        return true;
-    };
-    auto onBody = [&](std::string_view data) {
-        result.strContent.append(data);
-        if (reader.TakeWholeBlocks(result.strContent))
-            return true;
-        result.outcome = CFetchResult::TooLarge;
+bool CFetch::OnAnswer(const CHttpAnswer& head)
+{
+    answer = head;
+    if (answer.nStatus != 200) {
+        outcome = Outcome::Unresolved;
         return false;
-    };
-    if (http.Get(target->strUrl, onAnswer, onBody) == CHttpClient::Result::ClientError) {
-        result.outcome = CFetchResult::ClientError;
-    } else if (result.outcome == CFetchResult::Fetched && !reader.End(result.strContent)) {
-        result.outcome = CFetchResult::TooLarge;
     }
+    kind = KindOf(answer, m_planned);
+    if (kind == BodyKind::File)
+        pFile = std::make_unique<CPartialFile>(m_state.g_strDestRoot);
+    SetGridCell(m_state.view, "....", 2, m_nRow);
+    m_nProgress = 10;
+    return true;
+}
 
-    if (result.outcome == CFetchResult::TooLarge) {
-        // A cut copy would be corrupted data shown as "ok": nothing is kept.
-        result.strContent.clear();
-        SetGridCell(state.view, "size > parameter ", 2, nRow);
-        SetGridCell(state.view, std::to_string(nLimit), 3, nRow);
+void CFetch::ShowProgress()
+{
+    if (m_nProgress == 100)
+        m_nProgress = 10;
+    SetProgress(m_nProgress);
+}
+
+void CFetch::SetProgress(int nValue)
+{
+    if (m_nTask == m_state.nProgressTask)
+        m_state.view.SetProgress(static_cast<float>(nValue));
+}
+
+void CFetch::ShowBlock(int64_t nShown)
+{
+    ShowProgress();
+    m_nShown = nShown;
+    SetGridCell(m_state.view, std::to_string(m_nShown), 3, m_nRow);
+    m_nProgress += 10;
+    SetProgress(m_nProgress);
+}
+
+bool CFetch::Take(std::string_view data)
+{
+    if (nTotal + static_cast<int64_t>(data.size()) > m_nReadLimit) {
+        outcome = Outcome::TooLarge;
+        return false;
     }
-    return result;
+    nTotal += static_cast<int64_t>(data.size());
+    if (kind != BodyKind::File && nTotal > kMaxScannedBytes) {
+        // Too large to scan: saved as it came.
+        kind = BodyKind::File;
+        pFile = std::make_unique<CPartialFile>(m_state.g_strDestRoot);
+        strContent.append(data);
+        nWriteError = pFile->Write(strContent);
+        strContent = std::string();
+    } else if (kind != BodyKind::File) {
+        strContent.append(data);
+    } else {
+        nWriteError = pFile->Write(data);
+    }
+    if (nWriteError != 0) {
+        outcome = Outcome::WriteFailed;
+        return false;
+    }
+    // The size column and the progress bar move by whole blocks.
+    const int64_t nBlock = std::max(1, m_state.g_nReadBlock - 1);
+    while (nTotal - m_nShown >= nBlock)
+        ShowBlock(m_nShown + nBlock);
+    return true;
+}
+
+bool CFetch::OnBody(std::string_view data)
+{
+    return Take(data);
+}
+
+void CFetch::OnRetry()
+{
+    outcome = Outcome::Running;
+    strContent.clear();
+    pFile.reset();
+    nTotal = m_nShown = 0;
+    SetGridCell(m_state.view, "Connection", 2, m_nRow);
+}
+
+void CFetch::OnEnd(const CTransferEnd& end)
+{
+    if (end.result == CTransferEnd::Stopped) {
+        outcome = Outcome::Stopped;
+        return;
+    }
+    if (end.result == CTransferEnd::Failed) {
+        outcome = Outcome::Failed;
+        strReason = end.strReason;
+        return;
+    }
+    if (outcome != Outcome::Running)
+        return;
+    // The last, shorter block and the read that finds nothing more.
+    if (nTotal > m_nShown)
+        ShowBlock(nTotal);
+    ShowProgress();
+    SetGridCell(m_state.view, "ok", 2, m_nRow);
+    SetProgress(100);
+    outcome = Outcome::Fetched;
 }

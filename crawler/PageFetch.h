@@ -1,27 +1,70 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "FileSaver.h"
+#include "FileTypes.h"
+#include "Transfers.h"
 
 class CCrawlState;
 
-// What one fetch gave.
-struct CFetchResult {
-    enum Outcome {
-        Rejected,     // the address parser rejected the address
-        ClientError,  // the client failed: the step ends quietly
-        Unresolved,   // an answer other than 200, with its announced length
-        TooLarge,     // a 200 body longer than the read limit: nothing kept
-        Fetched,      // status 200: strContent holds the body
-    };
-    Outcome outcome = Rejected;
-    int64_t nAnnounced = 0;
-    std::string strContent;
-    std::string strPageFolder;  // the address without scheme and without its last "/" on
+// What a body is kept for.
+enum class BodyKind : uint8_t {
+    File,   // saved as it came: streamed to a temporary file in the destination
+    Html,   // a page: kept in memory to be scanned
+    Css,    // a style sheet: kept in memory to be scanned
 };
 
-// Asks the address with GET and shows the fetch in a new grid row (server, local name,
-// "Connection", then "...." and the size while reading, "ok" at the end) and in the
-// progress bar, which climbs by 10 for every block of g_nReadBlock - 1 bytes, starts
-// again at 10 after 100 and ends at 100. The read limit is lMaxFileSize + 20000 bytes.
-CFetchResult FetchAddress(CCrawlState& state, int32_t lMaxFileSize, const std::string& address,
-                          const std::string& localName, int& nRow);
+// The fetch of one task, shown in its grid row: server, local name and "Connection" when
+// it starts, "...." and the size read so far while the body comes (in blocks of
+// g_nReadBlock - 1 bytes), "ok" at its end. The progress bar follows it while it is
+// the task state.nProgressTask names: it climbs by 10 a block, starts again at 10 after
+// 100, and ends at 100.
+//
+// A body longer than the read limit is not kept (TooLarge). Pages and style sheets are
+// kept in memory up to kMaxScannedBytes; beyond that, and for every other file, the body
+// goes to a temporary file as it comes.
+class CFetch : public CTransferSink {
+public:
+    enum class Outcome { Running, Fetched, Unresolved, TooLarge, Failed, WriteFailed, Stopped };
+
+    // What the crawl planned for the task: its local name, whether that name was
+    // generated, and the table of file types.
+    struct CPlanned {
+        std::string strName;
+        bool bGenerated = false;
+        const CFileTypes& types;
+    };
+    CFetch(CCrawlState& state, uint32_t nTask, int nRow, int64_t nReadLimit, CPlanned planned);
+
+    bool OnAnswer(const CHttpAnswer& answer) override;
+    bool OnBody(std::string_view data) override;
+    void OnRetry() override;
+    void OnEnd(const CTransferEnd& end) override;
+
+    Outcome outcome = Outcome::Running;
+    CHttpAnswer answer;
+    BodyKind kind = BodyKind::File;
+    std::string strContent;           // Html and Css bodies
+    std::unique_ptr<CPartialFile> pFile;  // File bodies
+    int nWriteError = 0;              // WriteFailed: the errno of the temporary file
+    std::string strReason;            // Failed: why
+    int64_t nTotal = 0;               // bytes of the body kept
+
+    static constexpr int64_t kMaxScannedBytes = int64_t{64} << 20;
+
+private:
+    void ShowProgress();
+    void SetProgress(int nValue);
+    void ShowBlock(int64_t nShown);
+    bool Take(std::string_view data);
+
+    CCrawlState& m_state;
+    const uint32_t m_nTask;
+    const int m_nRow;
+    const int64_t m_nReadLimit;
+    const CPlanned m_planned;
+    int64_t m_nShown = 0;  // bytes shown in the size column (whole blocks)
+    int m_nProgress = 10;
+};

@@ -1,115 +1,425 @@
 #include "SiteCrawler.h"
 
-#include "AddressRules.h"
+#include "TextRules.h"
 #include "CaptureRecords.h"
 #include "FileSaver.h"
-#include "NameMap.h"
+#include "FileTypes.h"
+#include "Frontier.h"
+#include "LocalNames.h"
 #include "PageFetch.h"
-#include "PageScanner.h"
+#include "RobotsFetch.h"
+#include "Transfers.h"
 
 namespace {
 
-bool WithinLimits(const CCrawlState& state, const CCrawlSettings& settings)
+using Clock = std::chrono::steady_clock;
+constexpr int kMaxCrawlDelayMs = 10000;  // the longest Crawl-delay obeyed
+
+std::string ServerOf(const CAddress& address)
 {
-    const int64_t nMinutes = (std::time(nullptr) - settings.timeStart) / 60;
-    return settings.nMaxLevels > state.g_nLevel && settings.nMaxFiles > state.g_nSavedFiles &&
-           nMinutes < settings.nMaxMinutes;
+    return std::string(address.Authority());
 }
 
-// The first step of a site sets up the site values, its report line and error page.
-void SetUpSite(CCrawlState& state, const CCrawlSettings& settings, std::string& strAddress, std::string& strLocalName)
+// What a start address names: a folder when its last name has neither a page's name
+// nor an extension ("http://host/doc" is "http://host/doc/").
+std::string StartAsFolder(const std::string& strStart)
 {
-    state.g_nGenName = 1;
-    state.NameMap().Clear();
-
-    // A start address that names no page names a folder.
-    const size_t last = strAddress.rfind('/');
-    if (!IsPageName(strAddress) && last != 0 && last != strAddress.size() - 1)
-        strAddress += '/';
-
-    std::string folder, query;
-    SplitAddress(strAddress, "", state.g_strSiteHost, folder, strLocalName, query);
-    state.g_strStartDir = folder;
-    state.g_strSiteFolderUrl = SiteFolderUrl(strAddress);
-    const size_t slashes = state.g_strSiteFolderUrl.find("//");
-    state.g_strSiteFolder =
-        slashes == std::string::npos ? state.g_strSiteFolderUrl : state.g_strSiteFolderUrl.substr(slashes + 2);
-    state.g_strDestRoot = settings.strDest;
-    StripTrailing(state.g_strDestRoot, '/');
-
-    RecordSite(state, strLocalName);
-    CopyErrorPage(state);
+    std::optional<CAddress> address = CAddress::Parse(strStart);
+    if (!address || address->HasQuery())
+        return strStart;
+    std::string_view name = address->Name();
+    if (name.empty() || IsPageName(name) || !Extension(name).empty())
+        return address->Text();
+    return address->Text() + "/";
 }
 
 }  // namespace
 
-CSiteCrawler::CSiteCrawler(CCrawlState& state, const CCrawlSettings& settings, std::string& strAddress,
-                           std::string& strLocalName, int nLinkMark, int& nRow)
+// A started task: its fetch, or why none is needed.
+struct CSiteCrawler::CStarted {
+    enum How { Fetching, OnDisk, Disallowed };
+    How how = Fetching;
+    std::unique_ptr<CFetch> pFetch;
+};
+
+CSiteCrawler::CSiteCrawler(CCrawlState& state, const CCrawlSettings& settings) : m_state(state), m_settings(settings)
 {
-    if (settings.nMaxFiles > state.g_nLinkTableSize)
-        state.g_nLinkTableSize = settings.nMaxFiles + 100;
-    if (!WithinLimits(state, settings))
-        return;
+}
 
-    std::string relFolder;
-    if (nRow == 0) {
-        SetUpSite(state, settings, strAddress, strLocalName);
-    } else {
-        std::string host, file, query;
-        SplitAddress(strAddress, state.g_strStartDir, host, relFolder, file, query);
-        const std::string folderUrl = SiteFolderUrl(strAddress);
-        if (nLinkMark > 20) {
-            // A generated name lies in the site's folder itself.
-            relFolder.clear();
-            if (std::optional<std::string> form = FindProgrammedForm(state.g_strProgramList, strAddress))
-                strAddress = *form;
-        } else {
-            strLocalName = file;
+CSiteCrawler::~CSiteCrawler()
+{
+    // Transfers still running belong to fetches that go with this object.
+    if (!m_started.empty() || !m_robotsFetches.empty())
+        m_state.Transfers(m_settings).StopAll();
+}
+
+bool CSiteCrawler::WithinLimits() const
+{
+    return !m_state.stop.stop_requested() && m_state.strFatal.empty() &&
+           m_settings.nMaxFiles > m_state.g_nSavedFiles && Clock::now() < m_deadline;
+}
+
+bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
+{
+    const std::string start = StartAsFolder(strStart);
+    std::optional<CAddress> address = CAddress::Parse(start);
+    if (!address) {
+        nRow = SetGridCell(m_state.view, start + " Mauvais URL", 1, nRow + 1);
+        SetGridCell(m_state.view, "Erreur URL", 2, nRow);
+        m_state.view.EndRow(nRow);
+        return false;
+    }
+    std::string folder(address->Folder());
+    StripTrailing(folder, '/');
+    m_state.g_strSiteHost = address->Authority();
+    m_state.g_strStartDir = folder.empty() ? folder : folder.substr(1);
+    m_state.g_strSiteFolderUrl = std::string(address->Scheme()) + "://" + m_state.g_strSiteHost + folder;
+    m_state.g_strSiteFolder = m_state.g_strSiteHost + folder;
+    m_state.g_strDestRoot = m_settings.strDest;
+    StripTrailing(m_state.g_strDestRoot, '/');
+
+    m_pPlanner = std::make_unique<CLinkPlanner>(m_state, m_settings, [this](uint32_t nTask) { Plan(nTask); });
+    const size_t nKnown = m_state.Tasks().Size();
+    const uint32_t nStart = m_pPlanner->PlanStart(*address);
+    RecordSite(m_state, m_state.Tasks()[nStart].strLocalPath);
+    CopyErrorPage(m_state);
+    // A start address that an earlier site fetched is not fetched again.
+    return m_state.Tasks().Size() > nKnown;
+}
+
+void CSiteCrawler::Plan(uint32_t nTask)
+{
+    (m_state.Tasks()[nTask].nLevel == m_nLevel ? m_level : m_nextLevel).push_back(nTask);
+}
+
+bool CSiteCrawler::KnowsRobots(const std::string& strAddress)
+{
+    if (!m_settings.fetch.bObeyRobots)
+        return true;
+    std::optional<CAddress> address = CAddress::Parse(strAddress);
+    if (!address)
+        return true;
+    const std::string server = ServerOf(*address);
+    if (m_state.Robots().contains(server))
+        return true;
+    auto it = m_robotsFetches.find(server);
+    if (it == m_robotsFetches.end()) {
+        auto fetch = std::make_unique<CRobotsFetch>();
+        m_state.Transfers(m_settings).Add(std::string(address->Scheme()) + "://" + server + "/robots.txt", *fetch);
+        m_robotsFetches.emplace(server, std::move(fetch));
+        return false;
+    }
+    if (!it->second->bEnded)
+        return false;
+    const CRobots& robots = m_state.Robots().emplace(server, std::move(it->second->robots)).first->second;
+    m_state.Transfers(m_settings).SetServerDelay(server, std::min(robots.CrawlDelayMs(), kMaxCrawlDelayMs));
+    m_robotsFetches.erase(it);
+    return true;
+}
+
+void CSiteCrawler::Begin(uint32_t nTask, int& nRow)
+{
+    CCrawlTask& task = m_state.Tasks()[nTask];
+    task.state = CCrawlTask::State::Started;
+    auto started = std::make_unique<CStarted>();
+    if (!task.bStart && ExistsLocally(m_state.g_strDestRoot, task.strLocalPath)) {
+        // A file of an earlier capture into this destination: kept, not fetched.
+        started->how = CStarted::OnDisk;
+        m_started.emplace(nTask, std::move(started));
+        return;
+    }
+    std::optional<CAddress> address = CAddress::Parse(task.strAddress);
+    nRow = SetGridCell(m_state.view, address->Host(), 0, nRow + 1);
+    task.nRow = nRow;
+    SetGridCell(m_state.view, LastComponent(task.strLocalPath), 1, nRow);
+    if (m_settings.fetch.bObeyRobots) {
+        const CRobots& robots = m_state.Robots().at(ServerOf(*address));
+        std::string path(address->Path());
+        if (address->HasQuery())
+            path.append("?").append(address->Query());
+        if (!robots.Allows(path)) {
+            SetGridCell(m_state.view, "robots.txt", 2, nRow);
+            started->how = CStarted::Disallowed;
+            m_started.emplace(nTask, std::move(started));
+            return;
         }
-        strLocalName = LastComponent(strLocalName);
-        file = strLocalName;
+    }
+    SetGridCell(m_state.view, "Connection", 2, nRow);
+    started->pFetch = std::make_unique<CFetch>(
+        m_state, nTask, nRow, m_settings.lMaxFileSize + 20000,
+        CFetch::CPlanned{LastComponent(task.strLocalPath), task.bGenerated, m_settings.types});
+    m_state.Transfers(m_settings).Add(task.strAddress, *started->pFetch);
+    m_started.emplace(nTask, std::move(started));
+}
 
-        if (ExistsLocally(state, relFolder, file))
+void CSiteCrawler::Launch(int& nRow)
+{
+    // At most one connection's worth of tasks started ahead of the one processed next,
+    // and never more than could still be saved.
+    const auto nWindow = static_cast<size_t>(std::max(1, m_settings.fetch.nConnections));
+    while (m_nStart < m_level.size() && m_started.size() < nWindow &&
+           m_state.g_nSavedFiles + static_cast<int64_t>(m_started.size()) < m_settings.nMaxFiles) {
+        const uint32_t nTask = m_level[m_nStart];
+        if (!KnowsRobots(m_state.Tasks()[nTask].strAddress))
             return;
-        if (!IsInSite(folderUrl, state.g_strSiteFolderUrl) && strLocalName.find(".gif") == std::string::npos &&
-            strLocalName.find(".jpg") == std::string::npos)
+        Begin(nTask, nRow);
+        ++m_nStart;
+    }
+}
+
+bool CSiteCrawler::IsReady(uint32_t nTask) const
+{
+    auto it = m_started.find(nTask);
+    return it != m_started.end() &&
+           (it->second->how != CStarted::Fetching || it->second->pFetch->outcome != CFetch::Outcome::Running);
+}
+
+void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
+{
+    const auto remaining = std::chrono::seconds(m_settings.timeStart + int64_t{60} * m_settings.nMaxMinutes) -
+                           std::chrono::seconds(std::time(nullptr));
+    m_deadline = Clock::now() + remaining;
+    if (m_settings.nMaxLevels <= 0 || !WithinLimits())
+        return;
+    if (!SetUpSite(strStart, nRow))
+        return;
+
+    CTransfers& transfers = m_state.Transfers(m_settings);
+    while (WithinLimits()) {
+        Launch(nRow);
+        if (m_nHead < m_level.size()) {
+            const uint32_t nTask = m_level[m_nHead];
+            m_state.nProgressTask = nTask;
+            if (IsReady(nTask)) {
+                Process(nTask);
+                m_started.erase(nTask);
+                ++m_nHead;
+            } else {
+                transfers.Run(m_deadline);
+            }
+            continue;
+        }
+        if (m_nextLevel.empty())
+            break;
+        m_level = std::move(m_nextLevel);
+        m_nextLevel.clear();
+        m_nHead = m_nStart = 0;
+        ++m_nLevel;
+    }
+    // A stop or a limit cuts what is still under way.
+    if (!m_started.empty() || !m_robotsFetches.empty())
+        transfers.StopAll();
+    m_started.clear();
+    m_robotsFetches.clear();
+    PatchLinks();
+}
+
+void CSiteCrawler::Fail(uint32_t nTask, const std::string& strReason)
+{
+    CCrawlTask& task = m_state.Tasks()[nTask];
+    task.fate = CCrawlTask::Fate::NotSaved;
+    if (!strReason.empty())
+        SetGridCell(m_state.view, strReason, 4, task.nRow);
+}
+
+void CSiteCrawler::Process(uint32_t nTask)
+{
+    CStarted& started = *m_started.at(nTask);
+    CCrawlTask& task = m_state.Tasks()[nTask];
+    switch (started.how) {
+    case CStarted::OnDisk:
+        task.fate = CCrawlTask::Fate::Saved;
+        m_nKept += 1;
+        break;
+    case CStarted::Disallowed:
+        Fail(nTask, "");
+        break;
+    case CStarted::Fetching: {
+        CFetch& fetch = *started.pFetch;
+        switch (fetch.outcome) {
+        case CFetch::Outcome::Fetched:
+            ProcessAnswer(nTask, fetch);
+            break;
+        case CFetch::Outcome::Unresolved:
+            RecordUnresolved(m_state, m_settings.lMaxFileSize, task.strAddress, fetch.answer.nAnnounced, task.nRow);
+            Fail(nTask, "");
+            break;
+        case CFetch::Outcome::TooLarge:
+            SetGridCell(m_state.view, "size > parameter ", 2, task.nRow);
+            SetGridCell(m_state.view, std::to_string(m_settings.lMaxFileSize + 20000), 3, task.nRow);
+            Fail(nTask, "");
+            break;
+        case CFetch::Outcome::WriteFailed: {
+            const CSaveResult result{CSaveResult::Failed, fetch.nWriteError};
+            if (result.Fatal()) {
+                m_state.strFatal = result.Reason();
+                m_state.nFatalFiles += 1;
+            }
+            Fail(nTask, "not saved: " + result.Reason());
+            break;
+        }
+        case CFetch::Outcome::Failed:
+            Fail(nTask, fetch.strReason);
+            break;
+        case CFetch::Outcome::Stopped:
+        case CFetch::Outcome::Running:
+            Fail(nTask, "");
+            break;
+        }
+        break;
+    }
+    }
+    task.state = CCrawlTask::State::Recorded;
+    if (started.how != CStarted::OnDisk)
+        m_state.view.EndRow(task.nRow);
+}
+
+void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
+{
+    CFrontier& tasks = m_state.Tasks();
+    CCrawlTask& task = tasks[nTask];
+    std::optional<CAddress> final = CAddress::Parse(fetch.answer.strFinalUrl);
+    if (!final)
+        final = CAddress::Parse(task.strAddress);
+
+    // A redirect: the answer belongs to where it came from.
+    if (final->Text() != task.strAddress) {
+        const uint32_t nOther = tasks.Find(final->Text());
+        if (nOther != CFrontier::kNone && nOther != nTask && tasks.SetSameAs(nTask, nOther)) {
+            task.fate = CCrawlTask::Fate::Saved;
+            SetGridCell(m_state.view, "<-- Ok", 4, task.nRow);
             return;
+        }
+        tasks.AddAlias(final->Text(), nTask);
+        if (task.bPage && !m_pPlanner->InSite(*final)) {
+            Fail(nTask, "outside site");
+            return;
+        }
     }
 
-    if (g_bCapturing == 0)
-        return;
+    const bool bPage = fetch.kind == BodyKind::Html;
+    std::string path;
+    if (task.bGenerated) {
+        path = task.strLocalPath;
+        const std::string extension = m_settings.types.ExtensionOfContent(fetch.answer.strContentType);
+        if (!bPage && !extension.empty()) {
+            const std::string_view old = Extension(LastComponent(path));
+            path.resize(path.size() - (old.empty() ? 0 : old.size() + 1));
+            path += "." + extension;
+        }
+    } else {
+        path = LocalPathOf(*final, bPage, MaxLocalPath(m_state.g_strDestRoot));
+    }
+    if (path != task.strLocalPath) {
+        task.strLocalPath = path;
+        task.bMoved = true;
+    }
 
-    CFetchResult fetched = FetchAddress(state, settings.lMaxFileSize, strAddress, strLocalName, nRow);
-    if (fetched.outcome == CFetchResult::Unresolved)
-        RecordUnresolved(state, settings.lMaxFileSize, strAddress, fetched.nAnnounced, nRow);
-    if (fetched.outcome != CFetchResult::Fetched)
-        return;
+    const std::string name = LastComponent(path);
+    int nType = m_settings.types.TypeOfName(name);
+    if (nType < 0 && !m_settings.types.KnowsExtension(name))
+        nType = m_settings.types.TypeOfContent(fetch.answer.strContentType);
 
-    const bool bPage = IsPageName(strLocalName);
-    std::vector<CLink> links;
+    // Pages are scanned and followed whether they are saved or not; style sheets only
+    // when they are saved.
+    std::vector<CFoundLink> links;
     if (bPage)
-        ScanPage(state, fetched.strPageFolder, links, fetched.strContent);
+        links = ScanHtml(fetch.strContent);
+    else if (fetch.kind == BodyKind::Css && nType >= 0)
+        links = ScanCss(fetch.strContent);
+    CLinkPlanner::CPlanned planned = m_pPlanner->Plan(links, *final, path, task.nLevel);
+    std::vector<CPlacedName> placed;
+    std::string text = links.empty() ? std::move(fetch.strContent)
+                                     : RewriteLinks(fetch.strContent, links, planned.edits, placed);
 
-    const int nType = FindCaptureType(strLocalName, settings.types);
-    if (nType >= 0 && PassesTokenFilter(settings.strTokens, strLocalName, fetched.strContent)) {
-        SaveFile(state, fetched.strContent, relFolder, strLocalName, nRow);
-        RecordFile(state, fetched.strPageFolder, strLocalName, strAddress, settings.types[static_cast<size_t>(nType)]);
-    }
-    fetched.strContent = std::string();  // the page is not kept while the links are followed
-
-    if (!bPage)
+    if (nType < 0 || (bPage && !PassesTokenFilter(m_settings.strTokens, name, text))) {
+        task.fate = CCrawlTask::Fate::NotSaved;
         return;
-    // Non-page files first at this level, then the linked pages one level deeper, each
-    // with its whole subtree. A step may change its entry's address and local name.
-    for (CLink& link : links)
-        if (!IsPageName(link.strLocalName) && FindCaptureType(link.strLocalName, settings.types) >= 0)
-            CSiteCrawler(state, settings, link.strAddress, link.strLocalName, link.nMark, nRow);
-    state.g_nLevel += 1;
-    for (CLink& link : links) {
-        if (IsPageName(link.strLocalName))
-            CSiteCrawler(state, settings, link.strAddress, link.strLocalName, link.nMark, nRow);
-        else if (settings.nCollectEmail == 1)
-            RecordEmail(state, link.strAddress);
     }
-    state.g_nLevel -= 1;
+    Save(nTask, fetch, nType, text, links.empty() ? nullptr : &planned, placed);
+}
+
+void CSiteCrawler::Save(uint32_t nTask, CFetch& fetch, int nType, const std::string& strText,
+                        const CLinkPlanner::CPlanned* pPlanned, const std::vector<CPlacedName>& placed)
+{
+    CCrawlTask& task = m_state.Tasks()[nTask];
+    const CSaveResult result = fetch.kind == BodyKind::File
+                                   ? fetch.pFile->Commit(task.strLocalPath)
+                                   : SaveContent(m_state.g_strDestRoot, task.strLocalPath, strText);
+    if (result.outcome == CSaveResult::Failed) {
+        if (result.Fatal()) {
+            m_state.strFatal = result.Reason();
+            m_state.nFatalFiles += 1;
+        }
+        Fail(nTask, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
+        return;
+    }
+    task.fate = CCrawlTask::Fate::Saved;
+    m_nKept += 1;
+    RecordFile(m_state, task.strLocalPath, task.strAddress,
+               m_settings.types.CaptureTypes()[static_cast<size_t>(nType)]);
+    if (result.outcome == CSaveResult::Existed) {
+        SetGridCell(m_state.view, "<-- Ok", 4, task.nRow);
+        return;
+    }
+
+    const int64_t nSize = fetch.kind == BodyKind::File ? fetch.pFile->Size() : static_cast<int64_t>(strText.size());
+    m_state.g_nSavedFiles += 1;
+    SetGridCell(m_state.view, "ok", 4, task.nRow);
+    SetGridCell(m_state.view, m_state.g_strDestRoot + "/" + task.strLocalPath, 5, task.nRow);
+    m_state.AddToCount(Counter::Files, 1);
+    SetGridCell(m_state.view, std::to_string(nSize), 3, task.nRow);
+    m_state.AddToCount(Counter::Volume, nSize);
+
+    if (!pPlanned)
+        return;
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (pPlanned->pending[i] != CFrontier::kNone)
+            task.patches.push_back({static_cast<uint32_t>(placed[i].nStart), static_cast<uint32_t>(placed[i].nLength),
+                                    pPlanned->pending[i]});
+    if (!task.patches.empty())
+        m_patched.push_back(nTask);
+}
+
+void CSiteCrawler::PatchLinks()
+{
+    const CFrontier& tasks = m_state.Tasks();
+    const std::string errorPage = m_pPlanner->ErrorPage();
+    for (uint32_t nTask : m_patched) {
+        CCrawlTask& task = m_state.Tasks()[nTask];
+        std::vector<CPatch> patches = std::move(task.patches);
+        std::erase_if(patches, [&](const CPatch& patch) {
+            const CCrawlTask& target = tasks[patch.nTarget];
+            return &tasks.Final(patch.nTarget) == &target && target.fate == CCrawlTask::Fate::Saved && !target.bMoved;
+        });
+        if (patches.empty())
+            continue;
+        std::string text;
+        if (!ReadLocalFile(m_state.g_strDestRoot, task.strLocalPath, text))
+            continue;
+        std::string patched;
+        patched.reserve(text.size());
+        size_t from = 0;
+        for (const CPatch& patch : patches) {
+            if (patch.nStart < from || patch.nStart + patch.nLength > text.size())
+                continue;
+            const std::string_view old = std::string_view(text).substr(patch.nStart, patch.nLength);
+            const CCrawlTask& target = tasks.Final(patch.nTarget);
+            patched.append(text, from, patch.nStart - from);
+            if (target.fate == CCrawlTask::Fate::Saved) {
+                const size_t hash = old.find('#');
+                patched += LinkText(task.strLocalPath, target.strLocalPath, "");
+                if (hash != std::string_view::npos)
+                    patched += old.substr(hash);
+            } else {
+                patched += LinkText(task.strLocalPath, errorPage, "");
+            }
+            from = patch.nStart + patch.nLength;
+        }
+        patched.append(text, from);
+        const CSaveResult result = ReplaceContent(m_state.g_strDestRoot, task.strLocalPath, patched);
+        if (result.Fatal() && m_state.strFatal.empty())
+            m_state.strFatal = result.Reason();
+    }
+    m_patched.clear();
 }

@@ -1,19 +1,69 @@
 #pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "CrawlState.h"
+#include "LinkPlanner.h"
 
-// One crawl step: checks the limits, fetches the address, scans and rewrites a page,
-// saves what passes the filters, writes its grid row and records, then runs one step
-// for each link it kept (non-page files first, then linked pages one level deeper).
-// The constructor does all the work; the object is spent when it returns.
+class CFetch;
+class CRobotsFetch;
+
+// The crawl of one start address: a loop over a frontier of tasks, in order of level
+// (a page's files share its level, the pages it links to come one level deeper, each
+// level in document order). Transfers run several at once, but every task is processed
+// and recorded in frontier order (fetch, then scan and rewrite, then grid, counters,
+// report lines and files), so the copy does not depend on how many run at once.
 //
-// strAddress and strLocalName are in/out: a start address may gain a trailing "/",
-// and the first step of a site fills the local name. nLinkMark is 0 for a start
-// address, the link table's marker otherwise. nRow is the grid row in use; 0 marks
-// the first step of a site.
+// The crawl ends when the frontier is empty, when a limit is reached (files, minutes:
+// transfers in flight are cut), when the stop token is triggered, or when the disk
+// cannot take more files. Then every link written while its target was open is
+// pointed at the target's final place, or at "_Erreur.htm" when it was not saved.
 class CSiteCrawler {
 public:
-    CSiteCrawler(CCrawlState& state, const CCrawlSettings& settings, std::string& strAddress,
-                 std::string& strLocalName, int nLinkMark, int& nRow);
+    CSiteCrawler(CCrawlState& state, const CCrawlSettings& settings);
+    ~CSiteCrawler();
+    CSiteCrawler(const CSiteCrawler&) = delete;
+    CSiteCrawler& operator=(const CSiteCrawler&) = delete;
+
+    // strStart: a start address (with its scheme). nRow: the grid row in use, counted on
+    // across sites. Nothing at all (no row, no record) when a limit is already reached.
+    void Crawl(const std::string& strStart, int& nRow);
+
+    // Files of this site the copy holds: written now, or kept from an earlier capture.
+    int64_t FilesKept() const { return m_nKept; }
+
+private:
+    struct CStarted;
+    bool WithinLimits() const;
+    bool SetUpSite(const std::string& strStart, int& nRow);
+    void Plan(uint32_t nTask);
+    void Launch(int& nRow);
+    bool KnowsRobots(const std::string& strAddress);
+    void Begin(uint32_t nTask, int& nRow);
+    bool IsReady(uint32_t nTask) const;
+    void Process(uint32_t nTask);
+    void ProcessAnswer(uint32_t nTask, CFetch& fetch);
+    void Save(uint32_t nTask, CFetch& fetch, int nType, const std::string& strText,
+              const CLinkPlanner::CPlanned* pPlanned, const std::vector<CPlacedName>& placed);
+    void Fail(uint32_t nTask, const std::string& strReason);
+    void PatchLinks();
+
+    CCrawlState& m_state;
+    const CCrawlSettings& m_settings;
+    std::unique_ptr<CLinkPlanner> m_pPlanner;
+    std::chrono::steady_clock::time_point m_deadline;
+
+    std::vector<uint32_t> m_level;      // this level's tasks, in order
+    std::vector<uint32_t> m_nextLevel;  // the next level's, as they are planned
+    size_t m_nHead = 0;                 // the next task to process
+    size_t m_nStart = 0;                // the next task to start
+    int m_nLevel = 0;
+    std::unordered_map<uint32_t, std::unique_ptr<CStarted>> m_started;
+    std::unordered_map<std::string, std::unique_ptr<CRobotsFetch>> m_robotsFetches;
+    std::vector<uint32_t> m_patched;  // tasks of this site whose saved file has pending links
+    int64_t m_nKept = 0;
 };

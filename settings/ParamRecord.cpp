@@ -5,7 +5,7 @@
 std::string FormatParamRecord(const ParamRecord& r)
 {
     char buf[128];
-    int n = std::snprintf(buf, sizeof buf, "%012ld%05d%05d%05d%01d%02d%02d%02d", static_cast<long>(r.MaxFileSize),
+    int n = std::snprintf(buf, sizeof buf, "%012lld%05d%05d%05d%01d%02d%02d%02d", static_cast<long long>(r.MaxFileSize),
                           r.MaxLevels, r.MaxFiles, r.MaxMinutes, r.CollectEmail, r.TrigDay, r.TrigHour, r.TrigMinute);
     return std::string(buf, static_cast<size_t>(n));
 }
@@ -15,17 +15,17 @@ int ParseParamRecord(std::string_view text, ParamRecord& rec, int fields)
     // The scan conversion itself gives the stored format's exact reading rules
     // (leading blanks, signs, field widths) and leaves unread fields alone.
     std::string s(text);
-    long maxFileSize = rec.MaxFileSize;
+    long long maxFileSize = rec.MaxFileSize;
     int values[7] = {rec.MaxLevels, rec.MaxFiles, rec.MaxMinutes, rec.CollectEmail,
                      rec.TrigDay, rec.TrigHour, rec.TrigMinute};
-    int read = fields >= 8 ? std::sscanf(s.c_str(), "%012ld%05d%05d%05d%01d%02d%02d%02d", &maxFileSize, &values[0],
+    int read = fields >= 8 ? std::sscanf(s.c_str(), "%012lld%05d%05d%05d%01d%02d%02d%02d", &maxFileSize, &values[0],
                                          &values[1], &values[2], &values[3], &values[4], &values[5], &values[6])
-                           : std::sscanf(s.c_str(), "%012ld%05d%05d%05d%01d", &maxFileSize, &values[0], &values[1],
+                           : std::sscanf(s.c_str(), "%012lld%05d%05d%05d%01d", &maxFileSize, &values[0], &values[1],
                                          &values[2], &values[3]);
     if (read < 0)
         read = 0;
     if (read >= 1)
-        rec.MaxFileSize = static_cast<int32_t>(maxFileSize);
+        rec.MaxFileSize = maxFileSize;
     int* targets[7] = {&rec.MaxLevels, &rec.MaxFiles, &rec.MaxMinutes, &rec.CollectEmail,
                        &rec.TrigDay, &rec.TrigHour, &rec.TrigMinute};
     for (int i = 0; i + 1 < read; ++i)

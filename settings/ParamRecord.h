@@ -7,7 +7,7 @@
 // "_param.txt": eight decimal fields back to back, zero padded to their widths
 // (12, 5, 5, 5, 1, 2, 2, 2), no separator and no line end.
 struct ParamRecord {
-    int32_t MaxFileSize = 0;
+    int64_t MaxFileSize = 0;  // 12 digits: more than 32 bits hold
     int MaxLevels = 0;
     int MaxFiles = 0;
     int MaxMinutes = 0;

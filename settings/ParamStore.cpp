@@ -57,7 +57,7 @@ std::string JoinPath(std::string_view folder, std::string_view name)
     return path;
 }
 
-bool CParamStore::ReadLimits(int32_t& lMaxFileSize, int& nMaxLevels, int& nMaxFiles, int& nMaxMinutes,
+bool CParamStore::ReadLimits(int64_t& lMaxFileSize, int& nMaxLevels, int& nMaxFiles, int& nMaxMinutes,
                              int& nCollectEmail)
 {
     std::string text;

@@ -25,7 +25,7 @@ public:
     virtual ~CParamStore() = default;
 
     // "_param.txt", up to 100 bytes: fields 1 to 5, or all eight.
-    bool ReadLimits(int32_t& lMaxFileSize, int& nMaxLevels, int& nMaxFiles, int& nMaxMinutes, int& nCollectEmail);
+    bool ReadLimits(int64_t& lMaxFileSize, int& nMaxLevels, int& nMaxFiles, int& nMaxMinutes, int& nCollectEmail);
     bool ReadParams(ParamRecord& rec);
     bool WriteParams(const ParamRecord& rec);
 

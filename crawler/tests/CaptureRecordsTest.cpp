@@ -10,20 +10,6 @@
 
 namespace {
 
-TEST(FindCaptureType, Table)
-{
-    const std::vector<std::string> types = {"htm", "html", "gif", "", "jpg"};
-    std::pair<const char*, int> cases[] = {
-        {"x.html", 0},      // the first type that matches wins
-        {"htmlist.htm", -1},  // the first occurrence counts, and it is at the start
-        {"htm", -1},         // only at the very start
-        {"PIC.GIF", 2},      {"a.jpg", -1},  // the list ends at its empty entry
-        {"gif.txt", -1},     {"a.gif.txt", 2},
-    };
-    for (auto [name, type] : cases)
-        EXPECT_EQ(FindCaptureType(name, types), type) << name;
-}
-
 TEST(PassesTokenFilter, Table)
 {
     struct Case {
@@ -71,18 +57,17 @@ struct RecordsTest : ::testing::Test {
 
 TEST_F(RecordsTest, WritesTheLinesWithAddressesEscaped)
 {
-    RecordSite(state, "Index.htm");
-    RecordFile(state, "h/d/s", "x.gif", "http://h/d/s/x.gif?a=1&b=<2>", "gif");
-    RecordFile(state, "", "y.gif", "http://y/\"q\"", "gif");
-    int nRow = 5;
-    RecordUnresolved(state, 1000, "http://h/d/<b>.htm", 0, nRow);
-    RecordEmail(state, "http://h/d/MailTo:me@x.org?subject=Hi");
-    RecordEmail(state, "mailto:first@x.org");  // only after the first character
+    RecordSite(state, "h/d/Index.htm");
+    RecordFile(state, "h/d/s/x.gif", "http://h/d/s/x.gif?a=1&b=<2>", "gif");
+    RecordFile(state, "y/y.gif", "http://y/\"q\"", "gif");
+    RecordUnresolved(state, 1000, "http://h/d/<b>.htm", 0, 5);
+    RecordEmail(state, "MailTo:me@x.org?subject=Hi");
+    ASSERT_TRUE(state.Records().Close());
 
     EXPECT_EQ(Report("_StatUrl.htm"), "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" "
                                       "HEIGHT=\"19\"><A HREF=\"h/d/Index.htm\">        http://h/d</A>\r\n");
     const std::string files = "<BR><A HREF=\"h/d/s/x.gif\">http://h/d/s/x.gif?a=1&amp;b=&lt;2&gt;</A>\r\n"
-                              "<BR><A HREF=\"y.gif\">http://y/&quot;q&quot;</A>\r\n";
+                              "<BR><A HREF=\"y/y.gif\">http://y/&quot;q&quot;</A>\r\n";
     EXPECT_EQ(Report("_StatHtml.htm"), files);
     EXPECT_EQ(Report("__gif.htm"), files);
     EXPECT_EQ(Report("_StatLN.htm"), "<BR>http://h/d/&lt;b&gt;.htm\r\n");
@@ -91,11 +76,9 @@ TEST_F(RecordsTest, WritesTheLinesWithAddressesEscaped)
 
 TEST_F(RecordsTest, AnUnresolvedAddressIsCountedWithItsStatement)
 {
-    int nRow = 2;
-    RecordUnresolved(state, 1000, "http://h/d/a.htm", 1000, nRow);
+    RecordUnresolved(state, 1000, "http://h/d/a.htm", 1000, 2);
     EXPECT_EQ(view.Cell(2, 2), "URL not found");
-    nRow = 3;
-    RecordUnresolved(state, 1000, "http://h/d/b.htm", 1001, nRow);
+    RecordUnresolved(state, 1000, "http://h/d/b.htm", 1001, 3);
     EXPECT_EQ(view.Cell(3, 2), "size > parameter ");
     EXPECT_EQ(view.Cell(3, 3), "1001");
     EXPECT_EQ(state.Count(Counter::Unresolved), 2);
@@ -112,6 +95,14 @@ TEST_F(RecordsTest, TheErrorPageGoesIntoTheSiteFolder)
     state.g_strSiteFolder = "../" + escape;
     CopyErrorPage(state);
     EXPECT_FALSE(std::filesystem::exists(temp.Path().string() + "/../" + escape));
+}
+
+// A report file that is not there receives nothing and is not made.
+TEST_F(RecordsTest, MissingReportFilesStayMissing)
+{
+    state.Records().Append("__zip.htm", "line\r\n");
+    EXPECT_TRUE(state.Records().Close());
+    EXPECT_FALSE(std::filesystem::exists(temp.Path().string() + "/__zip.htm"));
 }
 
 }  // namespace

@@ -7,18 +7,14 @@ namespace {
 TEST(SetGridCell, KeepsTheRowInViewAndStartsOverAt198)
 {
     CRecordingView view;
-    int nRow = 8;
-    SetGridCell(view, "a", 2, nRow);
+    SetGridCell(view, "a", 2, 8);
     EXPECT_EQ(view.Cell(8, 2), "a");
     EXPECT_EQ(view.topRow, 0);  // rows up to 8 need no scrolling
 
-    nRow = 9;
-    SetGridCell(view, "b", 1, nRow);
+    SetGridCell(view, "b", 1, 9);
     EXPECT_EQ(view.topRow, 2);
 
-    nRow = 198;
-    SetGridCell(view, "c", 0, nRow);
-    EXPECT_EQ(nRow, 1);
+    EXPECT_EQ(SetGridCell(view, "c", 0, 198), 1);
     EXPECT_EQ(view.calls.back(), "cell 1,0 c");
     EXPECT_EQ(view.calls[view.calls.size() - 2], "clear");
     EXPECT_EQ(view.Cell(9, 1), "");

@@ -1,12 +1,12 @@
+#include "FileSaver.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
-#include "CrawlState.h"
-#include "FileSaver.h"
-#include "RecordingView.h"
+#include "FileText.h"
 #include "TempFolder.h"
-#include "TestSite.h"
 
 namespace fs = std::filesystem;
 
@@ -14,85 +14,99 @@ namespace {
 
 struct FileSaverTest : ::testing::Test {
     CTempFolder temp{"trawlex-crawler-"};
-    CRecordingView view;
-    CCrawlState state{view, "", "", ""};
-    int nRow = 3;
+    std::string dest = temp.Path().string() + "/dest";
 
-    FileSaverTest()
+    // Everything below the temporary folder but the partial-files folder.
+    std::vector<std::string> Files() const
     {
-        state.g_strDestRoot = temp.Path().string() + "/dest";
-        state.g_strSiteFolder = "h:80/d";
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(temp.Path()))
+            if (entry.is_regular_file())
+                files.push_back(fs::relative(entry.path(), temp.Path()).string());
+        std::sort(files.begin(), files.end());
+        return files;
     }
 };
 
-TEST_F(FileSaverTest, WritesAFileOnceAndCountsIt)
+TEST_F(FileSaverTest, WritesAFileOnceThroughATemporaryFile)
 {
-    SaveFile(state, std::string("a\0b", 3), "sub", "x.gif", nRow);
-    const std::string path = temp.Path().string() + "/dest/h:80/d/sub/x.gif";
-    EXPECT_EQ(ReadFile(path), std::string("a\0b", 3));
-    EXPECT_EQ(view.Row(3), " |  |  | 3 | ok | " + path);
-    EXPECT_EQ(state.g_nSavedFiles, 1);
-    EXPECT_EQ(state.Count(Counter::Files), 1);
-    EXPECT_EQ(state.Count(Counter::Volume), 3);
-    EXPECT_TRUE(ExistsLocally(state, "sub", "x.gif"));
-    EXPECT_FALSE(ExistsLocally(state, "sub", "y.gif"));
+    EXPECT_EQ(SaveContent(dest, "h:80/d/sub/x.gif", std::string("a\0b", 3)).outcome, CSaveResult::Written);
+    EXPECT_EQ(ReadFile(dest + "/h:80/d/sub/x.gif"), std::string("a\0b", 3));
+    EXPECT_TRUE(ExistsLocally(dest, "h:80/d/sub/x.gif"));
+    EXPECT_FALSE(ExistsLocally(dest, "h:80/d/sub/y.gif"));
 
-    // The same local path again: kept as it is, not counted.
-    nRow = 4;
-    SaveFile(state, "other", "sub", "x.gif", nRow);
-    EXPECT_EQ(ReadFile(path), std::string("a\0b", 3));
-    EXPECT_EQ(view.Cell(4, 4), "<-- Ok");
-    EXPECT_EQ(state.g_nSavedFiles, 1);
-    EXPECT_EQ(state.Count(Counter::Volume), 3);
+    // The same local path again: kept as it is, unless replaced on purpose.
+    EXPECT_EQ(SaveContent(dest, "h:80/d/sub/x.gif", "other").outcome, CSaveResult::Existed);
+    EXPECT_EQ(ReadFile(dest + "/h:80/d/sub/x.gif"), std::string("a\0b", 3));
+    EXPECT_EQ(ReplaceContent(dest, "h:80/d/sub/x.gif", "new").outcome, CSaveResult::Written);
+    std::string text;
+    ASSERT_TRUE(ReadLocalFile(dest, "h:80/d/sub/x.gif", text));
+    EXPECT_EQ(text, "new");
 
-    // Nothing but the file is left in its folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path().string() + "/dest/h:80/d/sub"), fs::directory_iterator()),
-              1);
+    EXPECT_EQ(SaveContent(dest, "h:80/empty.gif", "").outcome, CSaveResult::Written);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"dest/h:80/d/sub/x.gif", "dest/h:80/empty.gif"}));
 }
 
-TEST_F(FileSaverTest, AnEmptyNameIsTheIndexAndRunsOfSlashesCollapse)
+TEST_F(FileSaverTest, StreamedFilesAndWhatIsLeftBehind)
 {
-    SaveFile(state, "", "/a//b/", "", nRow);
-    const std::string path = temp.Path().string() + "/dest/h:80/d/a/b/Index.htm";
-    EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(view.Cell(3, 5), path);
-    EXPECT_EQ(view.Cell(3, 3), "0");
-}
+    {
+        CPartialFile file(dest);
+        ASSERT_EQ(file.Write("part one, "), 0);
+        ASSERT_EQ(file.Write("part two"), 0);
+        EXPECT_EQ(file.Size(), 18);
+        EXPECT_EQ(file.Commit("h/big.bin").outcome, CSaveResult::Written);
+    }
+    {
+        CPartialFile abandoned(dest);
+        ASSERT_EQ(abandoned.Write("never kept"), 0);
+    }
+    EXPECT_EQ(ReadFile(dest + "/h/big.bin"), "part one, part two");
+    EXPECT_EQ(Files(), std::vector<std::string>{"dest/h/big.bin"});
 
-TEST_F(FileSaverTest, AClimbInsideTheDestinationIsFollowed)
-{
-    SaveFile(state, "pic", "/../img", "x.gif", nRow);
-    EXPECT_EQ(ReadFile(temp.Path().string() + "/dest/h:80/img/x.gif"), "pic");
-    EXPECT_FALSE(fs::exists(temp.Path().string() + "/dest/h:80/d"));
+    // A temporary file of a capture that was killed goes at the next one.
+    WriteFile(dest + "/" + std::string(kPartialFolder) + "/123-4", "left over");
+    ClearPartialFiles(dest);
+    EXPECT_EQ(Files(), std::vector<std::string>{"dest/h/big.bin"});
 }
 
 TEST_F(FileSaverTest, NothingIsWrittenOutsideTheDestination)
 {
-    const char* folders[] = {"../../..", "/../../../escape", "a/../../../../..", "../../../dest2"};
-    for (const char* folder : folders) {
-        SaveFile(state, "evil", folder, "x.gif", nRow);
-        EXPECT_EQ(view.Cell(3, 4), "outside destination") << folder;
-        EXPECT_FALSE(ExistsLocally(state, folder, "x.gif"));
+    const char* paths[] = {"../../../x.gif", "h/../../escape/x.gif", "h/a/../../../../x.gif", "../dest2/x.gif",
+                           "h/..", ".."};
+    for (const char* path : paths) {
+        const CSaveResult result = SaveContent(dest, path, "evil");
+        EXPECT_EQ(result.outcome, CSaveResult::Failed) << path;
+        EXPECT_EQ(result.Reason(), "outside destination") << path;
+        EXPECT_FALSE(ExistsLocally(dest, path));
     }
-    SaveFile(state, "evil", "", "..", nRow);
-    state.g_strSiteFolder = "../..";
-    SaveFile(state, "evil", "", "x.gif", nRow);
-    EXPECT_EQ(state.g_nSavedFiles, 0);
-    EXPECT_EQ(state.Count(Counter::Files), 0);
-    std::vector<std::string> left;
-    for (const auto& entry : fs::recursive_directory_iterator(temp.Path()))
-        left.push_back(entry.path().string());
-    EXPECT_TRUE(left.empty()) << left.front();
+    EXPECT_TRUE(Files().empty()) << Files().front();
 }
 
-TEST_F(FileSaverTest, AFileThatCannotBeWrittenLeavesNoTrace)
+TEST_F(FileSaverTest, FailuresSayWhy)
 {
-    fs::create_directories(temp.Path().string() + "/dest/h:80/d/x.gif");  // a folder holds the name
-    SaveFile(state, "pic", "", "x.gif", nRow);
-    EXPECT_EQ(view.Row(3), " |  |  |  |  | ");
-    EXPECT_EQ(state.g_nSavedFiles, 0);
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path().string() + "/dest/h:80/d"), fs::directory_iterator()),
-              1);
+    fs::create_directories(dest + "/h/d/x.gif");  // a folder holds the name
+    const CSaveResult folder = SaveContent(dest, "h/d/x.gif", "pic");
+    EXPECT_EQ(folder.outcome, CSaveResult::Failed);
+    EXPECT_FALSE(folder.Fatal());
+    EXPECT_EQ(folder.Reason(), "a folder has this name");
+
+    WriteFile(dest + "/h/file", "a file");  // a file where a folder must be
+    const CSaveResult notFolder = SaveContent(dest, "h/file/y.gif", "pic");
+    EXPECT_EQ(notFolder.Reason(), "not a folder");
+    EXPECT_EQ(Files(), std::vector<std::string>{"dest/h/file"});
+
+    struct Case {
+        int nError;
+        bool bFatal;
+        const char* reason;
+    } cases[] = {{ENOSPC, true, "disk full"},      {EDQUOT, true, "disk quota exceeded"},
+                 {EIO, true, "I/O error"},         {EROFS, true, "read-only file system"},
+                 {EACCES, false, "permission denied"}, {ENAMETOOLONG, false, "name too long"}};
+    for (const Case& c : cases) {
+        const CSaveResult result{CSaveResult::Failed, c.nError};
+        EXPECT_EQ(result.Fatal(), c.bFatal) << c.reason;
+        EXPECT_EQ(result.Reason(), c.reason);
+    }
 }
 
 }  // namespace

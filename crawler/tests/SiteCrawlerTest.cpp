@@ -1,91 +1,223 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 
-#include "CrawlState.h"
-#include "RecordingView.h"
-#include "SiteCrawler.h"
-#include "TempFolder.h"
-#include "TestSite.h"
+#include "CrawlFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kReports[] = {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", "__htm.htm",
-                                "__gif.htm",    "__jpg.htm",     "_StatEmail.txt"};
-
-// A capture into a fresh destination, with a site on 127.0.0.1 and another server on
-// 127.0.0.2.
-struct CrawlTest : ::testing::Test {
-    CTempFolder temp{"trawlex-crawler-"};
-    std::string dest = temp.Path().string() + "/dest";
-    std::string app = temp.Path().string() + "/app";
-    CTestSite site{"127.0.0.1"};
-    CTestSite other{"127.0.0.2"};
-    CRecordingView view;
-    CCrawlSettings settings;
-    std::string forms;
-    std::unique_ptr<CCrawlState> state;
-
-    CrawlTest()
-    {
-        KeepRequestsLocal();
-        ClearRequestLog();
-        fs::create_directories(dest);
-        fs::create_directories(app);
-        WriteFile(app + "/_Erreur.htm", "<html>not captured</html>");
-        for (const char* name : kReports)
-            WriteFile(dest + "/" + name, "");
-        settings.lMaxFileSize = 100000;
-        settings.types = {"htm", "gif", "jpg"};
-        settings.nMaxLevels = 3;
-        settings.nMaxFiles = 100;
-        settings.nMaxMinutes = 10;
-        settings.timeStart = std::time(nullptr);
-        settings.strDest = dest + "/";
-        g_bCapturing = 1;
-    }
-
-    // One start address, as the capture worker runs it; the state is kept for checks.
-    int Crawl(std::string address)
-    {
-        state = std::make_unique<CCrawlState>(view, dest, app, forms);
-        std::string localName;
-        int nRow = 0;
-        CSiteCrawler(*state, settings, address, localName, 0, nRow);
-        return nRow;
-    }
-
-    // The folder of the site below the destination.
-    std::string SiteFile(const std::string& path) { return dest + "/" + site.Authority() + path; }
-    std::string Report(const char* name) { return ReadFile(dest + "/" + name); }
-    std::string Get(const CTestSite& server, const std::string& target) { return server.Authority() + " " + target; }
+// A small site described as data: its pages ("{H}", "{O}"... filled in), where the crawl
+// starts, its limits, and what the copy must hold. Every row is also checked for the
+// rules that hold everywhere: each address asked once, and no local link of the copy
+// leading to a file that does not exist.
+struct CSiteCase {
+    const char* name;
+    std::vector<std::pair<std::string, CAnswer>> pages;  // "O..." paths belong to the other server
+    const char* start;
+    int nLevels;
+    std::set<std::string> saved;                         // local paths, filled in
+    std::vector<std::pair<std::string, std::string>> holds;  // a saved file and a text it must hold
+    std::vector<std::string> notAsked;                   // paths never requested
+    const char* tokens = "";
 };
 
-std::string Ref(const std::string& local, const std::string& address)
+CAnswer Typed(std::string body, std::string type)
 {
-    return "\"" + local + "\" OLDREF=\"" + address + "\" ";
+    return CAnswer{200, std::move(body), {{"Content-Type", std::move(type)}}};
 }
 
-struct SiteTest : CrawlTest {
-    std::string H, O;  // the two servers' addresses
+// Nine pages that all link each other.
+std::vector<std::pair<std::string, CAnswer>> CyclePages()
+{
+    std::string body;
+    for (int j = 1; j <= 9; ++j)
+        body += "<a href=\"p" + std::to_string(j) + ".htm\">" + std::to_string(j) + "</a>";
+    std::vector<std::pair<std::string, CAnswer>> pages;
+    for (int i = 1; i <= 9; ++i)
+        pages.push_back({"/d/p" + std::to_string(i) + ".htm", {200, body, {}}});
+    return pages;
+}
 
+const std::vector<CSiteCase>& SiteCases()
+{
+    static const std::vector<std::pair<std::string, CAnswer>> abcd = {
+        {"/d/a.htm", {200, "<a href=b.htm>B</a><a href=c.htm>C</a>", {}}},
+        {"/d/b.htm", {200, "<a href=c.htm>C</a>", {}}},
+        {"/d/c.htm", {200, "<a href=d.htm>D</a>", {}}},
+        {"/d/d.htm", {200, "D", {}}},
+    };
+    static const std::vector<CSiteCase> cases = {
+        // C is first met through B, one level too deep; A's own link must still count.
+        {"abcd-1", abcd, "/d/a.htm", 1, {"{HA}/d/a.htm"}, {{"{HA}/d/a.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/c.htm\""}}},
+        {"abcd-2", abcd, "/d/a.htm", 2, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm"},
+         {{"{HA}/d/a.htm", "href=\"c.htm\""}, {"{HA}/d/c.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/d.htm\""}},
+         {"/d/d.htm"}},
+        {"abcd-3", abcd, "/d/a.htm", 3, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm", "{HA}/d/d.htm"},
+         {{"{HA}/d/c.htm", "href=\"d.htm\" OLDREF=\"{H}/d/d.htm\""}}},
+        {"abcd-4", abcd, "/d/a.htm", 4, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm", "{HA}/d/d.htm"}},
+        // Pages the token filter leaves out are still fetched once and followed.
+        {"token-cycle", CyclePages(), "/d/p1.htm", 6, {}, {}, {}, "zzz"},
+        {"dots-and-queries",
+         {{"/d/", {200, "<a href=\"sub/../x/page.htm\">x</a><a href=\"list.cgi?p=1&amp;q=2\">l</a>", {}}},
+          {"/d/x/page.htm", {200, "<a href=\"../y.htm\">y</a><img src=\"i.gif\">", {}}},
+          {"/d/y.htm", {200, "Y", {}}},
+          {"/d/x/i.gif", {200, "GIF89a", {}}},
+          {"/d/list.cgi?p=1&q=2", {200, "<a href=\"sub/z.htm\">z</a>", {}}},
+          {"/d/sub/z.htm", {200, "Z", {}}}},
+         "/d/",
+         3,
+         {"{HA}/d/Index.htm", "{HA}/d/x/page.htm", "{HA}/d/x/i.gif", "{HA}/d/y.htm", "{HA}/d/_cgi1.htm",
+          "{HA}/d/sub/z.htm"},
+         {{"{HA}/d/Index.htm", "href=\"x/page.htm\" OLDREF=\"{H}/d/x/page.htm\""},
+          {"{HA}/d/Index.htm", "href=\"_cgi1.htm\" OLDREF=\"{H}/d/list.cgi?p=1&amp;q=2\""},
+          {"{HA}/d/_cgi1.htm", "href=\"sub/z.htm\""},
+          {"{HA}/d/x/page.htm", "href=\"../y.htm\""}}},
+        {"root-relative-references-folders",
+         {{"/d/", {200, "<a href=\"/d/r.htm\">r</a><a href=\"/other/x.htm\">x</a><a href=\"a&#45;&#x2d;b.htm\">ab</a>"
+                        "<a href=\"guide/\">g</a><a href=\"#top\">top</a><a href=\"mailto:me@x.org\">me</a>",
+                   {}}},
+          {"/d/r.htm", {200, "R", {}}},
+          {"/other/x.htm", {200, "X", {}}},
+          {"/d/a--b.htm", {200, "AB", {}}},
+          {"/d/guide/", {200, "<a href=\"../r.htm\">r</a>", {}}}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/r.htm", "{HA}/d/a--b.htm", "{HA}/d/guide/Index.htm"},
+         {{"{HA}/d/Index.htm", "href=\"r.htm\" OLDREF=\"{H}/d/r.htm\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/other/x.htm\""},
+          {"{HA}/d/Index.htm", "href=\"a--b.htm\""},
+          {"{HA}/d/Index.htm", "href=\"guide/Index.htm\""},
+          {"{HA}/d/Index.htm", "<a href=\"#top\">top</a><a href=\"mailto:me@x.org\">me</a>"},
+          {"{HA}/d/guide/Index.htm", "href=\"../r.htm\""}},
+         {"/other/x.htm"}},
+        {"other-server",
+         {{"/d/", {200, "<img src=\"{O}/pics/o.gif\"><img src=\"{O}/pics/o2.GIF\"><a href=\"{O}/page.htm\">p</a>", {}}},
+          {"O/pics/o.gif", {200, "GIF89a-o", {}}},
+          {"O/pics/o2.GIF", {200, "GIF89a-o2", {}}},
+          {"O/page.htm", {200, "other's page", {}}}},
+         "/d/",
+         3,
+         {"{HA}/d/Index.htm", "{OA}/pics/o.gif", "{OA}/pics/o2.GIF"},
+         {{"{HA}/d/Index.htm", "src=\"../../{OL}/pics/o.gif\" OLDREF=\"{O}/pics/o.gif\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{O}/page.htm\""}},
+         {"O/page.htm"}},
+        {"missing-page-linked-everywhere",
+         {{"/d/", {200, "<a href=p1.htm>1</a><a href=p2.htm>2</a><a href=missing.htm>m</a>", {}}},
+          {"/d/p1.htm", {200, "<a href=missing.htm>m</a><a href=p2.htm>2</a>", {}}},
+          {"/d/p2.htm", {200, "<a href=missing.htm>m</a>", {}}}},
+         "/d/",
+         3,
+         {"{HA}/d/Index.htm", "{HA}/d/p1.htm", "{HA}/d/p2.htm"},
+         {{"{HA}/d/p2.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/missing.htm\""}}},
+        {"redirects",
+         {{"/d/", {200, "<a href=old.htm>o</a><a href=away.htm>a</a>", {}}},
+          {"/d/old.htm", {301, "", {{"Location", "/d/new.htm"}}}},
+          {"/d/new.htm", {200, "<a href=x.htm>x</a>", {}}},
+          {"/d/x.htm", {200, "X", {}}},
+          {"/d/away.htm", {302, "", {{"Location", "/elsewhere/y.htm"}}}},
+          {"/elsewhere/y.htm", {200, "Y", {}}}},
+         "/d/",
+         3,
+         {"{HA}/d/Index.htm", "{HA}/d/new.htm", "{HA}/d/x.htm"},
+         {{"{HA}/d/Index.htm", "href=\"new.htm\" OLDREF=\"{H}/d/old.htm\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/away.htm\""}}},
+        {"pages-of-today",
+         {{"/d/", {200,
+                   "<link rel=\"stylesheet\" href=\"style.css?v=3\"><script src=\"app.js\"></script>"
+                   "<a href=\"list.php\">l</a><a href=\"about\">a</a>"
+                   "<object type=\"image/svg+xml\" data=\"fig.svg\"></object>"
+                   "<img srcset=\"s1.png 1x, s2.png 2x\" src=\"s1.png\">",
+                   {}}},
+          {"/d/list.php", Typed("<p>php</p>", "text/html; charset=utf-8")},
+          {"/d/about", Typed("<p>about</p>", "text/html")},
+          {"/d/style.css?v=3", Typed("@import \"more.css\"; body { background: url( {O}/bg.png ) }\n"
+                                     "@font-face { src: url('{O}/fonts/f.woff2') format('woff2') }",
+                                     "text/css")},
+          {"/d/more.css", Typed("p { color: red }", "text/css")},
+          {"O/bg.png", Typed("PNG", "image/png")},
+          {"O/fonts/f.woff2", Typed("wOF2", "font/woff2")},
+          {"/d/fig.svg", Typed("<svg/>", "image/svg+xml")},
+          {"/d/s1.png", Typed("PNG1", "image/png")},
+          {"/d/s2.png", Typed("PNG2", "image/png")},
+          {"/d/app.js", Typed("go()", "text/javascript")}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/list.php.htm", "{HA}/d/about.htm", "{HA}/d/_cgi1.css", "{HA}/d/more.css",
+          "{OA}/bg.png", "{OA}/fonts/f.woff2", "{HA}/d/fig.svg", "{HA}/d/s1.png", "{HA}/d/s2.png", "{HA}/d/app.js"},
+         {{"{HA}/d/Index.htm", "href=\"_cgi1.css\" OLDREF=\"{H}/d/style.css?v=3\""},
+          {"{HA}/d/Index.htm", "src=\"app.js\" OLDREF="},
+          {"{HA}/d/Index.htm", "href=\"list.php.htm\""},
+          {"{HA}/d/Index.htm", "href=\"about.htm\""},
+          {"{HA}/d/Index.htm", "data=\"fig.svg\" OLDREF="},
+          {"{HA}/d/Index.htm", "srcset=\"s1.png 1x, s2.png 2x\""},
+          {"{HA}/d/_cgi1.css", "@import \"more.css\""},
+          {"{HA}/d/_cgi1.css", "url( ../../{OL}/bg.png )"},
+          {"{HA}/d/_cgi1.css", "url('../../{OL}/fonts/f.woff2')"}}},
+    };
+    return cases;
+}
+
+void PrintTo(const CSiteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+struct SiteCaseTest : CrawlFixture, ::testing::WithParamInterface<CSiteCase> {};
+
+TEST_P(SiteCaseTest, CopiesTheSite)
+{
+    const CSiteCase& c = GetParam();
+    for (const auto& [path, answer] : c.pages) {
+        CAnswer filled = answer;
+        filled.strBody = Fill(answer.strBody);
+        if (path.starts_with("O"))
+            other.Add(path.substr(1), filled);
+        else
+            site.Add(path, filled);
+    }
+    settings.nMaxLevels = c.nLevels;
+    settings.strTokens = c.tokens;
+    Crawl(site.Url(c.start));
+
+    std::set<std::string> expected;
+    for (const std::string& path : c.saved)
+        expected.insert(Fill(path));
+    EXPECT_EQ(SavedFiles(), expected);
+    for (const auto& [file, text] : c.holds)
+        EXPECT_NE(Saved(Fill(file)).find(Fill(text)), std::string::npos)
+            << Fill(file) << " lacks " << Fill(text) << "\n" << Saved(Fill(file));
+    const std::vector<std::string> log = RequestLog();
+    for (const std::string& path : c.notAsked) {
+        const std::string request = path.starts_with("O") ? other.Authority() + " " + path.substr(1)
+                                                          : site.Authority() + " " + path;
+        EXPECT_EQ(std::count(log.begin(), log.end(), request), 0) << request;
+    }
+    EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, SiteCaseTest, ::testing::ValuesIn(SiteCases()),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A site of pages, pictures and links of every sort, for the rows, counters and reports.
+struct SiteTest : CrawlFixture {
     SiteTest()
     {
-        H = site.Url("");
-        O = other.Url("");
-        site.Add("/d/", "<html><body background=\"bg.jpg\">\n"
-                        "<a href=\"page2.htm\">2</a>\n"
-                        "<img src=\"pic.gif\">\n"
-                        "<a href=\"/other/x.htm\">out</a>\n"
-                        "<img src=\"" + O + "/p/o.gif\">\n"
-                        "<img src=\"" + O + "/p/o2.GIF\">\n"
-                        "<a href=\"sub/page3.htm\">3</a>\n"
-                        "<a href=\"mailto:me@x.org\">me</a><A HREF=\"MAILTO:you@x.org\">you</A>\n"
-                        "</body></html>");
+        settings.fetch.nConnections = 1;  // the requests come in frontier order
+        site.Add("/d/", Fill("<html><body background=\"bg.jpg\">\n"
+                             "<a href=\"page2.htm\">2</a>\n"
+                             "<img src=\"pic.gif\">\n"
+                             "<a href=\"/other/x.htm\">out</a>\n"
+                             "<img src=\"{O}/p/o.gif\">\n"
+                             "<a href=\"sub/page3.htm\">3</a>\n"
+                             "<a href=\"mailto:me@x.org\">me</a><A HREF=\"MAILTO:you@x.org\">you</A>\n"
+                             "</body></html>"));
         site.Add("/d/bg.jpg", "JPEG");
         site.Add("/d/pic.gif", std::string("GIF\0\x01", 5));
         site.Add("/d/page2.htm", "<p>Linux <img src=p2.gif width=2> <a href=\"sub/page3.htm\">3</a></p>");
@@ -93,106 +225,99 @@ struct SiteTest : CrawlTest {
         site.Add("/d/sub/page3.htm", "<a href=\"../page2.htm\">back</a>");
         site.Add("/other/x.htm", "outside");
         other.Add("/p/o.gif", "OTHERGIF");
-        other.Add("/p/o2.GIF", "NOT FETCHED");
     }
+    std::string Get(const CTestSite& server, const std::string& target) { return server.Authority() + " " + target; }
 };
 
-TEST_F(SiteTest, CapturesTheSiteDepthFirst)
+TEST_F(SiteTest, CapturesLevelByLevelWithRowsCountersAndReports)
 {
-    int nRow = Crawl(H + "/d/");
-    EXPECT_EQ(nRow, 7);
-    // page3 comes within page2's subtree; the start page's own link to it then finds
-    // it on disk.
+    const int nRow = Crawl(site.Url("/d/"));
+    // The start page and its files (level 0), then the linked pages and theirs (level 1).
     EXPECT_EQ(RequestLog(), (std::vector<std::string>{
                                 Get(site, "/d/"), Get(site, "/d/bg.jpg"), Get(site, "/d/pic.gif"),
-                                Get(site, "/d/page2.htm"), Get(site, "/d/p2.gif"), Get(site, "/d/sub/page3.htm"),
-                                Get(other, "/p/o.gif")}));
+                                Get(other, "/p/o.gif"), Get(site, "/d/page2.htm"), Get(site, "/d/sub/page3.htm"),
+                                Get(site, "/d/p2.gif")}));
+    EXPECT_EQ(nRow, 7);
 
-    EXPECT_EQ(ReadFile(SiteFile("/d/Index.htm")),
-              "<html><body background=" + Ref("bg.jpg", H + "/d/bg.jpg") + ">\n"
-              "<a href=" + Ref("page2.htm", H + "/d/page2.htm") + ">2</a>\n"
-              "<img src=" + Ref("pic.gif", H + "/d/pic.gif") + ">\n"
-              "<a href=" + Ref("_Erreur.htm", H + "/other/x.htm") + ">out</a>\n"
-              "<img src=" + Ref("_Erreur.htm", O + "/p/o.gif") + ">\n"
-              "<img src=" + Ref("_Erreur.htm", O + "/p/o2.GIF") + ">\n"
-              "<a href=" + Ref("sub/page3.htm", H + "/d/sub/page3.htm") + ">3</a>\n"
-              "<a href=" + Ref("mailto:me@x.org", H + "/d/mailto:me@x.org") + ">me</a>"
-              "<A HREF=" + Ref("MAILTO:you@x.org", H + "/d/MAILTO:you@x.org") + ">you</A>\n"
-              "</body></html>");
-    EXPECT_EQ(ReadFile(SiteFile("/d/pic.gif")), std::string("GIF\0\x01", 5));
-    EXPECT_EQ(ReadFile(SiteFile("/d/page2.htm")),
-              "<p>Linux <img src=" + Ref("p2.gif", H + "/d/p2.gif") + "width=2 > <a href=" +
-                  Ref("sub/page3.htm", H + "/d/sub/page3.htm") + ">3</a></p>");
-    EXPECT_EQ(ReadFile(SiteFile("/d/sub/page3.htm")),
-              "<a href=" + Ref("../page2.htm", H + "/d/sub/../page2.htm") + ">back</a>");
-    EXPECT_EQ(ReadFile(SiteFile("/d/p/o.gif")), "OTHERGIF");
-    EXPECT_EQ(ReadFile(SiteFile("/d/_Erreur.htm")), "<html>not captured</html>");
-    EXPECT_FALSE(fs::exists(SiteFile("/d/p/o2.GIF")));
+    const std::string H = "http://" + site.Authority();
+    const std::string index = Saved(site.Authority() + "/d/Index.htm");
+    EXPECT_EQ(index, Fill("<html><body background=\"bg.jpg\" OLDREF=\"{H}/d/bg.jpg\" >\n"
+                          "<a href=\"page2.htm\" OLDREF=\"{H}/d/page2.htm\" >2</a>\n"
+                          "<img src=\"pic.gif\" OLDREF=\"{H}/d/pic.gif\" >\n"
+                          "<a href=\"_Erreur.htm\" OLDREF=\"{H}/other/x.htm\" >out</a>\n"
+                          "<img src=\"../../{OL}/p/o.gif\" OLDREF=\"{O}/p/o.gif\" >\n"
+                          "<a href=\"sub/page3.htm\" OLDREF=\"{H}/d/sub/page3.htm\" >3</a>\n"
+                          "<a href=\"mailto:me@x.org\">me</a><A HREF=\"MAILTO:you@x.org\">you</A>\n"
+                          "</body></html>"));
+    EXPECT_EQ(Saved(site.Authority() + "/d/page2.htm"),
+              Fill("<p>Linux <img src=\"p2.gif\" OLDREF=\"{H}/d/p2.gif\" width=2 > "
+                   "<a href=\"sub/page3.htm\" OLDREF=\"{H}/d/sub/page3.htm\" >3</a></p>"));
+    EXPECT_EQ(Saved(site.Authority() + "/d/sub/page3.htm"),
+              Fill("<a href=\"../page2.htm\" OLDREF=\"{H}/d/page2.htm\" >back</a>"));
+    EXPECT_EQ(Saved(site.Authority() + "/d/_Erreur.htm"), "<html>not captured</html>");
 
-    const std::string index = ReadFile(SiteFile("/d/Index.htm"));
-    EXPECT_EQ(view.Row(1), "127.0.0.1 | Index.htm | ok | " + std::to_string(index.size()) + " | ok | " +
-                               SiteFile("/d/Index.htm"));
-    EXPECT_EQ(view.Row(3), "127.0.0.1 | pic.gif | ok | 5 | ok | " + SiteFile("/d/pic.gif"));
-    EXPECT_EQ(view.Row(7), "127.0.0.2 | o.gif | ok | 8 | ok | " + SiteFile("/d/p/o.gif"));
+    const std::string siteFolder = dest + "/" + site.Authority();
+    EXPECT_EQ(view.Row(1), "127.0.0.1 | Index.htm | ok | " + std::to_string(index.size()) + " | ok | " + siteFolder +
+                               "/d/Index.htm");
+    EXPECT_EQ(view.Row(3), "127.0.0.1 | pic.gif | ok | 5 | ok | " + siteFolder + "/d/pic.gif");
+    EXPECT_EQ(view.Row(4), "127.0.0.2 | o.gif | ok | 8 | ok | " + dest + "/" + other.Authority() + "/p/o.gif");
     EXPECT_EQ(state->Count(Counter::Files), 7);
     EXPECT_EQ(state->g_nSavedFiles, 7);
-    EXPECT_EQ(state->g_nLevel, 0);
 
     EXPECT_EQ(Report("_StatUrl.htm"), "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" "
                                       "HEIGHT=\"19\"><A HREF=\"" + site.Authority() + "/d/Index.htm\">        " + H +
                                           "/d</A>\r\n");
-    const std::string a = site.Authority();
-    EXPECT_EQ(Report("__gif.htm"), "<BR><A HREF=\"" + a + "/d/pic.gif\">" + H + "/d/pic.gif</A>\r\n"
-                                   "<BR><A HREF=\"" + a + "/d/p2.gif\">" + H + "/d/p2.gif</A>\r\n"
-                                   "<BR><A HREF=\"" + other.Authority() + "/p/o.gif\">" + O + "/p/o.gif</A>\r\n");
-    EXPECT_EQ(Report("__htm.htm"), "<BR><A HREF=\"" + a + "/d/Index.htm\">" + H + "/d/</A>\r\n"
-                                   "<BR><A HREF=\"" + a + "/d/page2.htm\">" + H + "/d/page2.htm</A>\r\n"
-                                   "<BR><A HREF=\"" + a + "/d/sub/page3.htm\">" + H + "/d/sub/page3.htm</A>\r\n");
-    EXPECT_EQ(Report("_StatHtml.htm").size(), Report("__gif.htm").size() + Report("__htm.htm").size() +
-                                                   Report("__jpg.htm").size());
+    EXPECT_EQ(Report("__gif.htm"), Fill("<BR><A HREF=\"{HA}/d/pic.gif\">{H}/d/pic.gif</A>\r\n"
+                                        "<BR><A HREF=\"{OA}/p/o.gif\">{O}/p/o.gif</A>\r\n"
+                                        "<BR><A HREF=\"{HA}/d/p2.gif\">{H}/d/p2.gif</A>\r\n"));
+    EXPECT_EQ(Report("__htm.htm"), Fill("<BR><A HREF=\"{HA}/d/Index.htm\">{H}/d/</A>\r\n"
+                                        "<BR><A HREF=\"{HA}/d/page2.htm\">{H}/d/page2.htm</A>\r\n"
+                                        "<BR><A HREF=\"{HA}/d/sub/page3.htm\">{H}/d/sub/page3.htm</A>\r\n"));
     EXPECT_EQ(Report("_StatEmail.txt"), "");
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
 TEST_F(SiteTest, CollectsEmailAddressesWhenAsked)
 {
     settings.nCollectEmail = 1;
-    Crawl(H + "/d/");
+    Crawl(site.Url("/d/"));
     EXPECT_EQ(Report("_StatEmail.txt"), "me@x.org\r\nyou@x.org\r\n");
 }
 
 TEST_F(SiteTest, LevelFileAndTimeLimits)
 {
     settings.nMaxLevels = 1;
-    Crawl(H + "/d/");
+    Crawl(site.Url("/d/"));
     EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/bg.jpg"),
-                                                      Get(site, "/d/pic.gif")}));
+                                                      Get(site, "/d/pic.gif"), Get(other, "/p/o.gif")}));
 
     fs::remove_all(dest + "/" + site.Authority());
     ClearRequestLog();
     settings.nMaxLevels = 3;
-    settings.nMaxFiles = 1;
-    Crawl(H + "/d/");
-    EXPECT_EQ(RequestLog(), std::vector<std::string>{Get(site, "/d/")});
+    settings.nMaxFiles = 2;
+    Crawl(site.Url("/d/"));
+    EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/bg.jpg")}));
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 
     ClearRequestLog();
     view.cells.clear();
     settings.nMaxFiles = 100;
     settings.timeStart = std::time(nullptr) - 600;  // ten minutes gone
-    Crawl(H + "/d/");
+    Crawl(site.Url("/d/"));
     settings.timeStart = std::time(nullptr);
     settings.nMaxLevels = 0;
-    Crawl(H + "/d/");
+    Crawl(site.Url("/d/"));
     EXPECT_TRUE(RequestLog().empty());
     EXPECT_TRUE(view.cells.empty());
 }
 
 TEST_F(SiteTest, ASecondCaptureFetchesOnlyWhatIsMissing)
 {
-    Crawl(H + "/d/");
-    fs::remove(SiteFile("/d/pic.gif"));
+    Crawl(site.Url("/d/"));
+    fs::remove(dest + "/" + site.Authority() + "/d/pic.gif");
     ClearRequestLog();
     view.cells.clear();
-    int nRow = Crawl(H + "/d/");
+    const int nRow = Crawl(site.Url("/d/"));
     EXPECT_EQ(nRow, 2);
     EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/pic.gif")}));
     EXPECT_EQ(view.Cell(1, 4), "<-- Ok");
@@ -202,68 +327,69 @@ TEST_F(SiteTest, ASecondCaptureFetchesOnlyWhatIsMissing)
 
 TEST_F(SiteTest, TypeAndTokenFilters)
 {
-    settings.types = {"gif"};
-    Crawl(H + "/d/");
-    // Pages are fetched and followed but not saved, so each link to one fetches it
-    // again, within the level limit.
-    EXPECT_EQ(RequestLog(), (std::vector<std::string>{
-                                Get(site, "/d/"), Get(site, "/d/pic.gif"), Get(site, "/d/page2.htm"),
-                                Get(site, "/d/p2.gif"), Get(site, "/d/sub/page3.htm"), Get(other, "/p/o.gif"),
-                                Get(site, "/d/sub/page3.htm"), Get(site, "/d/page2.htm")}));
-    EXPECT_FALSE(fs::exists(SiteFile("/d/Index.htm")));
-    EXPECT_FALSE(fs::exists(SiteFile("/d/page2.htm")));
-    EXPECT_TRUE(fs::exists(SiteFile("/d/p2.gif")));
-    EXPECT_FALSE(fs::exists(SiteFile("/d/bg.jpg")));
+    settings.types = CFileTypes({{"gif", "image/gif", true}, {"jpg", "image/jpeg", false}}, 100);
+    Crawl(site.Url("/d/"));
+    // Pages are fetched once and followed but not saved; links to them lead to the
+    // error page.
+    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/pic.gif"), Fill("{OA}/p/o.gif"),
+                                                   Fill("{HA}/d/p2.gif")}));
+    EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
 
     fs::remove_all(dest + "/" + site.Authority());
-    settings.types = {"htm", "gif", "jpg"};
+    fs::remove_all(dest + "/" + other.Authority());
+    ClearRequestLog();
+    settings.types = CFileTypes({{"htm", "text/html", true}, {"gif", "image/gif", true}}, 100);
     settings.strTokens = "\r\nlinux\r\n";
-    Crawl(H + "/d/");
-    EXPECT_FALSE(fs::exists(SiteFile("/d/Index.htm")));
-    EXPECT_TRUE(fs::exists(SiteFile("/d/page2.htm")));
-    EXPECT_FALSE(fs::exists(SiteFile("/d/sub/page3.htm")));
-    EXPECT_TRUE(fs::exists(SiteFile("/d/pic.gif")));
+    Crawl(site.Url("/d/"));
+    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/page2.htm"), Fill("{HA}/d/pic.gif"),
+                                                   Fill("{OA}/p/o.gif"), Fill("{HA}/d/p2.gif")}));
+    EXPECT_NE(Saved(Fill("{HA}/d/page2.htm")).find("href=\"_Erreur.htm\" OLDREF=\"http"), std::string::npos);
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
-TEST_F(SiteTest, AStopFetchesNothingMore)
+TEST_F(SiteTest, AStopAskedBeforeFetchesNothing)
 {
-    g_bCapturing = 0;
-    Crawl(H + "/d/");
+    stop.request_stop();
+    Crawl(site.Url("/d/"));
     EXPECT_TRUE(RequestLog().empty());
     EXPECT_TRUE(view.cells.empty());
 }
 
-TEST_F(CrawlTest, UnresolvedAnswersAndOddSizes)
+TEST_F(CrawlFixture, UnresolvedAnswersAndOddSizes)
 {
     settings.lMaxFileSize = 1000;  // read limit 21000
     site.Add("/d/", "<img src=\"gone.gif\"><img src=\"big404.gif\"><img src=\"empty.gif\">"
-                    "<img src=\"big.gif\"><img src=\"fits.gif\"><img src=\"q&amp;<b.gif\">");
+                    "<img src=\"big.gif\"><img src=\"fits.gif\"><img src=\"q&amp;&lt;b.gif\"><img src=\"gone.gif\">");
     site.Add("/d/big404.gif", CAnswer{404, std::string(200000, 'x'), {}});
     site.Add("/d/empty.gif", "");
     site.Add("/d/big.gif", std::string(30000, 'b'));
     site.Add("/d/fits.gif", std::string(21000, 'f'));
     Crawl(site.Url("/d/"));
 
+    const std::string folder = dest + "/" + site.Authority() + "/d/";
     EXPECT_EQ(view.Row(2), "127.0.0.1 | gone.gif | URL not found |  |  | ");
     EXPECT_EQ(view.Row(3), "127.0.0.1 | big404.gif | size > parameter  | 200000 |  | ");
-    EXPECT_EQ(view.Row(4), "127.0.0.1 | empty.gif | ok | 0 | ok | " + SiteFile("/d/empty.gif"));
-    EXPECT_EQ(ReadFile(SiteFile("/d/empty.gif")), "");
+    EXPECT_EQ(view.Row(4), "127.0.0.1 | empty.gif | ok | 0 | ok | " + folder + "empty.gif");
+    EXPECT_EQ(ReadFile(folder + "empty.gif"), "");
     // A body past the read limit is not kept as a cut copy.
     EXPECT_EQ(view.Row(5), "127.0.0.1 | big.gif | size > parameter  | 21000 |  | ");
-    EXPECT_FALSE(fs::exists(SiteFile("/d/big.gif")));
-    EXPECT_EQ(ReadFile(SiteFile("/d/fits.gif")), std::string(21000, 'f'));
-    EXPECT_EQ(view.Row(7), "127.0.0.1 | q&amp;<b.gif | URL not found |  |  | ");
+    EXPECT_FALSE(fs::exists(folder + "big.gif"));
+    EXPECT_EQ(ReadFile(folder + "fits.gif"), std::string(21000, 'f'));
+    EXPECT_EQ(view.Row(7), "127.0.0.1 | q&%3Cb.gif | URL not found |  |  | ");
+    EXPECT_EQ(view.Row(8), " |  |  |  |  | ");  // the second link to gone.gif asks nothing
 
     EXPECT_EQ(state->Count(Counter::Unresolved), 3);
     EXPECT_EQ(state->Count(Counter::Files), 3);
     const std::string u = site.Url("/d/");
     EXPECT_EQ(Report("_StatLN.htm"), "<BR>" + u + "gone.gif\r\n<BR>" + u + "big404.gif\r\n<BR>" + u +
-                                         "q&amp;amp;&lt;b.gif\r\n");
+                                         "q&amp;%3Cb.gif\r\n");
     EXPECT_EQ(Report("__gif.htm").find("big.gif"), std::string::npos);
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
-TEST_F(CrawlTest, ProgressClimbsByTenPerBlock)
+TEST_F(CrawlFixture, ProgressClimbsByTenPerBlock)
 {
+    settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=a.gif><img src=b.gif>");
     site.Add("/d/a.gif", std::string(2500, 'a'));  // blocks of 1023, 1023 and 454 bytes
     site.Add("/d/b.gif", std::string(1023 * 10, 'b'));
@@ -276,74 +402,70 @@ TEST_F(CrawlTest, ProgressClimbsByTenPerBlock)
     EXPECT_EQ(view.Cell(3, 3), "10230");
 }
 
-TEST_F(CrawlTest, AStartPageThatIsMissing)
+TEST_F(CrawlFixture, AStartPageThatIsMissingOrMalformed)
 {
     Crawl(site.Url("/d/index.htm"));
     EXPECT_EQ(view.Row(1), "127.0.0.1 | index.htm | URL not found |  |  | ");
     EXPECT_EQ(Report("_StatLN.htm"), "<BR>" + site.Url("/d/index.htm") + "\r\n");
     EXPECT_NE(Report("_StatUrl.htm"), "");
     EXPECT_EQ(state->Count(Counter::Unresolved), 1);
+
+    view.cells.clear();
+    Crawl("http://[::1");
+    EXPECT_EQ(view.Row(1), " | http://[::1 Mauvais URL | Erreur URL |  |  | ");
 }
 
-TEST_F(CrawlTest, FailuresOfTheClientAndOfTheParserEndOnlyTheirStep)
+TEST_F(CrawlFixture, FailuresOfTheClientSayWhy)
 {
-    site.Add("/d/", "<img src=\"http://127.0.0.1:1/x.gif\"><img src=\"a\tb.gif\"><a href=\"n.htm\">");
+    site.Add("/d/", "<img src=\"http://127.0.0.1:1/x.gif\"><a href=\"n.htm\">n</a>");
     site.Add("/d/n.htm", "next");
     Crawl(site.Url("/d/"));
-    // The picture with a tab is a file of this level; the other server's picture
-    // counts as a page link (its local name is the error page).
-    EXPECT_EQ(view.Row(2), " | " + site.Url("/d/a\tb.gif") + " Mauvais URL | Erreur URL |  |  | ");
-    EXPECT_EQ(view.Row(3), "127.0.0.1 | x.gif | Connection |  |  | ");
-    EXPECT_EQ(view.Row(4), "127.0.0.1 | n.htm | ok | 4 | ok | " + SiteFile("/d/n.htm"));
+    EXPECT_EQ(view.Row(2), "127.0.0.1 | x.gif | Connection |  | refused | ");
+    EXPECT_EQ(view.Row(3), "127.0.0.1 | n.htm | ok | 4 | ok | " + dest + "/" + site.Authority() + "/d/n.htm");
     EXPECT_EQ(state->Count(Counter::Unresolved), 0);
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
-TEST_F(CrawlTest, RedirectsGiveTheFinalAnswer)
-{
-    site.Add("/d/", "<a href=\"old.htm\">");
-    site.Add("/d/old.htm", CAnswer{301, "", {{"Location", "/d/new.htm"}}});
-    site.Add("/d/new.htm", "new page");
-    Crawl(site.Url("/d/"));
-    EXPECT_EQ(ReadFile(SiteFile("/d/old.htm")), "new page");
-    EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/old.htm"),
-                                                      Get(site, "/d/new.htm")}));
-}
-
-TEST_F(CrawlTest, DynamicLinksAreStoredUnderTheirGeneratedNames)
+TEST_F(CrawlFixture, ProgrammedFormsAreSentWithTheirLine)
 {
     forms = "http://nowhere/\r\n" + site.Url("/d/form.cgi?name=Trawlex") + "\r\n";
     site.Add("/d/", "<a href=\"list.cgi?page=2\">2</a><form action=\"form.cgi\"><a href=\"list.cgi?page=2\">");
     site.Add("/d/list.cgi?page=2", "list two");
     site.Add("/d/form.cgi?name=Trawlex", "form answer");
     Crawl(site.Url("/d/"));
-    EXPECT_EQ(ReadFile(SiteFile("/d/Index.htm")),
-              "<a href=" + Ref("_cgi1.htm", site.Url("/d/list.cgi?page=2")) + ">2</a><form action=" +
-                  Ref("cgi2.htm", site.Url("/d/form.cgi")) + "><a href=" +
-                  Ref("_cgi1.htm", site.Url("/d/list.cgi?page=2")) + ">");
-    EXPECT_EQ(ReadFile(SiteFile("/d/_cgi1.htm")), "list two");
-    EXPECT_EQ(ReadFile(SiteFile("/d/cgi2.htm")), "form answer");
-    EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/list.cgi?page=2"),
-                                                      Get(site, "/d/form.cgi?name=Trawlex")}));
+    EXPECT_EQ(Saved(Fill("{HA}/d/Index.htm")),
+              Fill("<a href=\"_cgi1.htm\" OLDREF=\"{H}/d/list.cgi?page=2\" >2</a>"
+                   "<form action=\"cgi2.htm\" OLDREF=\"{H}/d/form.cgi\" >"
+                   "<a href=\"_cgi1.htm\" OLDREF=\"{H}/d/list.cgi?page=2\" >"));
+    EXPECT_EQ(Saved(Fill("{HA}/d/_cgi1.htm")), "list two");
+    EXPECT_EQ(Saved(Fill("{HA}/d/cgi2.htm")), "form answer");
+    std::vector<std::string> log = RequestLog();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{site.Authority() + " /d/", site.Authority() + " /d/form.cgi?name=Trawlex",
+                                             site.Authority() + " /d/list.cgi?page=2"}));
 }
 
-TEST_F(CrawlTest, AHostilePageWritesNothingOutsideTheDestination)
+// Names come from remote pages: no file lands outside the destination, and a site's
+// files stay under their own server's folder.
+TEST_F(CrawlFixture, AHostilePageWritesOnlyWhereItsAddressesSay)
 {
-    other.Add("/x.gif", "EVIL");
+    other.Add("/x.gif", "OTHER");
+    other.Add("/site/g0.gif", "REAL");
     site.Add("/escape.gif", "EVIL");
-    site.Add("/evil.gif", "EVIL");
-    site.Add("/d/", "<img src=\"../../../../escape.gif\">"
-                    "<img src=\"" + other.Url("/../../../../../x.gif") + "\">"
-                    "<a href=\"/d/../../../../escape2.htm\">"
-                    "<img src=\"sub/../../../../evil.gif\">");
+    site.Add("/d/", Fill("<img src=\"../../../../escape.gif\">"
+                         "<img src=\"{O}/../../../../../x.gif\">"
+                         "<a href=\"/d/../../../../escape2.htm\">e</a>"
+                         "<img src=\"../../{OA}/site/g0.gif\">"
+                         "<img src=\"{O}/site/g0.gif\">"));
     Crawl(site.Url("/d/"));
     std::vector<std::string> outside;
     for (const auto& entry : fs::recursive_directory_iterator(temp.Path()))
-        if (entry.path().string().rfind(dest, 0) != 0 && entry.path().string().rfind(app, 0) != 0)
+        if (!entry.path().string().starts_with(dest) && !entry.path().string().starts_with(app))
             outside.push_back(entry.path().string());
-    EXPECT_TRUE(outside.empty()) << outside.front();
-    for (int nRow = 2; nRow <= 4; ++nRow)
-        EXPECT_EQ(view.Cell(nRow, 4), "outside destination") << view.Row(nRow);
-    EXPECT_EQ(state->Count(Counter::Files), 1);
+    EXPECT_EQ(outside, std::vector<std::string>{});
+    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/Index.htm"), Fill("{HA}/escape.gif"),
+                                                   Fill("{OA}/x.gif"), Fill("{OA}/site/g0.gif")}));
+    EXPECT_EQ(Saved(Fill("{OA}/site/g0.gif")), "REAL");
 }
 
 TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
@@ -364,26 +486,25 @@ TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
     CCrawlState state(view, temp.Path(), temp.Path(), "");
     CCrawlSettings settings;
     settings.lMaxFileSize = 100000;
-    settings.types = {"htm"};
+    settings.types = CFileTypes({{"htm", "text/html", true}}, 100);
     settings.nMaxLevels = 2;
     settings.nMaxFiles = 10;
     settings.nMaxMinutes = 10;
     settings.timeStart = std::time(nullptr);
     settings.strDest = temp.Path();
-    g_bCapturing = 1;
-    std::string address = s + "/d/", localName;
+    settings.fetch.bObeyRobots = false;
     int nRow = 0;
-    CSiteCrawler(state, settings, address, localName, 0, nRow);
+    CSiteCrawler(state, settings).Crawl(s + "/d/", nRow);
 
     const std::string folder = temp.Path().string() + "/" + site.Authority() + "/d";
     EXPECT_EQ(state.g_strSiteFolderUrl, s + "/d");
-    EXPECT_EQ(ReadFile(folder + "/Index.htm"), "<a href=" + Ref("a.htm", s + "/d/a.htm") + "><a href=" +
-                                                    Ref("b.htm", s + "/d/b.htm") + "><a href=" +
-                                                    Ref("c.htm", "http://" + site.Authority() + "/d/c.htm") + ">");
+    EXPECT_EQ(ReadFile(folder + "/Index.htm"),
+              "<a href=\"a.htm\" OLDREF=\"" + s + "/d/a.htm\" ><a href=\"b.htm\" OLDREF=\"" + s +
+                  "/d/b.htm\" ><a href=\"_Erreur.htm\" OLDREF=\"http://" + site.Authority() + "/d/c.htm\" >");
     EXPECT_EQ(ReadFile(folder + "/a.htm"), "A");
     EXPECT_EQ(ReadFile(folder + "/b.htm"), "B");
     // The plain-HTTP link counts as the same site; this server speaks only TLS.
-    EXPECT_EQ(view.Row(4), "127.0.0.1 | c.htm | Connection |  |  | ");
+    EXPECT_EQ(view.Row(4), "127.0.0.1 | c.htm | Connection |  | reset | ");
 }
 
 }  // namespace

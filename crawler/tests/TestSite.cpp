@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <stdlib.h>
+#include <strings.h>
 
 #include <stdexcept>
 
@@ -9,6 +10,52 @@ namespace {
 
 std::mutex g_logMutex;
 std::vector<std::string> g_log;
+
+// The Content-Type a plain web server gives a path, by its extension.
+std::string TypeOfPath(const std::string& target)
+{
+    const std::string path = target.substr(0, target.find('?'));
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    static const std::map<std::string, std::string> types = {
+        {"htm", "text/html"},  {"html", "text/html"},       {"gif", "image/gif"},  {"GIF", "image/gif"},
+        {"jpg", "image/jpeg"}, {"png", "image/png"},        {"css", "text/css"},   {"js", "text/javascript"},
+        {"svg", "image/svg+xml"}, {"woff2", "font/woff2"},  {"pdf", "application/pdf"}, {"txt", "text/plain"}};
+    auto it = types.find(ext);
+    if (it != types.end())
+        return it->second;
+    return ext.empty() ? "text/html" : "application/octet-stream";
+}
+
+void Serve(const std::string& target, const CAnswer& answer, httplib::Response& response)
+{
+    response.status = answer.nStatus;
+    std::string type = TypeOfPath(target);
+    for (const auto& [name, value] : answer.headers) {
+        if (strcasecmp(name.c_str(), "Content-Type") == 0)
+            type = value;
+        else
+            response.set_header(name, value);
+    }
+    if (answer.nCutAfter == std::string::npos && answer.nByteDelayMs == 0) {
+        response.set_content(answer.strBody, type);
+        return;
+    }
+    // The announced length is the whole body's; the provider may stop short of it.
+    response.set_content_provider(
+        answer.strBody.size(), type,
+        [answer](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (offset >= answer.nCutAfter)
+                return false;
+            size_t n = std::min(length, answer.nCutAfter - offset);
+            if (answer.nByteDelayMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(answer.nByteDelayMs));
+                n = 1;
+            }
+            return sink.write(answer.strBody.data() + offset, n);
+        });
+}
 
 }  // namespace
 
@@ -24,18 +71,19 @@ CTestSite::CTestSite(std::string host, const std::string& certFile, const std::s
             std::lock_guard<std::mutex> lock(g_logMutex);
             g_log.push_back(Authority() + " " + request.target);
         }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_lastHeaders = {request.headers.begin(), request.headers.end()};
-        auto it = m_answers.find(request.target);
-        if (it == m_answers.end()) {
-            response.status = 404;
-            response.set_content("<html>missing</html>", "text/html");
-            return;
+        CAnswer answer{404, "<html>missing</html>", {}};
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lastHeaders = {request.headers.begin(), request.headers.end()};
+            m_nMostAtOnce = std::max(m_nMostAtOnce, ++m_nAtOnce);
+            auto it = m_answers.find(request.target);
+            if (it != m_answers.end())
+                answer = it->second(++m_calls[request.target]);
         }
-        response.status = it->second.nStatus;
-        for (const auto& [name, value] : it->second.headers)
-            response.set_header(name, value);
-        response.set_content(it->second.strBody, "text/html");
+        std::this_thread::sleep_for(std::chrono::milliseconds(answer.nWaitMs));
+        Serve(request.target, answer, response);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_nAtOnce;
     });
     m_pServer->set_tcp_nodelay(true);  // small answers are not held back for an acknowledgement
     m_nPort = m_pServer->bind_to_any_port(m_strHost);
@@ -54,6 +102,11 @@ CTestSite::~CTestSite()
 }
 
 void CTestSite::Add(const std::string& path, CAnswer answer)
+{
+    Add(path, [answer = std::move(answer)](int) { return answer; });
+}
+
+void CTestSite::Add(const std::string& path, std::function<CAnswer(int nCall)> answer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_answers[path] = std::move(answer);

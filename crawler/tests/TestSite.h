@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,11 +14,16 @@ class Server;
 }
 
 
-// One answer of a test site.
+// One answer of a test site. Its Content-Type follows the path's extension, as a plain
+// web server gives it (text/html for a folder or a name without one), unless the
+// headers name one.
 struct CAnswer {
     int nStatus = 200;
     std::string strBody;
     std::vector<std::pair<std::string, std::string>> headers;
+    size_t nCutAfter = std::string::npos;  // the connection drops after this many bytes of the body
+    int nByteDelayMs = 0;                  // the body comes a byte at a time, this far apart
+    int nWaitMs = 0;                       // the server thinks this long before answering
 };
 
 // A web site described as data, served on a loopback address and a free port chosen
@@ -30,6 +36,11 @@ public:
 
     void Add(const std::string& path, CAnswer answer);
     void Add(const std::string& path, std::string body) { Add(path, CAnswer{200, std::move(body), {}}); }
+    // An answer that depends on how many times the path was asked (1 the first time).
+    void Add(const std::string& path, std::function<CAnswer(int nCall)> answer);
+
+    // The most requests this server was answering at one time.
+    int MostAtOnce() const { return m_nMostAtOnce; }
 
     std::string Authority() const { return m_strHost + ":" + std::to_string(m_nPort); }
     std::string Url(const std::string& path) const;
@@ -43,7 +54,10 @@ private:
     std::unique_ptr<httplib::Server> m_pServer;
     std::thread m_thread;
     mutable std::mutex m_mutex;
-    std::map<std::string, CAnswer> m_answers;
+    std::map<std::string, std::function<CAnswer(int)>> m_answers;
+    std::map<std::string, int> m_calls;
+    int m_nAtOnce = 0;
+    int m_nMostAtOnce = 0;
     std::multimap<std::string, std::string> m_lastHeaders;
 };
 

@@ -43,6 +43,17 @@ TEST(ParamRecord, ParsesShortAndFullFormsKeepingUnreadFields)
     EXPECT_EQ(damaged.MaxFileSize, 250000);
 }
 
+// Twelve digits hold more than 32 bits: sizes past 2^31 - 1 must neither wrap nor cut.
+TEST(ParamRecord, SizesBeyondThirtyTwoBitsReadBackWhole)
+{
+    for (int64_t size : {int64_t{2147483648}, int64_t{4294967296}, int64_t{999999999999}}) {
+        ParamRecord rec{size, 4, 2000, 60, 0, 0, 0, 0};
+        ParamRecord back{};
+        EXPECT_EQ(ParseParamRecord(FormatParamRecord(rec), back, 8), 8);
+        EXPECT_EQ(back.MaxFileSize, size);
+    }
+}
+
 TEST(FileTypeRecord, IsExactlyOneHundredCharactersPaddedWithBlanks)
 {
     std::string rec = FormatFileTypeRecord({"image/gif", "Image", "gif", "Capture"});

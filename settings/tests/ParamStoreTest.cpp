@@ -27,7 +27,7 @@ TEST_F(ParamStoreTest, WritesAndReadsTheParamRecord)
     ASSERT_TRUE(m_store.WriteParams({250000, 3, 500, 60, 1, 2, 14, 5}));
     EXPECT_EQ(ReadFile("_param.txt"), "0000002500000000300500000601021405");
 
-    int32_t size = 0;
+    int64_t size = 0;
     int levels = 0, files = 0, minutes = 0, email = 0;
     ASSERT_TRUE(m_store.ReadLimits(size, levels, files, minutes, email));
     EXPECT_EQ(size, 250000);

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// A link written into a saved page or style sheet while its target's fate was still
+// open: where its local name (and fragment) stands in the saved file, so that the end
+// of the site can point it at the target's final place.
+struct CPatch {
+    uint32_t nStart = 0;
+    uint32_t nLength = 0;
+    uint32_t nTarget = 0;  // the target's task
+};
+
+// One address of the capture: fetched at most once, saved at most once.
+struct CCrawlTask {
+    enum class State : uint8_t {
+        Planned,   // in the frontier
+        Started,   // its fetch is under way, or it needs none
+        Recorded,  // processed: its fate is known
+    };
+    enum class Fate : uint8_t { Open, Saved, NotSaved };
+
+    std::string strAddress;    // what is fetched: normalised, programmed form applied
+    std::string strLocalPath;  // below the destination root; final once recorded
+    int nLevel = 0;
+    int nRow = 0;              // its grid row, once started
+    uint8_t nKind = 0;         // the kind of the link that planned it
+    bool bPage = false;        // planned as a page: its name ends as a page's
+    bool bGenerated = false;   // a generated name: its extension may follow the answer
+    bool bStart = false;       // a start address: fetched even when its copy exists
+    bool bMoved = false;       // recorded under another local path than first planned
+    State state = State::Planned;
+    Fate fate = Fate::Open;
+    uint32_t nSameAs = UINT32_MAX;  // saved as another task's file (a redirect to it)
+    std::vector<CPatch> patches;    // in its saved file, links written while open
+};
+
+// The tasks of a capture and the set of addresses planned or done. Tasks stay where
+// they are, so views of their addresses key the set.
+class CFrontier {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // The task of an address, or kNone.
+    uint32_t Find(std::string_view address) const;
+    // A new task for an address not yet known.
+    uint32_t Add(CCrawlTask task);
+    // Another address (a redirect's end, a form's line) that leads to the same task.
+    void AddAlias(std::string_view address, uint32_t nTask);
+
+    CCrawlTask& operator[](uint32_t nTask) { return m_tasks[nTask]; }
+    const CCrawlTask& operator[](uint32_t nTask) const { return m_tasks[nTask]; }
+    // The task whose file stands for this one, following the redirects met.
+    const CCrawlTask& Final(uint32_t nTask) const;
+    // The task's answer came from another task's address: that one's file stands for
+    // both. False (nothing changed) when that would make a loop.
+    bool SetSameAs(uint32_t nTask, uint32_t nOther);
+    size_t Size() const { return m_tasks.size(); }
+
+private:
+    std::deque<CCrawlTask> m_tasks;
+    std::deque<std::string> m_aliases;
+    std::unordered_map<std::string_view, uint32_t> m_seen;
+};

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Address.h"
+#include "LinkScanner.h"
+
+class CCrawlState;
+struct CCrawlSettings;
+
+// What each link of a page or style sheet becomes, and the tasks it plans. One planner
+// serves one site: the site decides which pages are followed.
+//
+// A link is left exactly as it is when it is empty, only a fragment, or of a scheme
+// other than http and https ("mailto:" links are collected when asked). Any other link
+// points from where the text is saved to where its target is saved: a target already
+// recorded gives its final place (or the site's "_Erreur.htm" when it was not saved);
+// a target still open gives its planned place, and the link is "pending" until the
+// end of the site; a target that will not be fetched (another site's page, a page past
+// the level limit, a type that is not captured) gives "_Erreur.htm".
+//
+// What is fetched: requisites (pictures, style sheets, scripts, fonts, objects) from any
+// server, at the page's level; pages of the site one level deeper, within the level
+// limit; other files the page links to at the page's level, from the site, or GIF and
+// JPEG pictures from any server, when their type is captured.
+class CLinkPlanner {
+public:
+    // plan(nTask) puts a new task into the frontier at its level.
+    CLinkPlanner(CCrawlState& state, const CCrawlSettings& settings, std::function<void(uint32_t)> plan);
+
+    struct CPlanned {
+        std::vector<std::optional<CLinkEdit>> edits;
+        std::vector<uint32_t> pending;  // per link: the open target, or kNone
+    };
+    // The links of a text fetched from `address` (after redirects), saved at
+    // `localPath`, found at `nLevel`. A page's <base href> counts for all its links.
+    CPlanned Plan(const std::vector<CFoundLink>& links, const CAddress& address, std::string_view localPath,
+                  int nLevel);
+
+    // Whether a page at this address belongs to the site.
+    bool InSite(const CAddress& address) const;
+    // The site's "_Erreur.htm", as a local path.
+    std::string ErrorPage() const;
+    // The task of a start address (planned if new): a page of level 0.
+    uint32_t PlanStart(const CAddress& address);
+
+private:
+    uint32_t Target(const CFoundLink& link, const CAddress& address, int nLevel);
+    uint32_t NewTask(const CAddress& address, std::string_view key, int nLevel, int nKind, bool bPage,
+                     std::string_view generatedStem);
+    std::optional<CLinkEdit> Edit(const CFoundLink& link, const CAddress& base, std::string_view localPath,
+                                  int nLevel, uint32_t& nPending);
+
+    CCrawlState& m_state;
+    const CCrawlSettings& m_settings;
+    std::function<void(uint32_t)> m_plan;
+    std::string m_strSiteAuthority;
+    std::string m_strSitePath;  // the start folder's path, without its last "/"
+};

@@ -1,0 +1,127 @@
+#include "LocalNames.h"
+
+#include <cstdint>
+
+#include "FileTypes.h"
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+constexpr size_t kMaxComponent = 255;
+constexpr size_t kKeptStart = 200;
+constexpr size_t kMaxKeptExtension = 16;
+// PATH_MAX, with room for the temporary file's name and a ".htm".
+constexpr size_t kMaxFullPath = 4000;
+
+std::string Hash(std::string_view text)
+{
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (size_t i = 16; i-- > 0; h >>= 4)
+        hex[i] = kHex[h & 15];
+    return hex;
+}
+
+std::string KeptExtension(std::string_view name)
+{
+    std::string_view ext = Extension(name);
+    return ext.empty() || ext.size() > kMaxKeptExtension ? std::string() : "." + std::string(ext);
+}
+
+// A component too long for the file system: its start, "~", a hash of it, its extension.
+std::string ShortComponent(std::string_view name)
+{
+    if (name.size() <= kMaxComponent)
+        return std::string(name);
+    return std::string(name.substr(0, kKeptStart)) + "~" + Hash(name) + KeptExtension(name);
+}
+
+bool IsLinkSafe(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("-._~/!$*+=@").find(c) != npos;
+}
+
+void AppendLinkSafe(std::string& out, std::string_view text)
+{
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (char c : text) {
+        if (IsLinkSafe(c)) {
+            out += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+}
+
+}  // namespace
+
+std::string LocalPathOf(const CAddress& address, bool bPage, size_t nMaxLength)
+{
+    std::string path(address.Path());
+    if (path.ends_with('/'))
+        path += "Index.htm";
+    else if (bPage && !OpensAsPage(address.Name()))
+        path += ".htm";
+
+    std::string local(address.Authority());
+    size_t from = 1;  // the path begins with "/"
+    while (from <= path.size()) {
+        size_t slash = path.find('/', from);
+        local += '/';
+        local += ShortComponent(std::string_view(path).substr(from, slash == npos ? npos : slash - from));
+        from = slash == npos ? path.size() + 1 : slash + 1;
+    }
+    if (local.size() > nMaxLength)
+        local = std::string(address.Authority()) + "/_long/" + Hash(path) + KeptExtension(path);
+    return local;
+}
+
+size_t MaxLocalPath(std::string_view destRoot)
+{
+    return destRoot.size() + 1 < kMaxFullPath ? kMaxFullPath - destRoot.size() - 1 : 0;
+}
+
+std::string GeneratedPath(std::string_view folder, std::string_view stem, int nNumber, std::string_view extension)
+{
+    std::string path(folder);
+    path.append(stem).append(std::to_string(nNumber));
+    if (!extension.empty())
+        path.append(".").append(extension);
+    return path;
+}
+
+std::string_view LocalFolder(std::string_view localPath)
+{
+    size_t slash = localPath.rfind('/');
+    return slash == npos ? std::string_view() : localPath.substr(0, slash + 1);
+}
+
+std::string LinkText(std::string_view from, std::string_view to, std::string_view fragment)
+{
+    // The folders both paths share, whole components only.
+    const std::string_view fromFolder = LocalFolder(from);
+    size_t common = 0;
+    for (size_t i = 0; i < fromFolder.size() && i < to.size() && fromFolder[i] == to[i]; ++i)
+        if (to[i] == '/')
+            common = i + 1;
+
+    std::string link;
+    for (size_t i = common; i < fromFolder.size(); ++i)
+        if (fromFolder[i] == '/')
+            link += "../";
+    AppendLinkSafe(link, to.substr(common));
+    if (!fragment.empty()) {
+        link += '#';
+        AppendLinkSafe(link, fragment);
+    }
+    return link;
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "Address.h"
+
+// Where the copy of an address lies, as a path below the destination root: its server's
+// folder ("host" or "host:port"), then the address's path, so that a file's place follows
+// from its own address alone. A folder's copy is its "Index.htm"; a page whose name a
+// browser would not open as a page gets ".htm" added ("list.php" -> "list.php.htm",
+// "about" -> "about.htm"). Percent escapes stay as they are in the names.
+//
+// A name the file system cannot hold is shortened the same way every time: a component
+// over 255 bytes keeps its start, a hash and its extension; a path over nMaxLength keeps
+// its server's folder and becomes "_long/" + a hash + the extension.
+std::string LocalPathOf(const CAddress& address, bool bPage, size_t nMaxLength);
+
+// The longest local path below this destination root that the file system takes.
+size_t MaxLocalPath(std::string_view destRoot);
+
+// A generated name in a folder (a local path ending in "/" or empty): stem + number +
+// "." + extension ("_cgi12.css"), or without "." when the extension is empty.
+std::string GeneratedPath(std::string_view folder, std::string_view stem, int nNumber, std::string_view extension);
+
+// The folder part of a local path, up to and including its last "/".
+std::string_view LocalFolder(std::string_view localPath);
+
+// The link that leads from the file at `from` to the file at `to` (both local paths),
+// relative, with "#" and the fragment when one is given. Every byte that could end or
+// change a link in an attribute, a srcset or a style sheet is percent-encoded, and so is
+// "%" itself, so the browser finds the file under its exact name.
+std::string LinkText(std::string_view from, std::string_view to, std::string_view fragment);

@@ -1,0 +1,131 @@
+#include "CrawlFixture.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Address.h"
+#include "CaptureRecords.h"
+#include "LinkScanner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<CFileType> kTypes = {
+    {"html", "text/html", true},  {"htm", "text/html", true},        {"css", "text/css", true},
+    {"js", "text/javascript", true}, {"gif", "image/gif", true},     {"jpg", "image/jpeg", true},
+    {"png", "image/png", true},   {"svg", "image/svg+xml", true},    {"woff2", "font/woff2", true},
+    {"pdf", "application/pdf", true}, {"zip", "application/zip", false},
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string PercentDecoded(std::string_view text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CrawlFixture::CrawlFixture()
+{
+    KeepRequestsLocal();
+    ClearRequestLog();
+    fs::create_directories(dest);
+    fs::create_directories(app);
+    WriteFile(app + "/_Erreur.htm", "<html>not captured</html>");
+    settings.types = CFileTypes(kTypes, 100);
+    for (const std::string& type : settings.types.CaptureTypes())
+        WriteFile(dest + "/__" + type + ".htm", "");
+    for (const char* name : {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", "_StatEmail.txt"})
+        WriteFile(dest + "/" + name, "");
+    settings.lMaxFileSize = 100000;
+    settings.nMaxLevels = 3;
+    settings.nMaxFiles = 1000;
+    settings.nMaxMinutes = 10;
+    settings.timeStart = std::time(nullptr);
+    settings.strDest = dest + "/";
+    settings.fetch.bObeyRobots = false;
+    settings.nRetryPauseMs = 10;
+}
+
+int CrawlFixture::Crawl(const std::string& address)
+{
+    state = std::make_unique<CCrawlState>(view, dest, app, forms, stop.get_token());
+    int nRow = 0;
+    CSiteCrawler(*state, settings).Crawl(address, nRow);
+    EXPECT_TRUE(state->Records().Close());
+    return nRow;
+}
+
+std::string CrawlFixture::Fill(std::string text) const
+{
+    std::string otherLink = other.Authority();
+    otherLink.replace(otherLink.find(':'), 1, "%3A");
+    text = Replace(std::move(text), "{HA}", site.Authority());
+    text = Replace(std::move(text), "{OA}", other.Authority());
+    text = Replace(std::move(text), "{OL}", otherLink);
+    text = Replace(std::move(text), "{H}", "http://" + site.Authority());
+    return Replace(std::move(text), "{O}", "http://" + other.Authority());
+}
+
+std::set<std::string> CrawlFixture::SavedFiles() const
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dest)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "_Erreur.htm" ||
+            entry.path().parent_path() == fs::path(dest))
+            continue;
+        files.insert(fs::relative(entry.path(), dest).string());
+    }
+    return files;
+}
+
+std::vector<std::string> CrawlFixture::DanglingLinks() const
+{
+    std::vector<std::string> dangling;
+    for (const std::string& file : SavedFiles()) {
+        const bool bSheet = file.ends_with(".css");
+        if (!bSheet && !file.ends_with(".htm") && !file.ends_with(".html"))
+            continue;
+        const std::string text = Saved(file);
+        for (const CFoundLink& link : bSheet ? ScanCss(text) : ScanHtml(text)) {
+            std::string value = link.strValue;
+            value = value.substr(0, value.find('#'));
+            if (value.empty() || !LinkScheme(value).empty() || link.role == LinkRole::Base)
+                continue;
+            const fs::path target = (fs::path(dest) / file).parent_path() / PercentDecoded(value);
+            if (!fs::is_regular_file(target.lexically_normal()))
+                dangling.push_back(file + ": " + link.strValue);
+        }
+    }
+    return dangling;
+}
+
+std::vector<std::string> CrawlFixture::RepeatedRequests() const
+{
+    std::map<std::string, int> counts;
+    for (const std::string& request : RequestLog())
+        counts[request] += 1;
+    std::vector<std::string> repeated;
+    for (const auto& [request, count] : counts)
+        if (count > 1)
+            repeated.push_back(request + " x" + std::to_string(count));
+    return repeated;
+}
