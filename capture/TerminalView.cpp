@@ -1,6 +1,8 @@
 #include "TerminalView.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <iterator>
 
 namespace {
 constexpr auto kStatusInterval = std::chrono::milliseconds(100);
@@ -27,61 +29,66 @@ void CTerminalView::SetCell(int nRow, int nCol, const std::string& text)
 {
     if (nCol < 0 || nCol >= kColumns)
         return;
-    // A fetch writes the server first; a rejected address writes only its name. Either
-    // starts a new row, also when the row number comes round again for the next site.
-    bool bNewRow = nRow != m_nRow || nCol == 0 || (nCol == 1 && !m_cells[1].empty());
-    if (bNewRow) {
-        FinishRow();
-        m_nRow = nRow;
+    // A fetch begins with its server; a rejected address, with its name alone.
+    auto it = std::find_if(m_rows.begin(), m_rows.end(), [nRow](const auto& row) { return row.first == nRow; });
+    if (it == m_rows.end() || nCol == 0 || (nCol == 1 && !it->second[1].empty())) {
+        m_rows.emplace_back(nRow, Cells{});
+        it = std::prev(m_rows.end());
     }
-    m_cells[static_cast<size_t>(nCol)] = text;
-    if (nCol == 1 && !m_cells[0].empty())
-        ShowStatus();  // a fetch begins: its server and name are known
+    it->second[static_cast<size_t>(nCol)] = text;
+    if (nCol == 1 && !it->second[0].empty())
+        ShowStatus(it->second);  // a fetch begins: its server and name are known
+}
+
+void CTerminalView::EndRow(int nRow)
+{
+    auto it = std::find_if(m_rows.begin(), m_rows.end(), [nRow](const auto& row) { return row.first == nRow; });
+    if (it == m_rows.end())
+        return;
+    PrintRow(it->second);
+    m_rows.erase(it);
 }
 
 void CTerminalView::ClearGrid()
 {
-    FinishRow();
 }
 
 void CTerminalView::SetCounter(Counter which, int64_t nValue)
 {
     m_counts[static_cast<int>(which)] = nValue;
-    if (m_nRow >= 0)
-        ShowStatus();
+    if (!m_rows.empty())
+        ShowStatus(m_rows.back().second);
 }
 
 void CTerminalView::EndOfCapture()
 {
-    // The pending row is the worker's "Terminated" row.
-    m_cells = {};
-    m_nRow = -1;
+    // Rows a stop cut short, but the worker's "Terminated" row.
+    for (const auto& [nRow, cells] : m_rows)
+        if (cells[1] != "Terminated")
+            PrintRow(cells);
+    m_rows.clear();
     ClearStatus();
     std::fprintf(m_out, "Terminated\nFiles\t%" PRId64 "\nUnresolved links\t%" PRId64 "\nVolume\t%" PRId64 "\n",
                  m_counts[0], m_counts[1], m_counts[2]);
     std::fflush(m_out);
 }
 
-void CTerminalView::FinishRow()
+void CTerminalView::PrintRow(const Cells& cells)
 {
-    if (m_nRow < 0)
+    if (!m_bRows)
         return;
-    if (m_bRows) {
-        ClearStatus();
-        std::string line;
-        for (int i = 0; i < kColumns; ++i) {
-            if (i)
-                line += '\t';
-            line += m_cells[static_cast<size_t>(i)];
-        }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), m_out);
+    ClearStatus();
+    std::string line;
+    for (int i = 0; i < kColumns; ++i) {
+        if (i)
+            line += '\t';
+        line += cells[static_cast<size_t>(i)];
     }
-    m_cells = {};
-    m_nRow = -1;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), m_out);
 }
 
-void CTerminalView::ShowStatus()
+void CTerminalView::ShowStatus(const Cells& cells)
 {
     if (!m_status)
         return;
@@ -91,7 +98,7 @@ void CTerminalView::ShowStatus()
     m_lastStatus = now;
     std::fflush(m_out);
     // One terminal line: a long address is cut so that the line can be redrawn in place.
-    std::string address = m_cells[0] + "  " + m_cells[1];
+    std::string address = cells[0] + "  " + cells[1];
     if (address.size() > kStatusAddressWidth)
         address.resize(kStatusAddressWidth);
     long elapsed = static_cast<long>(std::time(nullptr) - m_timeStart);

@@ -4,14 +4,16 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CaptureView.h"
 
-// The window of a capture run in a terminal. Each results-grid row is printed once it
-// is finished (the crawl has started the next one), its six columns separated by
-// tabs; at the end "Terminated" and the three counters. A live one-line status
-// (address, files, bytes, elapsed time) goes to `status` when one is given.
+// The window of a capture run in a terminal. Each results-grid row is printed once the
+// crawl has recorded its fetch, its six columns separated by tabs; several rows may be
+// under way at once, and they end in the order they began. At the end, the rows a stop
+// cut short, then "Terminated" and the three counters. A live one-line status (address,
+// files, bytes, elapsed time) goes to `status` when one is given.
 class CTerminalView : public CCaptureView {
 public:
     // rows: print the grid rows (false: only the end). status: nullptr for none.
@@ -26,6 +28,7 @@ public:
     void SetTopRow(int) override {}
     void SetProgress(float) override {}
     void SetCounter(Counter which, int64_t nValue) override;
+    void EndRow(int nRow) override;
 
     void ShowIdle() override {}
     void StopElapsedTimer() override {}
@@ -33,9 +36,10 @@ public:
 
 private:
     static constexpr int kColumns = 6;
+    using Cells = std::array<std::string, kColumns>;
 
-    void FinishRow();
-    void ShowStatus();
+    void PrintRow(const Cells& cells);
+    void ShowStatus(const Cells& cells);
     void ClearStatus();
 
     std::vector<std::string> m_lines;
@@ -44,8 +48,7 @@ private:
     std::FILE* m_status;
     std::time_t m_timeStart;
 
-    int m_nRow = -1;  // the grid row being filled; -1 before the first
-    std::array<std::string, kColumns> m_cells;
+    std::vector<std::pair<int, Cells>> m_rows;  // rows under way, in the order they began
     int64_t m_counts[3] = {0, 0, 0};
     bool m_bStatusShown = false;
     std::chrono::steady_clock::time_point m_lastStatus;

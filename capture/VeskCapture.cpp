@@ -1,21 +1,25 @@
 // vesk-capture: an immediate capture run in a terminal or a script, with the
 // settings of the application folder (the current directory).
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "CrawlState.h"
 #include "DirTools.h"
+#include "FetchSettings.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
@@ -26,7 +30,8 @@ namespace {
 
 constexpr int kExitBadUse = 2;
 constexpr int kExitCaptureExists = 3;
-constexpr int kExitInterrupted = 130;
+constexpr int kExitNothingFrom = 4;  // a start address gave no file at all
+constexpr int kExitCannotSave = 5;   // the disk took no more files
 
 // What the address box and the destination box would load from: 50000 bytes each.
 constexpr size_t kWorkingFileReadLimit = 50000;
@@ -38,20 +43,16 @@ constexpr const char* kUsage =
     "  --replace         when the destination already holds a capture (\"_StatHtml.htm\"), empty it first\n"
     "  --levels N  --files N  --minutes N  --max-size BYTES  --email\n"
     "                    override MaxLevels, MaxFiles, MaxMinutes, MaxFileSize, and set CollectEmail to 1,\n"
-    "                    after \"_param.txt\" is read (levels, files and minutes: 0 to 99999)\n"
+    "                    after \"_param.txt\" is read (levels, files and minutes: 0 to 99999;\n"
+    "                    bytes: 0 to 999999999999)\n"
+    "  --connections N   transfers at once, 1 to 16 (default: \"_fetch.txt\", else 4)\n"
+    "  --delay MS        pause between two requests to one server, 0 to 60000 ms\n"
+    "  --no-robots       ignore the servers' robots.txt (obeyed by default)\n"
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
-    "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n";
-
-volatile std::sig_atomic_t g_bInterrupted = 0;
-
-// Ctrl-C acts as Stop: the crawl winds down at its next step and the pages are closed.
-// A second Ctrl-C ends the program at once.
-void OnInterrupt(int)
-{
-    g_bInterrupted = 1;
-    g_bCapturing = 0;
-}
+    "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
+    "Exit status: 0 done, 2 bad use, 3 a capture is already there, 4 a start address gave nothing,\n"
+    "5 the disk took no more files, 128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 struct Options {
     std::optional<std::string> dest;
@@ -66,9 +67,10 @@ struct UsageError {
     std::string message;
 };
 
-// The settings files hold five digits for the levels, files and minutes; the crawl's
-// depth, and so the worker's stack, is sized for that.
+// What the settings files hold: five digits for the levels, files and minutes, twelve
+// for the size.
 constexpr long long kMaxCount = 99999;
+constexpr long long kMaxSize = 999999999999;
 
 long long ParseCount(std::string_view option, std::string_view value, long long nMax)
 {
@@ -123,8 +125,17 @@ Options ParseArguments(int argc, char** argv)
         } else if (name == "--minutes") {
             opts.overrides.nMaxMinutes = static_cast<int>(ParseCount(name, value(), kMaxCount));
         } else if (name == "--max-size") {
-            opts.overrides.lMaxFileSize =
-                static_cast<int32_t>(ParseCount(name, value(), std::numeric_limits<int32_t>::max()));
+            opts.overrides.lMaxFileSize = ParseCount(name, value(), kMaxSize);
+        } else if (name == "--connections") {
+            const long long n = ParseCount(name, value(), CFetchSettings::kMaxConnections);
+            if (n < 1)
+                throw UsageError{"--connections needs a whole number from 1 to 16"};
+            opts.overrides.nConnections = static_cast<int>(n);
+        } else if (name == "--delay") {
+            opts.overrides.nDelayMs = static_cast<int>(ParseCount(name, value(), CFetchSettings::kMaxDelayMs));
+        } else if (name == "--no-robots") {
+            noValue();
+            opts.overrides.bObeyRobots = false;
         } else if (name == "--email") {
             noValue();
             opts.overrides.nCollectEmail = 1;
@@ -167,22 +178,81 @@ std::string ReadWorkingFile(std::string_view name)
     return text;
 }
 
+// Signals that stop a capture: the first asks the worker to stop (the transfers in
+// flight end at once and the report pages are completed), a second ends the program at
+// once. They are taken by a thread of their own, as stopping is no work for a handler.
+class CSignalWatch {
+public:
+    explicit CSignalWatch(monthread& worker) : m_worker(worker)
+    {
+        sigemptyset(&m_set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+            sigaddset(&m_set, sig);
+        pthread_sigmask(SIG_BLOCK, &m_set, nullptr);
+        m_thread = std::thread([this] { Watch(); });
+    }
+    ~CSignalWatch()
+    {
+        pthread_kill(m_thread.native_handle(), SIGUSR1);
+        m_thread.join();
+    }
+    // The signal that stopped the capture, or 0.
+    int Signal() const { return m_nSignal; }
+
+private:
+    void Watch()
+    {
+        for (int sig = 0; sigwait(&m_set, &sig) == 0 && sig != SIGUSR1;) {
+            if (m_nSignal != 0)
+                _exit(128 + sig);
+            m_nSignal = sig;
+            m_worker.RequestStop();
+        }
+    }
+
+    monthread& m_worker;
+    sigset_t m_set;
+    std::atomic<int> m_nSignal{0};
+    std::thread m_thread;
+};
+
+// Says what kept the capture from being whole; gives the exit status.
+int Outcome(const CCaptureOutcome& outcome, int nSignal)
+{
+    if (!outcome.strFatal.empty()) {
+        std::string reason = outcome.strFatal;
+        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        std::fprintf(stderr, "vesk-capture: %s: %lld files could not be saved; the capture stopped\n",
+                     reason.c_str(), static_cast<long long>(outcome.nFatalFiles));
+    }
+    if (!outcome.bReportsWhole)
+        std::fprintf(stderr, "vesk-capture: the report pages could not be written whole\n");
+    for (const std::string& start : outcome.emptyStarts)
+        std::fprintf(stderr, "vesk-capture: nothing could be captured from %s\n", start.c_str());
+    if (nSignal != 0)
+        return 128 + nSignal;
+    if (!outcome.strFatal.empty() || !outcome.bReportsWhole)
+        return kExitCannotSave;
+    return outcome.emptyStarts.empty() ? 0 : kExitNothingFrom;
+}
+
 int Capture(const Options& opts)
 {
     CParamStore store;
     CDirTools dirs;
 
     std::vector<std::string> lines = opts.urls.empty() ? SplitLines(ReadWorkingFile("_url.txt")) : opts.urls;
-    std::string strPath = opts.dest ? *opts.dest : std::string();
+    std::string typed = opts.dest ? *opts.dest : std::string();
     if (!opts.dest) {
         std::vector<std::string> paths = SplitLines(ReadWorkingFile("_path.txt"));
         if (!paths.empty())
-            strPath = paths.front();
+            typed = paths.front();
     }
 
-    const std::string trimmed = Trim(strPath);
-    if (trimmed.size() < kMinPathLength) {
-        std::fprintf(stderr, "vesk-capture: Length of path name is too short: \"%s\"\n", strPath.c_str());
+    // One form of the destination for every check, write and removal.
+    const std::string strPath = Trim(typed);
+    if (strPath.size() < kMinPathLength) {
+        std::fprintf(stderr, "vesk-capture: Length of path name is too short: \"%s\"\n", typed.c_str());
         return kExitBadUse;
     }
     if (store.Exists("_StatHtml.htm", strPath)) {
@@ -193,7 +263,7 @@ int Capture(const Options& opts)
                          strPath.c_str());
             return kExitCaptureExists;
         }
-        dirs.EmptyFolder(trimmed);
+        dirs.EmptyFolder(strPath);
     }
 
     const auto& o = opts.overrides;
@@ -211,20 +281,15 @@ int Capture(const Options& opts)
     CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
     g_bCapturing = 1;
 
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-
     // No limits are handed over: as in a desktop session where no delayed capture
     // has read "_param.txt", they count only when the worker cannot read it.
     monthread worker;
     worker.Setup(view, 0, 0, 0, 0, 0, strPath, timeStart);
     worker.SetOverrides(opts.overrides);
+    CSignalWatch signals(worker);
     worker.ResumeThread();
     worker.Wait();
-    return g_bInterrupted ? kExitInterrupted : 0;
+    return Outcome(worker.Outcome(), signals.Signal());
 }
 
 }  // namespace

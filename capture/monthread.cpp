@@ -96,9 +96,11 @@ int monthread::Run()
             const std::string strStart = StartAddress(view.AddressLine(i));
             if (strStart.empty())
                 continue;
+            // Each site writes the grid from its first row again.
+            nRow = 0;
             CSiteCrawler site(state, settings);
             site.Crawl(strStart, nRow);
-            if (site.FilesKept() == 0 && !m_stop.stop_requested() && state.strFatal.empty())
+            if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
                 m_outcome.emptyStarts.push_back(strStart);
         }
         counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};

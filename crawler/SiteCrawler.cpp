@@ -181,6 +181,7 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     m_deadline = Clock::now() + remaining;
     if (m_settings.nMaxLevels <= 0 || !WithinLimits())
         return;
+    m_bBegun = true;
     if (!SetUpSite(strStart, nRow))
         return;
 

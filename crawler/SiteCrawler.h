@@ -33,8 +33,9 @@ public:
     // across sites. Nothing at all (no row, no record) when a limit is already reached.
     void Crawl(const std::string& strStart, int& nRow);
 
-    // Files of this site the copy holds: written now, or kept from an earlier capture.
-    int64_t FilesKept() const { return m_nKept; }
+    // The crawl began (no limit held it back) and the copy holds no file of the site,
+    // neither written now nor kept from an earlier capture.
+    bool GaveNothing() const { return m_bBegun && m_nKept == 0; }
 
 private:
     struct CStarted;
@@ -65,5 +66,6 @@ private:
     std::unordered_map<uint32_t, std::unique_ptr<CStarted>> m_started;
     std::unordered_map<std::string, std::unique_ptr<CRobotsFetch>> m_robotsFetches;
     std::vector<uint32_t> m_patched;  // tasks of this site whose saved file has pending links
+    bool m_bBegun = false;
     int64_t m_nKept = 0;
 };

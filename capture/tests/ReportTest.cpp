@@ -85,7 +85,7 @@ protected:
     void Capture(int nCollectEmail, const CReportCounts& counts = {},
                  const std::vector<std::pair<std::string, std::string>>& crawlLines = {})
     {
-        auto types = BeginReport(m_dest, nCollectEmail);
+        auto types = BeginReport(m_dest, nCollectEmail).CaptureTypes();
         for (const auto& [page, line] : crawlLines)
             CParamStore().Append(line, page, m_dest);
         EndReport(m_dest, nCollectEmail, types, counts);
@@ -146,6 +146,15 @@ TEST_F(ReportTest, MissingMimeFileGivesNoTypePages)
               head + kSitesTitle + Summary(12, 3, 45678) + bar + kOrganized + foot + bar + kUnresolvedLink);
 }
 
+TEST_F(ReportTest, AnIncompleteReportSaysSo)
+{
+    auto types = BeginReport(m_dest, 0).CaptureTypes();
+    EndReport(m_dest, 0, types, {1, 0, 10}, "disk full");
+    const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
+    EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + "<BR><P ALIGN=\"center\">This report is incomplete: disk full" +
+                                        Summary(1, 0, 10) + bar + kOrganized + foot + bar + kUnresolvedLink);
+}
+
 TEST_F(ReportTest, TypePagesInRecordOrderWithTheirLines)
 {
     WriteMime(Mime({{"gif", "Capture"}, {"txt", "No capture"}, {"jpg", "Captured"}, {"png", "capture"}}));
@@ -193,7 +202,7 @@ TEST_F(ReportTest, TypeNameThatWouldLeaveTheFolderGetsNoPage)
 {
     fs::create_directories(fs::path(m_dest) / "__x");
     WriteMime(Mime({{"x/../../a", "Capture"}, {"..", "Capture"}, {"gif", "Capture"}}));
-    auto types = BeginReport(m_dest, 0);
+    auto types = BeginReport(m_dest, 0).CaptureTypes();
     EndReport(m_dest, 0, types, {});
     EXPECT_EQ(types, (std::vector<std::string>{"x/../../a", "..", "gif"}));
     EXPECT_EQ(Files(), (std::vector<std::string>{"app/_mime.txt", "dest/_StatHtml.htm", "dest/_StatLN.htm",
@@ -210,7 +219,7 @@ TEST_F(ReportTest, TypeListStopsAtOneHundredNames)
         records.emplace_back(name, "Capture");
     }
     WriteMime(Mime(records));
-    auto types = BeginReport(m_dest, 0);
+    auto types = BeginReport(m_dest, 0).CaptureTypes();
     ASSERT_EQ(types.size(), kMaxCaptureTypes);
     EXPECT_EQ(types.back(), "t99");
     EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__t100.htm"));

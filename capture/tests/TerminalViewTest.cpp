@@ -24,40 +24,52 @@ std::string Printed(bool bRows, Feed feed)
     return text;
 }
 
-void Fetch(CTerminalView& v, int row, const std::string& server, const std::string& name)
+void Start(CTerminalView& v, int row, const std::string& server, const std::string& name)
 {
     v.SetCell(row, 0, server);
     v.SetCell(row, 1, name);
     v.SetCell(row, 2, "Connection");
+}
+
+void Fetched(CTerminalView& v, int row)
+{
     v.SetCell(row, 2, "....");
     v.SetCell(row, 3, "10");
     v.SetCell(row, 2, "ok");
 }
 
+// Two transfers under way at once, the second finishing first; then a second site that
+// starts again at row 1, and a row a stop cut short.
 void TwoSites(CTerminalView& v)
 {
-    Fetch(v, 1, "s1", "index.htm");
+    Start(v, 1, "s1", "index.htm");
+    Start(v, 2, "s1", "missing.htm");
+    v.SetCell(2, 2, "URL not found");
+    Fetched(v, 1);
     v.SetCell(1, 4, "ok");
     v.SetCell(1, 5, "/d/s1/index.htm");
     v.SetCounter(Counter::Files, 1);
     v.SetCounter(Counter::Volume, 10);
-    Fetch(v, 2, "s1", "missing.htm");
-    v.SetCell(2, 2, "URL not found");
+    v.EndRow(1);
     v.SetCounter(Counter::Unresolved, 1);
-    // The second site starts again at row 1.
-    Fetch(v, 1, "s2", "index.htm");
+    v.EndRow(2);
+    Start(v, 1, "s2", "index.htm");
+    Fetched(v, 1);
     v.SetCell(1, 4, "<-- Ok");
-    v.SetCell(2, 1, "Terminated");
+    v.EndRow(1);
+    Start(v, 2, "s2", "slow.gif");
+    v.SetCell(3, 1, "Terminated");
     v.EndOfCapture();
 }
 
 const char kEnd[] = "Terminated\nFiles\t1\nUnresolved links\t1\nVolume\t10\n";
 
-TEST(TerminalView, PrintsEachFinishedRowThenTheEnd)
+TEST(TerminalView, PrintsEachRowOnceRecordedThenTheEnd)
 {
     EXPECT_EQ(Printed(true, TwoSites), "s1\tindex.htm\tok\t10\tok\t/d/s1/index.htm\n"
-                                       "s1\tmissing.htm\tURL not found\t10\t\t\n"
-                                       "s2\tindex.htm\tok\t10\t<-- Ok\t\n" +
+                                       "s1\tmissing.htm\tURL not found\t\t\t\n"
+                                       "s2\tindex.htm\tok\t10\t<-- Ok\t\n"
+                                       "s2\tslow.gif\tConnection\t\t\t\n" +
                                            std::string(kEnd));
 }
 
@@ -72,6 +84,7 @@ TEST(TerminalView, RejectedAddressesOnTheSameRowAreTwoRows)
         for (const char* name : {"a Mauvais URL", "b Mauvais URL"}) {
             v.SetCell(1, 1, name);
             v.SetCell(1, 2, "Erreur URL");
+            v.EndRow(1);
         }
         v.SetCell(2, 1, "Terminated");
         v.EndOfCapture();

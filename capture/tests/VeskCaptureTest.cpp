@@ -252,7 +252,7 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
                                     "href=\"_Erreur.htm\" OLDREF=\"http://127.0.0.2:" + std::to_string(m_port) +
                                         "/ext.htm\""})
         EXPECT_NE(index.find(link), std::string::npos) << link << "\n" << index;
-    EXPECT_NE(ReadFile(site / "sub" / "page.htm").find("href=\"../index.htm\" OLDREF=\"" + url + "/sub/../index.htm\""),
+    EXPECT_NE(ReadFile(site / "sub" / "page.htm").find("href=\"../index.htm\" OLDREF=\"" + url + "/index.htm\""),
               std::string::npos);
 
     // One row per fetch, six columns, then the end and the counters.
@@ -364,7 +364,11 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
         {{"127.0.0.1/"}, 2, "Length of path name is too short"},  // no "_path.txt"
         {{"--dest", m_dest.string(), "--levels", "two"}, 2, "--levels"},
         {{"--dest", m_dest.string(), "--levels", "100000"}, 2, "from 0 to 99999"},
-        {{"--dest", m_dest.string(), "--max-size", "4294967296"}, 2, "--max-size"},
+        {{"--dest", m_dest.string(), "--max-size", "1000000000000"}, 2, "--max-size"},
+        {{"--dest", m_dest.string(), "--connections", "0"}, 2, "--connections"},
+        {{"--dest", m_dest.string(), "--connections", "17"}, 2, "--connections"},
+        {{"--dest", m_dest.string(), "--delay", "60001"}, 2, "--delay"},
+        {{"--dest", m_dest.string(), "--no-robots=1"}, 2, "--no-robots"},
         {{"--dest", m_dest.string(), "--bogus"}, 2, "--bogus"},
         {{"--dest"}, 2, "--dest"},
     };
@@ -383,6 +387,11 @@ TEST_F(VeskCaptureTest, MissingParamFileIsTold)
 {
     fs::remove(m_app / "_param.txt");
     EXPECT_EQ(Run({"--dest", m_dest.string(), "127.0.0.1:9/"}), 0);
+    EXPECT_NE(Err().find("_param.txt"), std::string::npos) << Err();
+    // With limits, the closed port gives nothing, and that is said.
+    fs::remove_all(m_dest);
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--levels", "1", "--files", "9", "--minutes", "1", "127.0.0.1:9/"}), 4);
+    EXPECT_NE(Err().find("nothing could be captured from http://127.0.0.1:9/"), std::string::npos) << Err();
     EXPECT_NE(Err().find("_param.txt"), std::string::npos) << Err();
     EXPECT_EQ(Lines(Out()).front(), "Terminated");
     EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));
