@@ -46,14 +46,10 @@ CrawlFixture::CrawlFixture()
 {
     KeepRequestsLocal();
     ClearRequestLog();
-    fs::create_directories(dest);
     fs::create_directories(app);
     WriteFile(app + "/_Erreur.htm", "<html>not captured</html>");
     settings.types = CFileTypes(kTypes, 100);
-    for (const std::string& type : settings.types.CaptureTypes())
-        WriteFile(dest + "/__" + type + ".htm", "");
-    for (const char* name : {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", "_StatEmail.txt"})
-        WriteFile(dest + "/" + name, "");
+    Prepare();
     settings.lMaxFileSize = 100000;
     settings.nMaxLevels = 3;
     settings.nMaxFiles = 1000;
@@ -62,6 +58,15 @@ CrawlFixture::CrawlFixture()
     settings.strDest = dest + "/";
     settings.fetch.bObeyRobots = false;
     settings.nRetryPauseMs = 10;
+}
+
+void CrawlFixture::Prepare()
+{
+    fs::create_directories(dest);
+    for (const std::string& type : settings.types.CaptureTypes())
+        WriteFile(dest + "/__" + type + ".htm", "");
+    for (const char* name : {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", "_StatEmail.txt"})
+        WriteFile(dest + "/" + name, "");
 }
 
 int CrawlFixture::Crawl(const std::string& address)

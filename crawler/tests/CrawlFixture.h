@@ -32,6 +32,8 @@ struct CrawlFixture : ::testing::Test {
     std::unique_ptr<CCrawlState> state;
 
     CrawlFixture();
+    // A fresh destination with empty report pages, as the worker makes them.
+    void Prepare();
 
     // One start address, as the capture worker runs it; the state is kept for checks.
     // Returns the grid row in use at the end.

@@ -1,8 +1,13 @@
 #include "TestSite.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <stdexcept>
 
@@ -157,4 +162,81 @@ CTestCertificates::CTestCertificates(const std::string& folder)
         "-extfile ext.cnf -out server.pem";
     if (std::system(("(" + script + ") >/dev/null 2>&1").c_str()) != 0)
         throw std::runtime_error("openssl could not make the test certificates");
+}
+
+CRawServer::CRawServer(std::string host) : m_strHost(std::move(host))
+{
+    m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    inet_pton(AF_INET, m_strHost.c_str(), &addr.sin_addr);
+    socklen_t length = sizeof addr;
+    if (bind(m_nListen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_nListen, 64) != 0 ||
+        getsockname(m_nListen, reinterpret_cast<sockaddr*>(&addr), &length) != 0 || pipe(m_stopPipe) != 0)
+        throw std::runtime_error("cannot listen on " + m_strHost);
+    m_nPort = ntohs(addr.sin_port);
+    m_thread = std::thread([this] {
+        for (;;) {
+            pollfd fds[2] = {{m_nListen, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || fds[1].revents)
+                return;
+            const int fd = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                std::thread([this, fd] { Serve(fd); }).detach();
+        }
+    });
+}
+
+CRawServer::~CRawServer()
+{
+    const char stop = 's';
+    (void)!write(m_stopPipe[1], &stop, 1);
+    m_thread.join();
+    close(m_nListen);
+    close(m_stopPipe[0]);
+    close(m_stopPipe[1]);
+}
+
+void CRawServer::Add(const std::string& path, std::string bytes, std::string endlessPart)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_answers[path] = {std::move(bytes), std::move(endlessPart)};
+}
+
+void CRawServer::Serve(int fd)
+{
+    // The request line is enough: "GET /path HTTP/1.1".
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        request.append(buffer, static_cast<size_t>(n));
+    }
+    const size_t start = request.find(' ') + 1;
+    const std::string path = request.substr(start, request.find(' ', start) - start);
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_log.push_back(Authority() + " " + path);
+    }
+    std::pair<std::string, std::string> answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", ""};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (auto it = m_answers.find(path); it != m_answers.end())
+            answer = it->second;
+    }
+    auto sendAll = [fd](const std::string& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    };
+    if (sendAll(answer.first))
+        while (!answer.second.empty() && sendAll(answer.second)) {
+        }
+    close(fd);
 }

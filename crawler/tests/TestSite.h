@@ -73,3 +73,27 @@ struct CTestCertificates {
     explicit CTestCertificates(const std::string& folder);
     std::string strCaFile, strCertFile, strKeyFile;
 };
+
+// A server that sends each answer as the bytes given, lies included (a wrong length,
+// headers without end), on a loopback address and a free port. An endless answer sends
+// its last part again and again until the client goes away.
+class CRawServer {
+public:
+    explicit CRawServer(std::string host);
+    ~CRawServer();
+
+    void Add(const std::string& path, std::string bytes, std::string endlessPart = "");
+    std::string Authority() const { return m_strHost + ":" + std::to_string(m_nPort); }
+    std::string Url(const std::string& path) const { return "http://" + Authority() + path; }
+
+private:
+    void Serve(int fd);
+
+    std::string m_strHost;
+    int m_nListen = -1;
+    int m_nPort = 0;
+    int m_stopPipe[2] = {-1, -1};
+    std::mutex m_mutex;
+    std::map<std::string, std::pair<std::string, std::string>> m_answers;
+    std::thread m_thread;
+};

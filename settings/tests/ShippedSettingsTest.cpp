@@ -34,9 +34,14 @@ TEST(ShippedSettings, ReadBackInTheirExactFormats)
         EXPECT_EQ(FormatFileTypeRecord({TrimRight(r.Mime), TrimRight(r.Type), TrimRight(r.Extensions),
                                         TrimRight(r.State)}),
                   r.Mime + r.Type + r.Extensions + r.State);
+        EXPECT_NE(TrimRight(r.Mime).find('/'), std::string::npos) << r.Extensions;  // a MIME type
         if (IsCaptureState(r.State))
             captured.push_back(TrimRight(r.Extensions));
     }
+    // What the pages of today need to show, taken by default.
+    for (const char* type : {"html", "htm", "css", "js", "gif", "jpg", "jpeg", "png", "svg", "webp", "avif", "ico",
+                             "woff2", "woff", "ttf", "otf", "pdf"})
+        EXPECT_NE(std::find(captured.begin(), captured.end(), type), captured.end()) << type;
     // The type test is a substring test, first match wins: "html" must come first.
     auto html = std::find(captured.begin(), captured.end(), "html");
     auto htm = std::find(captured.begin(), captured.end(), "htm");
