@@ -41,6 +41,7 @@ constexpr const char* kUsage =
     "usage: vesk-capture [options] [URL ...]\n"
     "  --dest DIR        destination folder (default: the first line of \"_path.txt\" in the application folder)\n"
     "  --replace         when the destination already holds a capture (\"_StatHtml.htm\"), empty it first\n"
+    "  --continue        or capture into it again: its files are kept and not fetched again\n"
     "  --levels N  --files N  --minutes N  --max-size BYTES  --email\n"
     "                    override MaxLevels, MaxFiles, MaxMinutes, MaxFileSize, and set CollectEmail to 1,\n"
     "                    after \"_param.txt\" is read (levels, files and minutes: 0 to 99999;\n"
@@ -57,6 +58,7 @@ constexpr const char* kUsage =
 struct Options {
     std::optional<std::string> dest;
     bool bReplace = false;
+    bool bContinue = false;
     bool bQuiet = false;
     bool bHelp = false;
     monthread::Overrides overrides;
@@ -118,6 +120,9 @@ Options ParseArguments(int argc, char** argv)
         } else if (name == "--replace") {
             noValue();
             opts.bReplace = true;
+        } else if (name == "--continue") {
+            noValue();
+            opts.bContinue = true;
         } else if (name == "--levels") {
             opts.overrides.nMaxLevels = static_cast<int>(ParseCount(name, value(), kMaxCount));
         } else if (name == "--files") {
@@ -149,6 +154,8 @@ Options ParseArguments(int argc, char** argv)
             throw UsageError{"unknown option " + std::string(arg)};
         }
     }
+    if (opts.bReplace && opts.bContinue)
+        throw UsageError{"--replace and --continue exclude each other"};
     return opts;
 }
 
@@ -255,11 +262,11 @@ int Capture(const Options& opts)
         std::fprintf(stderr, "vesk-capture: Length of path name is too short: \"%s\"\n", typed.c_str());
         return kExitBadUse;
     }
-    if (store.Exists("_StatHtml.htm", strPath)) {
+    if (store.Exists("_StatHtml.htm", strPath) && !opts.bContinue) {
         if (!opts.bReplace) {
             std::fprintf(stderr,
                          "vesk-capture: Capture already exists in \"%s\"; use --replace to empty the folder and "
-                         "capture again\n",
+                         "capture again, or --continue to capture into it\n",
                          strPath.c_str());
             return kExitCaptureExists;
         }

@@ -24,7 +24,11 @@ void CRobotsFetch::OnRetry()
 void CRobotsFetch::OnEnd(const CTransferEnd& end)
 {
     bEnded = true;
-    if (end.result != CTransferEnd::Done || m_nStatus >= 500 || m_nStatus < 200)
+    // A server that cannot be reached gives nothing anyway: its pages fail with the
+    // reason, rather than stand as forbidden.
+    if (end.result != CTransferEnd::Done)
+        robots = CRobots::AllowAll();
+    else if (m_nStatus >= 500 || m_nStatus < 200)
         robots = CRobots::DisallowAll();
     else if (m_nStatus == 200)
         robots = CRobots::Parse(m_strBody, "HTTPConnect");

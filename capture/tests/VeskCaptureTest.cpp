@@ -353,6 +353,91 @@ TEST_F(VeskCaptureTest, InterruptStopsTheCaptureAndClosesThePages)
     EXPECT_EQ(lines[lines.size() - 3], "Files\t" + std::to_string(saved + 1));
 }
 
+// Waits until the capture has saved its first slow picture; false if it ended first.
+bool WaitForFirstPicture(pid_t pid, const fs::path& picture)
+{
+    for (auto until = std::chrono::steady_clock::now() + 60s; !fs::exists(picture);) {
+        int status;
+        if (std::chrono::steady_clock::now() > until || waitpid(pid, &status, WNOHANG) == pid)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST_F(VeskCaptureTest, TermAndHangUpStopLikeCtrlCAndAKilledCaptureLeavesNothingBehind)
+{
+    StartServer();
+    const fs::path first = m_dest / Host() / "slow" / "p1.gif";
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        fs::remove_all(m_dest);
+        pid_t pid = Start({"--dest", m_dest.string(), Host() + "/slow/index.htm"});
+        ASSERT_TRUE(WaitForFirstPicture(pid, first)) << Out() << Err();
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid, sig);
+        EXPECT_EQ(WaitExit(pid), 128 + sig) << Err();
+        // Transfers in flight end at once: far less than a slow picture takes.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
+        for (const char* page : {"_StatHtml.htm", "_StatLN.htm", "__htm.htm", "__gif.htm"})
+            EXPECT_TRUE(ReadFile(m_dest / page).ends_with(kReportFooter)) << page;
+        EXPECT_FALSE(fs::exists(m_dest / ".trawlex-partial"));
+    }
+
+    // Killed outright, the capture leaves its pictures half received; the next capture
+    // into the destination takes them away.
+    fs::remove_all(m_dest);
+    pid_t pid = Start({"--dest", m_dest.string(), Host() + "/slow/index.htm"});
+    ASSERT_TRUE(WaitForFirstPicture(pid, first)) << Out() << Err();
+    std::this_thread::sleep_for(500ms);
+    kill(pid, SIGKILL);
+    WaitExit(pid);
+    ASSERT_FALSE(fs::is_empty(m_dest / ".trawlex-partial"));
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--continue", "--files", "1", "127.0.0.1:9/"}), 4);
+    EXPECT_FALSE(fs::exists(m_dest / ".trawlex-partial"));
+    EXPECT_TRUE(fs::exists(first));  // what the killed capture saved stays
+}
+
+// The destination is one folder, trimmed once: another folder whose name differs by a
+// blank is neither emptied nor written.
+TEST_F(VeskCaptureTest, TheDestinationIsDecidedOnce)
+{
+    StartServer();
+    const fs::path blank = m_root / "cap ", plain = m_root / "cap";
+    WriteFile(blank / "_StatHtml.htm", "an older capture");
+    WriteFile(plain / "precious.txt", "keep me");
+    ASSERT_EQ(Run({"--dest", blank.string(), "--replace", Host() + "/index.htm"}), 0) << Err();
+    EXPECT_EQ(ReadFile(plain / "precious.txt"), "keep me");
+    EXPECT_TRUE(fs::exists(plain / Host() / "index.htm"));
+    EXPECT_EQ(ReadFile(blank / "_StatHtml.htm"), "an older capture");
+}
+
+// A disk that fills up stops the capture with a clear message and a status other than
+// 0, and the report pages say they are incomplete. The disk is a small tmpfs in a mount
+// namespace of the capture's own (root only, as in CI).
+TEST_F(VeskCaptureTest, AFullDiskStopsTheCaptureAndSaysSo)
+{
+    if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and mount namespaces for a small tmpfs";
+    StartServer();
+    fs::create_directories(m_dest);
+    std::string page = "<html>";
+    for (int i = 0; i < 40; ++i)
+        page += "<img src=\"big" + std::to_string(i) + ".gif\">";
+    WriteFile(m_root / "www" / "full" / "index.htm", page + "</html>");
+    for (int i = 0; i < 40; ++i)
+        WriteFile(m_root / "www" / "full" / ("big" + std::to_string(i) + ".gif"), "GIF89a" + std::string(60000, 'f'));
+    const std::string script = "mount -t tmpfs -o size=400k tmpfs '" + m_dest.string() + "' && exec " +
+                               std::string(VESK_CAPTURE) + " --dest '" + m_dest.string() + "' --max-size 100000 " +
+                               Host() + "/full/index.htm";
+    EXPECT_EQ(WaitExit(Spawn({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script}, m_app, m_root / "stdout",
+                             m_root / "stderr")),
+              5)
+        << Err();
+    EXPECT_NE(Err().find("Disk full: "), std::string::npos) << Err();
+    EXPECT_NE(Err().find("could not be saved"), std::string::npos) << Err();
+}
+
 TEST_F(VeskCaptureTest, BadRequestsAreRefused)
 {
     struct Case {
@@ -369,6 +454,7 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
         {{"--dest", m_dest.string(), "--connections", "17"}, 2, "--connections"},
         {{"--dest", m_dest.string(), "--delay", "60001"}, 2, "--delay"},
         {{"--dest", m_dest.string(), "--no-robots=1"}, 2, "--no-robots"},
+        {{"--dest", m_dest.string(), "--replace", "--continue"}, 2, "exclude each other"},
         {{"--dest", m_dest.string(), "--bogus"}, 2, "--bogus"},
         {{"--dest"}, 2, "--dest"},
     };
@@ -388,13 +474,14 @@ TEST_F(VeskCaptureTest, MissingParamFileIsTold)
     fs::remove(m_app / "_param.txt");
     EXPECT_EQ(Run({"--dest", m_dest.string(), "127.0.0.1:9/"}), 0);
     EXPECT_NE(Err().find("_param.txt"), std::string::npos) << Err();
+    EXPECT_EQ(Lines(Out()).front(), "Terminated");
+    EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));
+
     // With limits, the closed port gives nothing, and that is said.
     fs::remove_all(m_dest);
     EXPECT_EQ(Run({"--dest", m_dest.string(), "--levels", "1", "--files", "9", "--minutes", "1", "127.0.0.1:9/"}), 4);
     EXPECT_NE(Err().find("nothing could be captured from http://127.0.0.1:9/"), std::string::npos) << Err();
-    EXPECT_NE(Err().find("_param.txt"), std::string::npos) << Err();
-    EXPECT_EQ(Lines(Out()).front(), "Terminated");
-    EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));
+    EXPECT_EQ(Columns(Lines(Out()).front()).at(4), "refused") << Out();
 }
 
 }  // namespace
