@@ -6,13 +6,10 @@ Run by measure.sh inside serve.sh's namespace: python3 measure.py LEVELS"""
 
 import os
 import sys
-import tempfile
-import shutil
 
 from copies import Copy
 from pageparts import KINDS
-from runs import Run, commands, warm_up
-from servedsite import Site
+from runs import Run, commands, served_site, warm_up, work_folder
 
 EXAMPLES = 5
 
@@ -21,19 +18,8 @@ def main():
     levels = int(sys.argv[1])
     minutes = int(os.environ.get("MINUTES", "10"))
     tools = os.environ.get("TOOLS", "vesk-capture wget wget2").split()
-    site = Site(os.environ["SITE_ROOT"], os.environ["SITE_HOST"], os.environ["SITE_START"])
-    keep = os.environ.get("DOCSITES_KEEP")
-    if keep:
-        work = os.path.join(os.path.abspath(keep), f"{os.environ['SITE_NAME']}-{levels}")
-        shutil.rmtree(work, ignore_errors=True)
-        os.makedirs(work)
-    else:
-        work = tempfile.mkdtemp(prefix="trawlex-measure.")
-    try:
-        measure(site, levels, minutes, tools, work)
-    finally:
-        if not keep:
-            shutil.rmtree(work, ignore_errors=True)
+    with work_folder(f"{os.environ['SITE_NAME']}-{levels}") as work:
+        measure(served_site(), levels, minutes, tools, work)
 
 
 def measure(site, levels, minutes, tools, work):

@@ -17,8 +17,7 @@ except ImportError:
     raise SystemExit("python3-pil is missing: apt-get install python3-pil")
 
 from copies import Copy
-from runs import Run, commands, warm_up
-from servedsite import Site
+from runs import Run, commands, served_site, warm_up, work_folder
 
 WIDTH, HEIGHT = 1280, 2000
 TOOLS = ("vesk-capture", "wget")
@@ -26,33 +25,27 @@ TOOLS = ("vesk-capture", "wget")
 
 def main():
     count = int(sys.argv[1])
-    levels = int(os.environ.get("LEVELS", "2"))
+    levels = int(os.environ.get("LEVELS", "3"))
     minutes = int(os.environ.get("MINUTES", "10"))
     chromium = shutil.which("chromium")
     if not chromium:
         raise SystemExit("chromium is missing: apt-get install chromium")
-    site = Site(os.environ["SITE_ROOT"], os.environ["SITE_HOST"], os.environ["SITE_START"])
-    keep = os.environ.get("DOCSITES_KEEP")
-    if keep:
-        work = os.path.join(os.path.abspath(keep), f"pixels-{os.environ['SITE_NAME']}")
-        shutil.rmtree(work, ignore_errors=True)
-        os.makedirs(work)
-    else:
-        work = tempfile.mkdtemp(prefix="trawlex-pixels.")
-    try:
-        compare(site, chromium, count, levels, minutes, work)
-    finally:
-        if not keep:
-            shutil.rmtree(work, ignore_errors=True)
+    with work_folder(f"pixels-{os.environ['SITE_NAME']}") as work:
+        compare(served_site(), chromium, count, levels, minutes, work)
 
 
 def chosen_pages(site, count, levels):
     """The start page and count-1 others spread evenly over the rest of the pages within
-    the level limit, in the order a breadth-first walk meets them."""
+    the level limit, in the order a breadth-first walk meets them; then the pages that
+    PAGES names (paths below the served folder, separated by spaces)."""
     pages = list(site.reachable(levels))
     rest = pages[1:]
     picked = [rest[(i * len(rest)) // (count - 1)] for i in range(count - 1)] if count > 1 and rest else []
-    return [pages[0]] + list(dict.fromkeys(picked))
+    named = os.environ.get("PAGES", "").split()
+    for page in named:
+        if site.served_file(site.url_of(page)) != page:
+            raise SystemExit(f"PAGES: {page} is no page of {site.root}")
+    return list(dict.fromkeys([pages[0]] + picked + named))
 
 
 def compare(site, chromium, count, levels, minutes, work):

@@ -7,10 +7,12 @@
 #   bench/docsites/pixels.sh SITE N     (SITE: postgresql, python, git, mkdocs)
 #
 # The pages: the start page and N-1 others spread evenly over the pages within the
-# level limit, in breadth-first order. Environment: LEVELS (the copies' --levels,
-# default 2: the start page and the pages it links), VESK_CAPTURE, VESK_APPFOLDER,
-# MINUTES as for measure.sh; DOCSITES_KEEP keeps copies and screenshots in
-# DOCSITES_KEEP/pixels-SITE/.
+# level limit, in breadth-first order, and those that PAGES names. Environment:
+#   LEVELS          the copies' --levels (wget -l LEVELS-1), default 3
+#   PAGES           more pages to compare, paths below the served folder, e.g.
+#                   PAGES="gin-implementation.html storage-page-layout.html"
+#   VESK_CAPTURE, VESK_APPFOLDER, MINUTES   as for measure.sh
+#   DOCSITES_KEEP   a folder to keep copies and screenshots in (pixels-SITE/)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 site=${1:-}; count=${2:-5}

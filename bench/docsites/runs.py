@@ -2,14 +2,40 @@
 reads what each asked the server from nginx's access log."""
 
 import collections
+import contextlib
 import os
 import re
 import shutil
 import signal
 import subprocess
+import tempfile
+
+from servedsite import Site
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
+
+
+def served_site():
+    """The site that serve.sh serves, from its environment."""
+    return Site(os.environ["SITE_ROOT"], os.environ["SITE_HOST"], os.environ["SITE_START"])
+
+
+@contextlib.contextmanager
+def work_folder(name):
+    """DOCSITES_KEEP/NAME, emptied first and kept; or a temporary folder removed at the end."""
+    keep = os.environ.get("DOCSITES_KEEP")
+    if keep:
+        work = os.path.join(os.path.abspath(keep), name)
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        yield work
+        return
+    work = tempfile.mkdtemp(prefix="trawlex-docsites.")
+    try:
+        yield work
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def vesk_capture():
