@@ -9,12 +9,13 @@ import sys
 
 from copies import Copy
 from pageparts import KINDS
-from runs import Run, commands, served_site, warm_up, work_folder
+from runs import Run, commands, served_site, take_interrupts, warm_up, work_folder
 
 EXAMPLES = 5
 
 
 def main():
+    take_interrupts()
     levels = int(sys.argv[1])
     minutes = int(os.environ.get("MINUTES", "10"))
     tools = os.environ.get("TOOLS", "vesk-capture wget wget2").split()
@@ -146,4 +147,7 @@ def _list(title, items):
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except KeyboardInterrupt:
+        sys.exit(130)

@@ -17,13 +17,14 @@ except ImportError:
     raise SystemExit("python3-pil is missing: apt-get install python3-pil")
 
 from copies import Copy
-from runs import Run, commands, served_site, warm_up, work_folder
+from runs import Run, commands, served_site, take_interrupts, warm_up, work_folder
 
 WIDTH, HEIGHT = 1280, 2000
 TOOLS = ("vesk-capture", "wget")
 
 
 def main():
+    take_interrupts()
     count = int(sys.argv[1])
     levels = int(os.environ.get("LEVELS", "3"))
     minutes = int(os.environ.get("MINUTES", "10"))
@@ -163,4 +164,7 @@ def is_blank(png):
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except KeyboardInterrupt:
+        sys.exit(130)

@@ -16,6 +16,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 
 
+def take_interrupts():
+    """Makes SIGINT and SIGTERM raise KeyboardInterrupt, so that the tool running is
+    stopped and the work folder removed. serve.sh starts the command in the background,
+    where SIGINT comes ignored; the tools inherit the default again."""
+    def interrupt(*_):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGTERM, interrupt)
+
+
 def served_site():
     """The site that serve.sh serves, from its environment."""
     return Site(os.environ["SITE_ROOT"], os.environ["SITE_HOST"], os.environ["SITE_START"])
@@ -99,14 +109,11 @@ class Run:
             try:
                 process.wait(timeout=limit_seconds)
             except subprocess.TimeoutExpired:
-                # Its own process group: the tool and /usr/bin/time, nothing else.
                 self.stopped = True
-                os.killpg(process.pid, signal.SIGINT)
-                try:
-                    process.wait(timeout=15)
-                except subprocess.TimeoutExpired:
-                    os.killpg(process.pid, signal.SIGKILL)
-                    process.wait()
+                _stop(process)
+            except BaseException:
+                _stop(process)
+                raise
         self.wall, self.peak_mb, self.status = _read_time(timing)
         with open(access_log, "rb") as f:
             f.seek(before)
@@ -120,6 +127,17 @@ class Run:
         uris = collections.Counter(uri for _, uri in self.requests)
         top = uris.most_common(1)[0] if uris else ("", 0)
         return len(self.requests), len(uris), top, sum(1 for status, _ in self.requests if status != "200")
+
+
+def _stop(process):
+    """Interrupts a tool, then kills it if it has not ended within 15 s. Its own process
+    group: the tool and /usr/bin/time, nothing else."""
+    os.killpg(process.pid, signal.SIGINT)
+    try:
+        process.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
 
 
 def _read_time(path):

@@ -73,7 +73,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT TERM  # until the command runs
 
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 port=
@@ -118,6 +118,14 @@ listening "$port" || fail "nginx does not answer on 127.0.0.1:$port"
 export SITE_NAME=$site SITE_ROOT=$root SITE_HOST=127.0.0.1:$port
 export SITE_START=http://127.0.0.1:$port/$start_page SITE_ACCESS_LOG=$work/access.log
 (($#)) || set -- "${SHELL:-bash}"
+# In the background (its input kept) so that an interrupt or TERM sent to this script
+# alone reaches the command at once; nginx goes when the command has ended.
+"$@" <&0 &
+child=$!
+trap 'kill -INT "$child" 2>/dev/null || true' INT TERM
 status=0
-"$@" || status=$?
+while :; do
+  wait "$child" && status=0 || status=$?
+  kill -0 "$child" 2>/dev/null || break
+done
 exit "$status"
