@@ -35,8 +35,8 @@ def measure(site, levels, minutes, tools, work):
 
     name = os.environ["SITE_NAME"]
     print(f"\n== {name}: {site.start_url} served from {site.root}")
-    print(f"   levels {levels}: vesk-capture --levels {levels}, wget -r -l {levels - 1} -p, "
-          f"wget2 -r -l {levels - 1}; time limit {minutes} min")
+    print(f"   levels {levels}: the start page is level 0, pages down to level {levels - 1} are within "
+          f"the limit; time limit {minutes} min")
     for tool, (run, _) in results.items():
         print(f"   {tool}: {' '.join(run.argv)}")
     print_table(reachable, original, results)

@@ -8,6 +8,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 
 from servedsite import Site
@@ -73,11 +74,15 @@ def commands(tools, levels, minutes, start, work):
     last level are then missing from its copy."""
     found = {}
     for tool in tools:
+        if tool != "vesk-capture" and not shutil.which(tool):
+            print(f"{tool} is missing: left out", file=sys.stderr)
+            continue
         dest = os.path.join(work, tool)
         if tool == "vesk-capture":
             program, appfolder = vesk_capture()
             app = os.path.join(work, "app")
             shutil.copytree(appfolder, app, symlinks=False)
+            print(f"vesk-capture: {program}, application folder {appfolder}", file=sys.stderr)
             argv = [program, "--dest", dest, "--levels", str(levels), "--files", "99999",
                     "--minutes", str(minutes), "--max-size", "1000000000", "-q", start]
             found[tool] = (argv, app, dest)
