@@ -4,6 +4,7 @@
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FileSaver.h"
+#include "HtmlEscape.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 
@@ -39,22 +40,6 @@ std::string FileLink(std::string_view folder, std::string_view name)
 }
 
 }  // namespace
-
-std::string HtmlEscape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 int FindCaptureType(std::string_view localName, const std::vector<std::string>& types)
 {

@@ -11,9 +11,6 @@ class CCrawlState;
 // page of each site, and the filters that decide what is saved or fetched. Addresses
 // written into the HTML reports are escaped, so no crawled address puts markup there.
 
-// & < > and " as entities.
-std::string HtmlEscape(std::string_view text);
-
 // Index of the first capture type (upper-cased) whose first occurrence in the local
 // name lies after its first character; -1 when none. The list ends at its first empty
 // entry.

@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// & < > and " as entities: the text is safe inside an element or a quoted attribute.
+std::string HtmlEscape(std::string_view text);
