@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "AsciiText.h"
 #include "Utf8.h"
@@ -38,18 +39,38 @@ constexpr CNamedReference kOtherNames[] = {
 
 constexpr size_t kLongestName = 6;
 
+// A name of up to eight characters as one number, so that finding it costs a few
+// integer comparisons.
+uint64_t NameKey(std::string_view name)
+{
+    uint64_t key = 0;
+    for (char c : name)
+        key = key << 8 | static_cast<unsigned char>(c);
+    return key;
+}
+
+struct CKeyedReference {
+    uint64_t key;
+    CNamedReference reference;
+};
+
 const CNamedReference* FindNamed(std::string_view name)
 {
-    static const std::vector<CNamedReference> sorted = [] {
-        std::vector<CNamedReference> names(std::begin(kOtherNames), std::end(kOtherNames));
+    static const std::vector<CKeyedReference> sorted = [] {
+        std::vector<CKeyedReference> names;
+        for (const CNamedReference& other : kOtherNames)
+            names.push_back({NameKey(other.name), other});
         for (size_t i = 0; i < kLatin1Names.size(); ++i)
-            names.push_back({kLatin1Names[i], static_cast<char32_t>(0xA0 + i), true});
-        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+            names.push_back({NameKey(kLatin1Names[i]), {kLatin1Names[i], static_cast<char32_t>(0xA0 + i), true}});
+        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
         return names;
     }();
-    auto found = std::lower_bound(sorted.begin(), sorted.end(), name,
-                                  [](const CNamedReference& entry, std::string_view key) { return entry.name < key; });
-    return found != sorted.end() && found->name == name ? &*found : nullptr;
+    if (name.empty() || name.size() > kLongestName)
+        return nullptr;
+    const uint64_t key = NameKey(name);
+    auto found = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                  [](const CKeyedReference& entry, uint64_t wanted) { return entry.key < wanted; });
+    return found != sorted.end() && found->key == key ? &found->reference : nullptr;
 }
 
 bool IsAsciiAlphanumeric(char c)
@@ -105,16 +126,12 @@ size_t ReferenceAt(std::string_view raw, size_t at, char32_t& code)
     return NamedReferenceAt(raw, at, code);
 }
 
-// Decodes raw into out; with rawAt, records where each byte of out came from.
-void Decode(std::string_view raw, std::string& out, std::vector<size_t>* rawAt)
+// Decodes raw into out; calls found(decodedStart, rawStart, rawEnd) after each
+// reference it writes.
+template <class Found>
+void Decode(std::string_view raw, std::string& out, Found found)
 {
-    out.reserve(raw.size());
-    auto copyTo = [&](size_t from, size_t to) {
-        out.append(raw.substr(from, to - from));
-        if (rawAt != nullptr)
-            for (size_t p = from; p < to; ++p)
-                rawAt->push_back(p);
-    };
+    out.reserve(raw.size());  // a reference is never shorter than what it stands for
     size_t copied = 0;
     for (size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at)) {
         char32_t code = 0;
@@ -123,17 +140,14 @@ void Decode(std::string_view raw, std::string& out, std::vector<size_t>* rawAt)
             ++at;
             continue;
         }
-        copyTo(copied, at);
-        const size_t before = out.size();
+        out.append(raw.substr(copied, at - copied));
+        const size_t decoded = out.size();
         AppendUtf8(out, code);
-        if (rawAt != nullptr)
-            rawAt->insert(rawAt->end(), out.size() - before, at);
+        found(decoded, at, at + length);
         at += length;
         copied = at;
     }
-    copyTo(copied, raw.size());
-    if (rawAt != nullptr)
-        rawAt->push_back(raw.size());
+    out.append(raw.substr(copied));
 }
 
 }  // namespace
@@ -144,12 +158,30 @@ std::string DecodeCharacterReferences(std::string_view raw)
     if (raw.find('&') == std::string_view::npos)
         decoded = raw;
     else
-        Decode(raw, decoded, nullptr);
+        Decode(raw, decoded, [](size_t, size_t, size_t) {});
     return decoded;
 }
 
 CDecodedText::CDecodedText(std::string_view raw) : m_raw(raw)
 {
-    if (raw.find('&') != std::string_view::npos)
-        Decode(raw, m_decoded, &m_rawAt);
+    if (raw.find('&') == std::string_view::npos)
+        return;
+    Decode(raw, m_decoded, [this](size_t decoded, size_t rawStart, size_t rawEnd) {
+        m_references.push_back({decoded, m_decoded.size(), rawStart, rawEnd});
+    });
+    if (m_references.empty())
+        m_decoded.clear();
+}
+
+size_t CDecodedText::RawPosition(size_t at) const
+{
+    // m_next becomes the first reference that begins past `at`.
+    if (m_next > 0 && m_references[m_next - 1].nDecoded > at)
+        m_next = 0;
+    while (m_next < m_references.size() && m_references[m_next].nDecoded <= at)
+        ++m_next;
+    if (m_next == 0)
+        return at;
+    const CReference& reference = m_references[m_next - 1];
+    return at < reference.nDecodedEnd ? reference.nRaw : reference.nRawEnd + (at - reference.nDecodedEnd);
 }

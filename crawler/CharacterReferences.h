@@ -16,13 +16,23 @@ std::string DecodeCharacterReferences(std::string_view raw);
 class CDecodedText {
 public:
     explicit CDecodedText(std::string_view raw);
-    std::string_view Text() const { return m_rawAt.empty() ? m_raw : std::string_view(m_decoded); }
+    std::string_view Text() const { return m_references.empty() ? m_raw : std::string_view(m_decoded); }
     // Where the decoded byte at `at` begins in the raw text; Text().size() gives the
-    // raw size. The bytes of one reference all give the reference's "&".
-    size_t RawPosition(size_t at) const { return m_rawAt.empty() ? at : m_rawAt[at]; }
+    // raw size. The bytes of one reference all give the reference's "&". Positions
+    // asked in rising order cost no search.
+    size_t RawPosition(size_t at) const;
 
 private:
+    // Where a reference stands in both texts; between references they run alike.
+    struct CReference {
+        size_t nDecoded;
+        size_t nDecodedEnd;
+        size_t nRaw;
+        size_t nRawEnd;
+    };
+
     std::string_view m_raw;
     std::string m_decoded;
-    std::vector<size_t> m_rawAt;  // empty when the raw text holds no reference
+    std::vector<CReference> m_references;  // in order; none: the text is the raw one
+    mutable size_t m_next = 0;             // the first reference past the last position asked
 };

@@ -1,6 +1,8 @@
 #include "CssScanner.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "AsciiText.h"
 #include "Utf8.h"
@@ -20,9 +22,30 @@ size_t NewlineEnd(std::string_view text, size_t at)
     return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
+// What a character may begin, looked up: most of a sheet is names and blanks.
+enum : uint8_t {
+    kNameChar = 1,  // part of an identifier, a keyword, a number or a unit
+    kStarts = 2,    // may begin a comment, a string, an at-rule, a hash or an escape
+};
+
+constexpr std::array<uint8_t, 256> kRoles = [] {
+    std::array<uint8_t, 256> roles{};
+    for (int c = 0; c < 256; ++c)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c >= 0x80)
+            roles[static_cast<size_t>(c)] = kNameChar;
+    for (char c : std::string_view("/\"'@#\\"))
+        roles[static_cast<unsigned char>(c)] = kStarts;
+    return roles;
+}();
+
+uint8_t RoleOf(char c)
+{
+    return kRoles[static_cast<unsigned char>(c)];
+}
+
 bool IsNameChar(char c)
 {
-    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return RoleOf(c) == kNameChar;
 }
 
 bool IsNonPrintable(char c)
@@ -138,8 +161,13 @@ public:
 
     void Run()
     {
-        for (size_t p = 0; p < m_css.size() && p != npos;)
+        for (size_t p = 0; p != npos;) {
+            while (p < m_css.size() && RoleOf(m_css[p]) == 0)
+                ++p;
+            if (p == m_css.size())
+                return;
             p = Next(p);
+        }
     }
 
 private:
@@ -253,7 +281,8 @@ private:
 
     void Add(size_t start, size_t end)
     {
-        std::string value(TrimSpace(Unescape(m_css.substr(start, end - start))));
+        const std::string_view written = m_css.substr(start, end - start);
+        std::string value(written.find('\\') == npos ? TrimSpace(written) : TrimSpace(Unescape(written)));
         if (IsDataUrl(value))
             return;
         m_links.push_back({m_offset + start, m_offset + end, std::move(value), 9, LinkRole::Requisite,

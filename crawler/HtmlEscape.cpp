@@ -4,14 +4,21 @@ std::string HtmlEscape(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
+    AppendHtmlEscaped(out, text);
     return out;
+}
+
+void AppendHtmlEscaped(std::string& out, std::string_view text)
+{
+    size_t copied = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : nullptr;
+        if (entity == nullptr)
+            continue;
+        out.append(text.substr(copied, at - copied));
+        out += entity;
+        copied = at + 1;
+    }
+    out.append(text.substr(copied));
 }

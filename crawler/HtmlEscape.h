@@ -4,3 +4,4 @@
 
 // & < > and " as entities: the text is safe inside an element or a quoted attribute.
 std::string HtmlEscape(std::string_view text);
+void AppendHtmlEscaped(std::string& out, std::string_view text);

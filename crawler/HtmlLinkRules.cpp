@@ -13,6 +13,12 @@ constexpr std::array<std::string_view, 9> kRequisiteRels = {
     "preload",    "modulepreload", "prefetch",    "manifest",
 };
 
+// Every attribute name LinkRuleOf reads, "rel" and "http-equiv" included.
+constexpr std::array<std::string_view, 12> kLinkAttributes = {
+    "href", "xlink:href", "src", "srcset", "action", "background", "poster", "data", "content", "style",
+    "rel",  "http-equiv",
+};
+
 std::string AttributeValue(std::string_view page, const CHtmlTag& tag, std::string_view lowerName)
 {
     const CHtmlAttribute* attribute = tag.Find(lowerName);
@@ -51,6 +57,16 @@ CLinkRule Url(LinkRole role, int nKind)
 }
 
 }  // namespace
+
+bool MattersForLinks(std::string_view attribute)
+{
+    if (attribute.size() < 3 || attribute.size() > 10)
+        return false;  // most attributes of a page, cheaply
+    for (std::string_view name : kLinkAttributes)
+        if (EqualsNoCase(attribute, name))
+            return true;
+    return false;
+}
 
 std::optional<CLinkRule> LinkRuleOf(std::string_view page, const CHtmlTag& tag, std::string_view attribute)
 {

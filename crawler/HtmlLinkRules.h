@@ -21,6 +21,10 @@ struct CLinkRule {
     int nKind;
 };
 
+// True for the names (any case) of the attributes that may be links or decide one
+// (rel, http-equiv): the only attributes LinkRuleOf needs to see.
+bool MattersForLinks(std::string_view attribute);
+
 // The link that the attribute (name in any case) of a start tag of the page is, if any.
 // Other attributes of the tag may decide: <link> by its rel, <meta> by its http-equiv.
 std::optional<CLinkRule> LinkRuleOf(std::string_view page, const CHtmlTag& tag, std::string_view attribute);

@@ -28,6 +28,18 @@ std::string_view RawContentName(const CHtmlTag& tag)
     return {};
 }
 
+// An attribute value as meant: references decoded, white space trimmed.
+std::string DecodedValue(std::string_view written)
+{
+    const std::string_view trimmed = TrimSpace(written);
+    if (trimmed.find('&') == npos)
+        return std::string(trimmed);
+    std::string value = DecodeCharacterReferences(trimmed);
+    // A reference may stand for white space too.
+    const std::string_view meant = TrimSpace(value);
+    return meant.size() == value.size() ? value : std::string(meant);
+}
+
 class CHtmlScan {
 public:
     explicit CHtmlScan(std::string_view page) : m_page(page) { m_links.reserve(page.size() / 256); }
@@ -92,7 +104,7 @@ private:
 
     size_t Tag(size_t at, size_t limit)
     {
-        if (!ReadTag(m_page, at, limit, m_tag))
+        if (!ReadTag(m_page, at, limit, MattersForLinks, m_tag))
             return npos;  // browsers drop a tag the text ends in, links and all
         if (!m_tag.bEndTag)
             for (const CHtmlAttribute& attribute : m_tag.attributes)
@@ -127,7 +139,7 @@ private:
     {
         const std::string_view inner = m_page.substr(attribute.nInnerStart, attribute.nInnerEnd - attribute.nInnerStart);
         if (rule.value == LinkValue::Url) {
-            std::string value(TrimSpace(DecodeCharacterReferences(inner)));
+            std::string value = DecodedValue(inner);
             if (!IsDataUrl(value))
                 m_links.push_back({attribute.nValueStart, attribute.nValueEnd, std::move(value), rule.nKind, rule.role,
                                    LinkForm::Attribute, m_tag.nEnd});

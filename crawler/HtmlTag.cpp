@@ -1,14 +1,64 @@
 #include "HtmlTag.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "AsciiText.h"
 
 namespace {
 
-bool EndsName(char c)
+// What each character does in a tag, looked up rather than compared: tags are most of
+// the scanned text.
+enum : uint8_t {
+    kSpace = 1,
+    kBetweenAttributes = 2,  // white space, and "/" as the tokenizer skips it there
+    kEndsTagName = 4,
+    kEndsAttributeName = 8,
+    kEndsUnquotedValue = 16,
+};
+
+constexpr std::array<uint8_t, 256> kRoles = [] {
+    std::array<uint8_t, 256> roles{};
+    for (char c : std::string_view(" \t\n\r\f"))
+        roles[static_cast<unsigned char>(c)] =
+            kSpace | kBetweenAttributes | kEndsTagName | kEndsAttributeName | kEndsUnquotedValue;
+    roles['/'] = kBetweenAttributes | kEndsTagName | kEndsAttributeName;
+    roles['>'] = kEndsTagName | kEndsAttributeName | kEndsUnquotedValue;
+    roles['='] = kEndsAttributeName;
+    return roles;
+}();
+
+bool Is(char c, uint8_t role)
 {
-    return IsSpace(c) || c == '/' || c == '>';
+    return (kRoles[static_cast<unsigned char>(c)] & role) != 0;
+}
+
+// The value that follows "=" from p on; false when the text ends first.
+bool ReadValue(std::string_view page, size_t p, size_t limit, CHtmlAttribute& attribute)
+{
+    while (p < limit && Is(page[p], kSpace))
+        ++p;
+    if (p == limit)
+        return false;
+    attribute.bHasValue = true;
+    attribute.nValueStart = p;
+    const char quote = page[p];
+    if (quote == '"' || quote == '\'') {
+        const void* close = std::memchr(page.data() + p + 1, quote, limit - p - 1);
+        if (close == nullptr)
+            return false;
+        attribute.nInnerStart = p + 1;
+        attribute.nInnerEnd = static_cast<size_t>(static_cast<const char*>(close) - page.data());
+        attribute.nValueEnd = attribute.nInnerEnd + 1;
+        return true;
+    }
+    // Empty when ">" follows "=" at once.
+    attribute.nInnerStart = p;
+    while (p < limit && !Is(page[p], kEndsUnquotedValue))
+        ++p;
+    attribute.nInnerEnd = attribute.nValueEnd = p;
+    return true;
 }
 
 }  // namespace
@@ -21,21 +71,22 @@ const CHtmlAttribute* CHtmlTag::Find(std::string_view lowerName) const
     return nullptr;
 }
 
-bool ReadTag(std::string_view page, size_t at, size_t limit, CHtmlTag& tag)
+bool ReadTag(std::string_view page, size_t at, size_t limit, bool (*keep)(std::string_view name), CHtmlTag& tag)
 {
     tag.attributes.clear();
+    if (std::memchr(page.data() + at, '>', limit - at) == nullptr)
+        return false;  // no ">" to end it: not worth reading
     size_t p = at + 1;
     tag.bEndTag = page[p] == '/';
     if (tag.bEndTag)
         ++p;
     const size_t nameStart = p;
-    while (p < limit && !EndsName(page[p]))
+    while (p < limit && !Is(page[p], kEndsTagName))
         ++p;
     tag.name = page.substr(nameStart, p - nameStart);
 
     for (;;) {
-        // Between attributes a "/" counts as white space.
-        while (p < limit && (IsSpace(page[p]) || page[p] == '/'))
+        while (p < limit && Is(page[p], kBetweenAttributes))
             ++p;
         if (p == limit)
             return false;
@@ -43,37 +94,19 @@ bool ReadTag(std::string_view page, size_t at, size_t limit, CHtmlTag& tag)
             tag.nEnd = p;
             return true;
         }
-        CHtmlAttribute& attribute = tag.attributes.emplace_back();
+        CHtmlAttribute attribute;
         const size_t attributeStart = p++;  // a name may begin with "="
-        while (p < limit && !EndsName(page[p]) && page[p] != '=')
+        while (p < limit && !Is(page[p], kEndsAttributeName))
             ++p;
         attribute.name = page.substr(attributeStart, p - attributeStart);
-        while (p < limit && IsSpace(page[p]))
+        while (p < limit && Is(page[p], kSpace))
             ++p;
-        if (p == limit || page[p] != '=')
-            continue;
-        attribute.bHasValue = true;
-        ++p;
-        while (p < limit && IsSpace(page[p]))
-            ++p;
-        if (p == limit)
-            return false;
-        attribute.nValueStart = p;
-        const char quote = page[p];
-        if (quote == '"' || quote == '\'') {
-            const void* close = std::memchr(page.data() + p + 1, quote, limit - p - 1);
-            if (close == nullptr)
+        if (p < limit && page[p] == '=') {
+            if (!ReadValue(page, p + 1, limit, attribute))
                 return false;
-            attribute.nInnerStart = p + 1;
-            p = static_cast<size_t>(static_cast<const char*>(close) - page.data());
-            attribute.nInnerEnd = p++;
-        } else {
-            // Empty when ">" follows "=" at once.
-            attribute.nInnerStart = p;
-            while (p < limit && !IsSpace(page[p]) && page[p] != '>')
-                ++p;
-            attribute.nInnerEnd = p;
+            p = attribute.nValueEnd;
         }
-        attribute.nValueEnd = p;
+        if (keep(attribute.name))
+            tag.attributes.push_back(attribute);
     }
 }

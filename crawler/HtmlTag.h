@@ -27,5 +27,7 @@ struct CHtmlTag {
 // Reads the start or end tag whose "<" stands at page[at] (a letter, or "/" and a letter,
 // follows it). The tag ends at the first ">" outside a quoted attribute value; an
 // unquoted value ends at white space or ">". False when it does not end before `limit`.
-// `tag` is reused from tag to tag, so that its list keeps its room.
-bool ReadTag(std::string_view page, size_t at, size_t limit, CHtmlTag& tag);
+// Only the attributes whose name `keep` accepts are listed: a tag of a million
+// attributes costs no memory unless they matter. `tag` is reused from tag to tag, so
+// that its list keeps its room.
+bool ReadTag(std::string_view page, size_t at, size_t limit, bool (*keep)(std::string_view name), CHtmlTag& tag);

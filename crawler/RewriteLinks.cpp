@@ -88,7 +88,7 @@ std::string RewriteLinks(std::string_view text, const std::vector<CFoundLink>& l
         placed[i] = {out.size(), edit.strLocal.size()};
         out += edit.strLocal;
         out += "\" OLDREF=\"";
-        out += HtmlEscape(edit.strAddress);
+        AppendHtmlEscaped(out, edit.strAddress);
         out += "\" ";
         // The blank takes the place of a white space that followed the value.
         const size_t rest = link.nEnd < link.nTagEnd && IsSpace(text[link.nEnd]) ? link.nEnd + 1 : link.nEnd;
