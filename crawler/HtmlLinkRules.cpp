@@ -27,21 +27,20 @@ std::string AttributeValue(std::string_view page, const CHtmlTag& tag, std::stri
     return DecodeCharacterReferences(page.substr(attribute->nInnerStart, attribute->nInnerEnd - attribute->nInnerStart));
 }
 
+// rel holds tokens separated by white space, in any case.
 bool HasRequisiteRel(std::string_view page, const CHtmlTag& tag)
 {
     const std::string rel = AttributeValue(page, tag, "rel");
-    std::string_view rest = rel;
-    while (!rest.empty()) {
-        size_t start = 0;
-        while (start < rest.size() && IsSpace(rest[start]))
-            ++start;
-        size_t end = start;
-        while (end < rest.size() && !IsSpace(rest[end]))
-            ++end;
+    for (size_t p = 0; p < rel.size();) {
+        while (p < rel.size() && IsSpace(rel[p]))
+            ++p;
+        const size_t start = p;
+        while (p < rel.size() && !IsSpace(rel[p]))
+            ++p;
+        const std::string_view token = std::string_view(rel).substr(start, p - start);
         for (std::string_view requisite : kRequisiteRels)
-            if (EqualsNoCase(rest.substr(start, end - start), requisite))
+            if (EqualsNoCase(token, requisite))
                 return true;
-        rest.remove_prefix(end);
     }
     return false;
 }

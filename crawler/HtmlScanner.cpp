@@ -9,6 +9,7 @@
 #include "HtmlTag.h"
 #include "HtmlValueUrls.h"
 #include "LinkScanner.h"
+#include "ScriptEnd.h"
 
 namespace {
 
@@ -122,16 +123,15 @@ private:
         return end;
     }
 
-    // Where the end tag "</" + lowerName (any case, followed by white space, "/" or ">")
-    // first stands from `from` on; npos when it does not before limit.
+    // Where the end tag "</" + lowerName of raw content that begins at `from` stands;
+    // npos when it does not before limit.
     size_t EndTagAt(std::string_view lowerName, size_t from, size_t limit) const
     {
-        for (size_t p = from; (p = PastChar(p, '<', limit)) != npos;) {
-            const size_t nameEnd = p + 1 + lowerName.size();  // p is past the "<"
-            if (nameEnd < limit && m_page[p] == '/' && EqualsNoCase(m_page.substr(p + 1, lowerName.size()), lowerName) &&
-                (IsSpace(m_page[nameEnd]) || m_page[nameEnd] == '/' || m_page[nameEnd] == '>'))
-                return p - 1;
-        }
+        if (lowerName == "script")
+            return ScriptEndAt(m_page, from, limit);
+        for (size_t p = from; (p = PastChar(p, '<', limit)) != npos;)
+            if (p < limit && m_page[p] == '/' && HasTagNameAt(m_page, p + 1, limit, lowerName))
+                return p - 1;  // p is past the "<"
         return npos;
     }
 

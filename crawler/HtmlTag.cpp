@@ -110,3 +110,9 @@ bool ReadTag(std::string_view page, size_t at, size_t limit, bool (*keep)(std::s
             tag.attributes.push_back(attribute);
     }
 }
+
+bool HasTagNameAt(std::string_view page, size_t at, size_t limit, std::string_view lowerName)
+{
+    const size_t end = at + lowerName.size();
+    return end < limit && EqualsNoCase(page.substr(at, lowerName.size()), lowerName) && Is(page[end], kEndsTagName);
+}

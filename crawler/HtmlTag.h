@@ -1,6 +1,4 @@
 #pragma once
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,3 +29,7 @@ struct CHtmlTag {
 // attributes costs no memory unless they matter. `tag` is reused from tag to tag, so
 // that its list keeps its room.
 bool ReadTag(std::string_view page, size_t at, size_t limit, bool (*keep)(std::string_view name), CHtmlTag& tag);
+
+// True when the tag name lowerName (any case) stands at page[at], followed by white
+// space, "/" or ">" before limit: how raw content ("</script>") is seen to end.
+bool HasTagNameAt(std::string_view page, size_t at, size_t limit, std::string_view lowerName);

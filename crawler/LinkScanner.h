@@ -29,8 +29,9 @@ struct CFoundLink {
     size_t nEnd = 0;
     std::string strValue;  // the URL as meant: character references (HTML) or escapes (CSS)
                            // decoded, surrounding white space removed
-    int nKind = 0;         // 1 form action, 2 href, 3 frame/iframe src, 4 picture, 5 background,
-                           // 6 other src/data/poster, 8 refresh URL, 9 style-sheet url()/@import
+    int nKind = 0;         // 1 form action, 2 href, 3 frame/iframe src, 4 picture (img/input
+                           // src, srcset, video poster, svg image), 5 background, 6 other src,
+                           // object data, svg use, 8 refresh URL, 9 style-sheet url()/@import
     LinkRole role = LinkRole::Page;
     LinkForm form = LinkForm::Attribute;
     size_t nTagEnd = 0;    // a link of a tag: where the tag's closing ">" stands; a link of
@@ -43,8 +44,9 @@ struct CFoundLink {
 // are those of <textarea> and <title>; <style> blocks and style="" attributes are read
 // as style sheets; tags inside comments are found like any other, but never past the
 // comment's end. A tag the text ends in (no ">", or an unclosed quote) gives no link and
-// ends the scan, as browsers drop it; so does a script without its end. data: URLs are
-// not links; an attribute without "=" has no value to rewrite and is none either.
+// ends the scan (inside a comment: the comment's), as browsers drop it; so does a script
+// without its end. data: URLs are not links; an attribute without "=" has no value to
+// rewrite and is none either.
 // Fragments, mailto:, javascript: and empty values are links: the crawl decides.
 std::vector<CFoundLink> ScanHtml(std::string_view page);
 

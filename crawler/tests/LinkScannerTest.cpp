@@ -120,6 +120,9 @@ TEST(ScanHtml, ScriptTextareaAndTitleBodiesAreSkipped)
          "Requisite 6 A [\"s.js\"] s.js\nPage 2 A [\"after.htm\"] after.htm\n"},
         {"the end tag in any case, and only as a whole name",
          "<script>x = '</scripts>'; y = '<a href=no.htm>'</SCRIPT ><a href=yes.htm>", "Page 2 A [yes.htm] yes.htm\n"},
+        {"a script written by an old-style script does not end it",
+         R"(<script><!-- document.write("<script src=a.js></script><a href=in.htm>"); --></script><a href=out.htm>)",
+         "Page 2 A [out.htm] out.htm\n"},
         {"a script without its end ends the scan", "<a href=a.htm><script>var s = '<a href=x.htm>'", "Page 2 A [a.htm] a.htm\n"},
         {"textarea and title", "<title><a href=t.htm></title><textarea><img src=x.gif></TEXTAREA><a href=y.htm>",
          "Page 2 A [y.htm] y.htm\n"},
@@ -222,6 +225,7 @@ TEST(ScanHtml, FindsWhatTheStepByStepReferenceFinds)
         "<style>a{b:url( s.png )}@import 'i.css';</style>", " style='x:url(\"y.png\")'",
         " style=\"background:url(&quot;z.png&quot;)\"", "url(\"",   "url(&quot;",
         "</scripty>",   "</titles>",      "<img/src=",        "/href=",          "<!--->",
+        "<script><!--", "<script ",       "--",               "<!-",
     };
     std::mt19937 random(2024);
     for (int round = 0; round < 5000; ++round) {

@@ -525,6 +525,119 @@ struct RefTag {
     size_t gt = 0;
 };
 
+// The script states of the HTML tokenizer, one character at a time: where the end tag
+// of a script whose content begins at `from` stands.
+size_t ScriptDataEnd(std::string_view page, size_t from, size_t limit)
+{
+    enum class S {
+        Data,
+        LessThan,
+        EscapeStart,
+        EscapeStartDash,
+        Escaped,
+        EscapedDash,
+        EscapedDashDash,
+        EscapedLessThan,
+        DoubleEscapeStart,
+        DoubleEscaped,
+        DoubleEscapedDash,
+        DoubleEscapedDashDash,
+        DoubleEscapedLessThan,
+        DoubleEscapeEnd,
+    } state = S::Data;
+    auto isEndTag = [&](size_t lt) {
+        const size_t after = lt + 8;
+        return after < limit && page[lt + 1] == '/' && Lower(page.substr(lt + 2, 6)) == "script" &&
+               (White(page[after]) || page[after] == '/' || page[after] == '>');
+    };
+    std::string buffer;
+    for (size_t i = from; i < limit; ++i) {
+        const char c = page[i];
+        switch (state) {
+        case S::Data:
+            if (c == '<')
+                state = S::LessThan;
+            break;
+        case S::LessThan:
+            if (c == '/' && isEndTag(i - 1))
+                return i - 1;
+            state = c == '!' ? S::EscapeStart : S::Data;
+            if (c == '<')
+                state = S::LessThan;
+            break;
+        case S::EscapeStart:
+            state = c == '-' ? S::EscapeStartDash : S::Data;
+            if (c == '<')
+                state = S::LessThan;
+            break;
+        case S::EscapeStartDash:
+            state = c == '-' ? S::EscapedDashDash : S::Data;
+            if (c == '<')
+                state = S::LessThan;
+            break;
+        case S::Escaped:
+        case S::EscapedDash:
+        case S::EscapedDashDash:
+            if (c == '<')
+                state = S::EscapedLessThan;
+            else if (c == '>' && state == S::EscapedDashDash)
+                state = S::Data;
+            else if (c == '-')
+                state = state == S::Escaped ? S::EscapedDash : S::EscapedDashDash;
+            else
+                state = S::Escaped;
+            break;
+        case S::EscapedLessThan:
+            if (c == '/' && isEndTag(i - 1))
+                return i - 1;
+            if (Letter(c)) {
+                buffer = std::string(1, Lower(c));
+                state = S::DoubleEscapeStart;
+            } else {
+                state = S::Escaped;
+                --i;
+            }
+            break;
+        case S::DoubleEscapeStart:
+        case S::DoubleEscapeEnd:
+            if (Letter(c)) {
+                buffer += Lower(c);
+            } else if (White(c) || c == '/' || c == '>') {
+                if (buffer == "script")
+                    state = state == S::DoubleEscapeStart ? S::DoubleEscaped : S::Escaped;
+                else
+                    state = state == S::DoubleEscapeStart ? S::Escaped : S::DoubleEscaped;
+            } else {
+                state = state == S::DoubleEscapeStart ? S::Escaped : S::DoubleEscaped;
+                --i;
+            }
+            break;
+        case S::DoubleEscaped:
+        case S::DoubleEscapedDash:
+        case S::DoubleEscapedDashDash:
+            if (c == '<')
+                state = S::DoubleEscapedLessThan;
+            else if (c == '>' && state == S::DoubleEscapedDashDash)
+                state = S::Data;
+            else if (c == '-')
+                state = state == S::DoubleEscaped ? S::DoubleEscapedDash : S::DoubleEscapedDashDash;
+            else
+                state = S::DoubleEscaped;
+            break;
+        case S::DoubleEscapedLessThan:
+            if (c == '/') {
+                buffer.clear();
+                state = S::DoubleEscapeEnd;
+            } else {
+                state = S::DoubleEscaped;
+                --i;
+            }
+            break;
+        }
+    }
+    return npos;
+}
+
 class CReferenceHtml {
 public:
     explicit CReferenceHtml(std::string_view page) : m_page(page) {}
@@ -587,6 +700,10 @@ private:
             if (i == limit) {
                 if (state == State::RawText && tag.name == "style")
                     CReferenceCss(m_page.substr(rawStart, limit - rawStart), rawStart, links).Run();
+                if (state == State::RawText && (tag.name == "textarea" || tag.name == "title") && !bInComment)
+                    visible += m_page.substr(rawStart, limit - rawStart);
+                if ((state == State::TagOpen || state == State::EndTagOpen) && !bInComment)
+                    visible += state == State::TagOpen ? "<" : "</";
                 return;
             }
             const char c = m_page[i];
@@ -712,7 +829,13 @@ private:
                     state = State::Data;
                 break;
             case State::RawText:
-                if (IsEndTag(i, tag.name, limit)) {
+                if (tag.name == "script") {
+                    i = ScriptDataEnd(m_page, i, limit);
+                    if (i == npos)
+                        return;
+                    state = State::Data;
+                    --i;
+                } else if (IsEndTag(i, tag.name, limit)) {
                     if (tag.name == "style")
                         CReferenceCss(m_page.substr(rawStart, i - rawStart), rawStart, links).Run();
                     if ((tag.name == "textarea" || tag.name == "title") && !bInComment)
