@@ -124,6 +124,7 @@ void ScanAndRewrite(benchmark::State& bench, const std::string& text, bool bCss)
     bench.counters["time_per_MB"] = benchmark::Counter(megabytes * static_cast<double>(bench.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     bench.counters["links"] = benchmark::Counter(static_cast<double>(links));
+    bench.counters["MB"] = benchmark::Counter(megabytes);
 }
 
 void BM_Html(benchmark::State& bench)

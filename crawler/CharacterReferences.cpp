@@ -166,6 +166,7 @@ CDecodedText::CDecodedText(std::string_view raw) : m_raw(raw)
 {
     if (raw.find('&') == std::string_view::npos)
         return;
+    m_references.reserve(static_cast<size_t>(std::count(raw.begin(), raw.end(), '&')));
     Decode(raw, m_decoded, [this](size_t decoded, size_t rawStart, size_t rawEnd) {
         m_references.push_back({decoded, m_decoded.size(), rawStart, rawEnd});
     });
