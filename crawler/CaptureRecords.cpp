@@ -62,22 +62,6 @@ bool CReportLines::Close()
     return !m_bFailed;
 }
 
-std::string HtmlEscape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 bool PassesTokenFilter(std::string_view tokens, std::string_view localName, std::string_view content)
 {
     if (!IsPageName(localName))

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "HtmlEscape.h"
+
 class CCrawlState;
 
 // The lines the crawl appends to the report files of the capture folder, the error
@@ -35,9 +37,6 @@ private:
     std::unordered_map<std::string, std::unique_ptr<std::FILE, FileCloser>> m_files;  // null: missing
     bool m_bFailed = false;
 };
-
-// & < > and " as entities.
-std::string HtmlEscape(std::string_view text);
 
 // True for a name that is not a page, for a token text that is blank, and for a page
 // whose content holds one of the tokens (split at CR and LF) without regard to case.

@@ -29,26 +29,33 @@ struct CFoundLink {
     size_t nEnd = 0;
     std::string strValue;  // the URL as meant: character references (HTML) or escapes (CSS)
                            // decoded, surrounding white space removed
-    int nKind = 0;         // 1 form action, 2 href, 3 frame/iframe src, 4 picture, 5 background,
-                           // 6 other src/data/poster, 8 refresh URL, 9 style-sheet url()/@import
+    int nKind = 0;         // 1 form action, 2 href, 3 frame/iframe src, 4 picture (img/input
+                           // src, srcset, video poster, svg image), 5 background, 6 other src,
+                           // object data, svg use, 8 refresh URL, 9 style-sheet url()/@import
     LinkRole role = LinkRole::Page;
     LinkForm form = LinkForm::Attribute;
-    size_t nTagEnd = 0;    // Attribute form: where the tag's closing ">" stands (the text's
-                           // size when the tag has none)
+    size_t nTagEnd = 0;    // a link of a tag: where the tag's closing ">" stands; a link of
+                           // a style sheet or a <style> block: 0
 };
 
-// Every link of an HTML page in document order. A tag runs from "<" to the first ">"
-// outside a quoted attribute value; script bodies are skipped up to "</script";
-// <style> blocks and style="" attributes are read as style sheets; tags inside comments
-// are found like any other, but never past the comment's end. data: URLs are not links.
+// Every link of an HTML page in document order, every link attribute of a tag in the
+// order written (srcset: each candidate's URL). A tag runs from "<" to the first ">"
+// outside a quoted attribute value; script bodies are skipped up to "</script", and so
+// are those of <textarea> and <title>; <style> blocks and style="" attributes are read
+// as style sheets; tags inside comments are found like any other, but never past the
+// comment's end. A tag the text ends in (no ">", or an unclosed quote) gives no link and
+// ends the scan (inside a comment: the comment's), as browsers drop it; so does a script
+// without its end. data: URLs are not links; an attribute without "=" has no value to
+// rewrite and is none either.
+// Fragments, mailto:, javascript: and empty values are links: the crawl decides.
 std::vector<CFoundLink> ScanHtml(std::string_view page);
 
 // Every url() and @import of a style sheet, in order. data: URLs are not links.
 std::vector<CFoundLink> ScanCss(std::string_view sheet);
 
 // What one link becomes. strLocal is written as given (the caller makes it safe for every
-// context: no quote, blank, comma, parenthesis or backslash); strAddress goes into OLDREF
-// HTML-escaped.
+// context: no quote, blank, comma, parenthesis, backslash, "<", ">" or "&"); strAddress
+// goes into OLDREF HTML-escaped.
 struct CLinkEdit {
     std::string strLocal;
     std::string strAddress;
@@ -61,9 +68,14 @@ struct CPlacedName {
 };
 
 // The text with edits[i] applied to links[i] (nothing for an empty edit), in one pass.
-// An Attribute edit gives ="LOCAL" OLDREF="ADDRESS" followed by a blank and the rest of
-// the tag, whose ">" gets a blank before it. `placed[i]` tells where the local name of
-// edits[i] was written (length 0 for an empty edit). links must be in text order, as the
-// scanners give them.
+// An Attribute edit turns the value into "LOCAL" OLDREF="ADDRESS" and one blank, which
+// takes the place of a white space right after the old value:
+//     <img src=p.gif width=2>   ->  <img src="LOCAL" OLDREF="ADDRESS" width=2 >
+// After the last Attribute edit of a tag, what remains of the tag gets a blank before
+// its ">" unless it is empty or ends with "/" or white space ("/>" stays whole).
+// An InText edit replaces [nStart, nEnd) with LOCAL alone. `placed[i]` tells where the
+// local name of edits[i] was written (length 0 for an empty edit). links must be in text
+// order and edits as many as links (std::invalid_argument otherwise), as the scanners
+// give them.
 std::string RewriteLinks(std::string_view text, const std::vector<CFoundLink>& links,
                          const std::vector<std::optional<CLinkEdit>>& edits, std::vector<CPlacedName>& placed);
