@@ -130,7 +130,7 @@ void CWindowView::Flush()
         std::swap(pending, m_pending);
     }
     if (pending.bClear)
-        m_dlg.m_grid->Clear();
+        m_dlg.ResetGridHeader();  // the crawl starts the grid again: its headers stay
     for (const auto& [cell, text] : pending.cells)
         m_dlg.m_grid->SetTextMatrix(cell.first, cell.second, QString::fromStdString(text));
     if (pending.topRow)
