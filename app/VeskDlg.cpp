@@ -318,6 +318,7 @@ void CVeskDlg::SelectDefaultPath()
 void CVeskDlg::ResetGridHeader()
 {
     m_grid->Clear();
+    m_grid->scrollToTop();
     for (int nCol = 0; nCol < kGridCols; ++nCol)
         m_grid->SetTextMatrix(0, nCol, kColumns[nCol].szHeader);
 }
@@ -365,6 +366,7 @@ void CVeskDlg::keyPressEvent(QKeyEvent* event)
 
 void CVeskDlg::closeEvent(QCloseEvent* event)
 {
+    const CWindowView::CPause pause(m_view);
     if (WorkerRunning() &&
         ShowMessage(QMessageBox::Question, "Capture running", "A capture is running. Stop it and quit?",
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {

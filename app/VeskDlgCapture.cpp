@@ -137,8 +137,9 @@ void CVeskDlg::StopAndWaitForWorker()
     if (WorkerRunning()) {
         m_pThread->RequestStop();
         m_editStatus->setText("Please wait ...");
-        m_editStatus->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Shown before the wait: the questions gone, the line said.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_pThread->Wait();
         QApplication::restoreOverrideCursor();
     }

@@ -151,6 +151,18 @@ void CWindowView::Flush()
     }
 }
 
+CWindowView::CPause::CPause(CWindowView& view) : m_view(view), m_bWasFlushing(view.m_flushTimer.isActive())
+{
+    m_view.m_flushTimer.stop();
+}
+
+CWindowView::CPause::~CPause()
+{
+    std::lock_guard lock(m_view.m_mutex);
+    if (m_bWasFlushing && !m_view.m_bDetached)
+        m_view.m_flushTimer.start();
+}
+
 void CWindowView::Detach()
 {
     m_flushTimer.stop();

@@ -1,6 +1,7 @@
 // Whole captures started from the window against a local HTTP server: the grid, the
 // counters, the buttons, the end notice, Stop and the broken capture that it leaves.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -234,6 +235,34 @@ TEST_F(CaptureThroughWindowTest, ClosingDuringACaptureAsksThenStopsItAndComplete
     EXPECT_EQ(m_nSiteRequests, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(EndNotices(), 0);  // the window that went shows no end notice
+}
+
+TEST_F(CaptureThroughWindowTest, ACaptureThatEndsWhileTheCloseQuestionIsOpenWaitsForTheAnswer)
+{
+    CVeskDlg& dlg = OpenWith(Address("/slow/index.htm"));
+    dlg.show();
+    dlg.OnImmediateCapture();
+    WaitForSlowRequest();
+    int nNoticesWhileAsked = -1;
+    SetMessageAnswerer([&](QMessageBox::Icon, const QString& caption, const QString& text,
+                           QMessageBox::StandardButtons) {
+        m_messages.push_back({caption, text});
+        if (text != "A capture is running. Stop it and quit?")
+            return QMessageBox::Ok;
+        // The capture ends while the question is open, and the window's loop goes on.
+        ReleaseSlow();
+        ProcessUntil([&] { return !dlg.WorkerRunning(); });
+        QElapsedTimer timer;
+        timer.start();
+        ProcessUntil([&] { return timer.elapsed() > 4 * CWindowView::kFlushIntervalMs; });
+        nNoticesWhileAsked = EndNotices();
+        return QMessageBox::No;
+    });
+    dlg.close();
+    EXPECT_EQ(nNoticesWhileAsked, 0);
+    EXPECT_TRUE(dlg.isVisible());
+    ProcessUntil([&] { return EndNotices() == 1; });  // after the answer
+    EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
 }
 
 TEST_F(CaptureThroughWindowTest, ACaptureThatSavesNothingSaysSo)
