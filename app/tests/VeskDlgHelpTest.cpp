@@ -36,7 +36,8 @@ TEST_F(VeskDlgHelpTest, WhenNoBrowserStartsTheMessageNamesThePage)
     dlg.OnResults();
     dlg.OnHelpIndex();
     ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(m_messages[0].text, "No browser could be started to show\n/tmp/dest/_StatUrl.htm\nOpen it in a browser yourself.");
+    EXPECT_EQ(m_messages[0].text,
+              "No browser could be started to show\n/tmp/dest/_StatUrl.htm\nOpen it in a browser yourself.");
     EXPECT_TRUE(m_messages[1].text.contains(QString::fromStdString(g_szAppDir) + "/Q52_Support_us.htm"));
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -249,6 +250,20 @@ TEST_F(VeskDlgTest, QuitAsksToSaveChangesAndCancelKeepsEverything)
     dlg.m_actQuit->trigger();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(VeskDlgTest, TheUserWidensAGridColumnByDraggingItsEdge)
+{
+    CVeskDlg& dlg = Open();
+    dlg.show();
+    QHeaderView* header = dlg.m_grid->horizontalHeader();
+    ASSERT_TRUE(header->isVisible());
+    const int nBefore = header->sectionSize(1);
+    const QPoint edge(header->sectionViewportPosition(1) + nBefore - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(40, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(40, 0));
+    EXPECT_EQ(header->sectionSize(1), nBefore + 40);
 }
 
 TEST_F(VeskDlgTest, TabEntersTheLogGridOnceAndLeavesItWithTheNextTab)

@@ -69,7 +69,8 @@ std::string RootOf(const std::string& folder, const std::vector<std::string>& ro
 {
     std::string best = "/";
     for (const std::string& root : roots) {
-        const bool bBelow = folder == root || (folder.starts_with(root) && (root.back() == '/' || folder[root.size()] == '/'));
+        const bool bBelow =
+            folder == root || (folder.starts_with(root) && (root.back() == '/' || folder[root.size()] == '/'));
         if (bBelow && root.size() > best.size())
             best = root;
     }
