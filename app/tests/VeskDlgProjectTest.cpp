@@ -166,7 +166,12 @@ TEST_F(VeskDlgProjectTest, NewWithAnUnchangedProjectAsksNothingAndRestoresTheRef
     for (const auto& ref : refs)
         WriteFile(m_appDir / ref[0], std::string("reference ") + ref[1]);
     CVeskDlg& dlg = Open();
+    dlg.m_editFiles->setText("3");  // counters of an earlier capture
+    dlg.m_editVolume->setText("1234");
     dlg.OnFileNew();
+    EXPECT_EQ(dlg.m_editFiles->text(), "");
+    EXPECT_EQ(dlg.m_editVolume->text(), "");
+    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "URL");  // all six headers
     EXPECT_TRUE(m_dialogs.empty());
     EXPECT_TRUE(m_messages.empty());
     for (const auto& ref : refs)
