@@ -19,14 +19,16 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
 
 case "${1:-run}" in
   test)
+    cmake --build build -j"$(nproc)"
     cd build
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
     ;;
   run)
+    # The programs only: a first start does not wait for the tests to build.
+    cmake --build build -j"$(nproc)" --target trawlex vesk vesk-capture veskclean
     exec build/bin/trawlex
     ;;
   *)

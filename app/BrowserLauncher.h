@@ -15,9 +15,12 @@ public:
 
 // Opens the page (a file path or a web address) with the browser command, the page
 // handed over as one argument and no shell between, so blanks and shell characters
-// in it stay part of the page. The outcome is not examined.
+// in it stay part of the page. When no browser can be started for it (the command is
+// missing or fails), a message says so and names the page, so that the user can open
+// it some other way; that message may come once the command has ended.
 void OpenInBrowser(const std::string& strPage);
 
-// Replaces the start of a program by a test's recorder (an empty one restores it).
-using ProgramStarter = std::function<void(const QString& program, const QStringList& arguments)>;
+// Replaces the start of a program by a test's recorder (an empty one restores it);
+// the recorder gives whether the program started and did its work.
+using ProgramStarter = std::function<bool(const QString& program, const QStringList& arguments)>;
 void SetProgramStarter(ProgramStarter starter);

@@ -4,7 +4,7 @@
 // window, run modally, is the program's whole life.
 class CVeskApp {
 public:
-    // Runs the main window; false once it has closed, so the program ends. A capture
-    // still running then is cut off from the window and ends with the process.
+    // Runs the main window; false once it has closed, so the program ends. The window
+    // closes only once a capture it ran has stopped and completed its report pages.
     bool InitInstance();
 };

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,8 @@ CVeskDlg::~CVeskDlg()
 void CVeskDlg::CreateControls()
 {
     setWindowTitle("Trawlex ");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setFont(CDialogUnits::DialogFont());
 
     QMenuBar* menuBar = new QMenuBar(this);
@@ -121,7 +124,10 @@ void CVeskDlg::CreateControls()
     const int nMenuHeight = menuBar->sizeHint().height();
     menuBar->setGeometry(0, 0, units.X(384), nMenuHeight);
     client->setGeometry(0, nMenuHeight, units.X(384), units.Y(246));
-    setFixedSize(units.X(384), nMenuHeight + units.Y(246));
+    // The template's size is the smallest; a larger window gives its room to the
+    // address box and the log grid.
+    setMinimumSize(units.X(384), nMenuHeight + units.Y(246));
+    resize(minimumSize());
 
     // The group boxes first, so that the controls inside lie above them.
     QGroupBox* groupCapture = Make<QGroupBox>(client, "", 13, 7, 357, 70);
@@ -136,6 +142,8 @@ void CVeskDlg::CreateControls()
     m_comboPath->setEditable(true);
     m_comboPath->setInsertPolicy(QComboBox::NoInsert);
     m_comboPath->setMaxVisibleItems(10);
+    // No completion as the user types: a few letters must not turn into an older destination.
+    m_comboPath->setCompleter(nullptr);
     m_comboPath->resize(m_comboPath->width(), m_comboPath->sizeHint().height());  // 103 is the drop-down list
     m_btnBrowse = MakeButton(client, "m_btnBrowse", "...", 141, 61, 30, 14);
     m_btnCapture = MakeButton(client, "m_btnCapture", "Immediate capture", 297, 15, 69, 19);
@@ -143,6 +151,7 @@ void CVeskDlg::CreateControls()
     m_btnStop = MakeButton(client, "m_btnStop", "Stop capture", 297, 53, 69, 19);
     m_grid = new CMSFlexGrid(kGridRows, kGridCols, client);
     m_grid->setObjectName("m_grid");
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     CDialogUnits::Place(m_grid, 21, 97, 218, 103);
     m_editElapsed = MakeReadOnly(client, "m_editElapsed", 314, 97, 46, 13);
     m_editFiles = MakeReadOnly(client, "m_editFiles", 314, 118, 46, 13);
@@ -150,11 +159,11 @@ void CVeskDlg::CreateControls()
     m_editVolume = MakeReadOnly(client, "m_editVolume", 314, 154, 46, 13);
     m_btnResults = MakeButton(client, "m_btnResults", "Results", 285, 178, 68, 16);
     m_editClock = MakeReadOnly(client, "m_editClock", 289, 203, 76, 12);
-    MakeLabel(client, "URL:", 21, 27, 18, 8);
-    MakeLabel(client, "Files :", 246, 120, 45, 11);
-    MakeLabel(client, "Volume:", 246, 157, 38, 10);
-    MakeLabel(client, "Path:", 20, 62, 20, 11);
-    MakeLabel(client, "Elapsed time :", 246, 98, 49, 11);
+    QLabel* labelUrl = MakeLabel(client, "URL:", 21, 27, 18, 8);
+    QLabel* labelFiles = MakeLabel(client, "Files :", 246, 120, 45, 11);
+    QLabel* labelVolume = MakeLabel(client, "Volume:", 246, 157, 38, 10);
+    QLabel* labelPath = MakeLabel(client, "Path:", 20, 62, 20, 11);
+    QLabel* labelElapsed = MakeLabel(client, "Elapsed time :", 246, 98, 49, 11);
     m_picStart = MakePicture(client, "m_picStart", CaptureFrame::Start, true, 252, 195);
     m_picAnimB = MakePicture(client, "m_picAnimB", CaptureFrame::AnimB, true, 252, 195);
     m_progress = new CProgressBar(client);
@@ -165,7 +174,50 @@ void CVeskDlg::CreateControls()
     QLabel* icon = Make<QLabel>(client, "", 249, 175, 20, 20);
     icon->setPixmap(AppIconPixmap(32));
     m_editStatus = MakeReadOnly(client, "m_editStatus", 14, 227, 357, 12);
-    MakeLabel(client, "Unresolved links :", 246, 138, 65, 10);
+    QLabel* labelUnresolved = MakeLabel(client, "Unresolved links :", 246, 138, 65, 10);
+
+    // Shares of the extra room: the address area takes all the extra width and a
+    // quarter of the extra height, the log grid the rest of the height; the buttons and
+    // counters move along the right edge, the lines below the grid along the bottom.
+    constexpr double a = 0.25;
+    const CAnchors::Share kAddressArea{0, 0, 1, a}, kTopRight{1, 0, 1, 0}, kPathRow{0, a, 0, a},
+        kPathBox{0, a, 1, a}, kPathButton{1, a, 1, a}, kLog{0, a, 1, 1}, kBottom{0, 1, 1, 1}, kCounters{1, a, 1, a},
+        kBottomRight{1, 1, 1, 1};
+    const std::pair<QWidget*, CAnchors::Share> anchors[] = {
+        {menuBar, {0, 0, 1, 0}},
+        {client, {0, 0, 1, 1}},
+        {groupCapture, kAddressArea},
+        {m_editUrls, kAddressArea},
+        {labelUrl, {0, 0, 0, 0}},
+        {m_btnBookmarks, kTopRight},
+        {m_btnCapture, kTopRight},
+        {m_btnDelayed, kTopRight},
+        {m_btnStop, kTopRight},
+        {labelPath, kPathRow},
+        {m_comboPath, kPathBox},
+        {m_btnBrowse, kPathButton},
+        {groupLog, kLog},
+        {m_grid, kLog},
+        {m_progress, kBottom},
+        {m_editStatus, kBottom},
+        {labelElapsed, kCounters},
+        {m_editElapsed, kCounters},
+        {labelFiles, kCounters},
+        {m_editFiles, kCounters},
+        {labelUnresolved, kCounters},
+        {m_editUnresolved, kCounters},
+        {labelVolume, kCounters},
+        {m_editVolume, kCounters},
+        {m_btnResults, kBottomRight},
+        {icon, kBottomRight},
+        {m_editClock, kBottomRight},
+        {m_picStart, kBottomRight},
+        {m_picAnimB, kBottomRight},
+        {m_picAnimA, kBottomRight},
+        {m_picIdle, kBottomRight},
+    };
+    for (const auto& [widget, share] : anchors)
+        m_anchors.Add(widget, share);
 
     connect(m_btnCapture, &QPushButton::clicked, this, &CVeskDlg::OnImmediateCapture);
     connect(m_btnDelayed, &QPushButton::clicked, this, &CVeskDlg::OnDelayedCapture);
@@ -193,29 +245,28 @@ void CVeskDlg::CreateControls()
 
 void CVeskDlg::CreateMenu(QMenuBar* menuBar)
 {
-    QMenu* files = menuBar->addMenu("Files");
+    QMenu* files = menuBar->addMenu("&Files");
     auto add = [this](QMenu* menu, QAction*& action, const char* szName, const QString& caption,
-                      void (CVeskDlg::*handler)()) {
+                      auto handler, QKeySequence shortcut = {}) {
         action = menu->addAction(caption);
         action->setObjectName(szName);
+        action->setShortcut(shortcut);
         connect(action, &QAction::triggered, this, handler);
     };
-    add(files, m_actNew, "m_actNew", "New", &CVeskDlg::OnFileNew);
-    add(files, m_actOpen, "m_actOpen", "Open", &CVeskDlg::OnFileOpen);
-    add(files, m_actSave, "m_actSave", "Save", &CVeskDlg::OnFileSave);
-    m_actSaveAs = files->addAction("Save as ...");
-    m_actSaveAs->setObjectName("m_actSaveAs");
-    connect(m_actSaveAs, &QAction::triggered, this, [this] { OnFileSaveAs(); });
+    add(files, m_actNew, "m_actNew", "&New", [this] { OnFileNew(); }, QKeySequence(Qt::CTRL | Qt::Key_N));
+    add(files, m_actOpen, "m_actOpen", "&Open", [this] { OnFileOpen(); }, QKeySequence(Qt::CTRL | Qt::Key_O));
+    add(files, m_actSave, "m_actSave", "&Save", [this] { OnFileSave(); }, QKeySequence(Qt::CTRL | Qt::Key_S));
+    add(files, m_actSaveAs, "m_actSaveAs", "Save &as ...", [this] { OnFileSaveAs(); });
     files->addSeparator();
-    add(files, m_actOptions, "m_actOptions", "Options", &CVeskDlg::OnOptions);
+    add(files, m_actOptions, "m_actOptions", "O&ptions", [this] { OnOptions(); });
     files->addSeparator();
-    add(files, m_actQuit, "m_actQuit", "Quit", &CVeskDlg::OnFileQuit);
+    add(files, m_actQuit, "m_actQuit", "&Quit", [this] { OnFileQuit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* help = menuBar->addMenu("Help");
-    add(help, m_actIndex, "m_actIndex", "Index", &CVeskDlg::OnHelpIndex);
-    add(help, m_actAbout, "m_actAbout", "About ...", &CVeskDlg::OnAbout);
-    add(help, m_actSuggestions, "m_actSuggestions", "Suggestions", &CVeskDlg::OnSuggestions);
-    add(help, m_actContact, "m_actContact", "Contact, update", &CVeskDlg::OnContactUpdate);
+    QMenu* help = menuBar->addMenu("&Help");
+    add(help, m_actIndex, "m_actIndex", "&Index", [this] { OnHelpIndex(); });
+    add(help, m_actAbout, "m_actAbout", "&About ...", [this] { OnAbout(); });
+    add(help, m_actSuggestions, "m_actSuggestions", "&Suggestions", [this] { OnSuggestions(); });
+    add(help, m_actContact, "m_actContact", "&Contact, update", [this] { OnContactUpdate(); });
 }
 
 void CVeskDlg::OnInitDialog()
@@ -233,10 +284,9 @@ void CVeskDlg::OnInitDialog()
     UpdateData();
     if (m_strPath.empty())
         SelectDefaultPath();
-    for (int nCol = 0; nCol < kGridCols; ++nCol) {
+    for (int nCol = 0; nCol < kGridCols; ++nCol)
         m_grid->SetColWidth(nCol, kColumns[nCol].nTwips);
-        m_grid->SetTextMatrix(0, nCol, kColumns[nCol].szHeader);
-    }
+    ResetGridHeader();
     setWindowIcon(m_hIcon);
     OfferBrokenCapture();
 }
@@ -268,7 +318,8 @@ void CVeskDlg::SelectDefaultPath()
 void CVeskDlg::ResetGridHeader()
 {
     m_grid->Clear();
-    for (int nCol = 0; nCol < kGridCols - 1; ++nCol)
+    m_grid->scrollToTop();
+    for (int nCol = 0; nCol < kGridCols; ++nCol)
         m_grid->SetTextMatrix(0, nCol, kColumns[nCol].szHeader);
 }
 
@@ -300,49 +351,48 @@ void CVeskDlg::OnEditChange()
 
 void CVeskDlg::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        OnOK();
+    // Neither Enter in a box nor Escape ends the program: only Quit and the close box
+    // do, and they ask first when something would be lost. Enter on a button presses it.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
         return;
+    default:
+        QDialog::keyPressEvent(event);
     }
-    QDialog::keyPressEvent(event);
-}
-
-void CVeskDlg::OnOK()
-{
-    if (UpdateData())
-        accept();
-}
-
-void CVeskDlg::reject()
-{
-    g_bCapturing = 0;
-    QDialog::reject();
 }
 
 void CVeskDlg::closeEvent(QCloseEvent* event)
 {
+    const CWindowView::CPause pause(m_view);
+    if (WorkerRunning() &&
+        ShowMessage(QMessageBox::Question, "Capture running", "A capture is running. Stop it and quit?",
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    if (!AskToSaveChanges()) {
+        event->ignore();
+        return;
+    }
     m_timer1.stop();
     m_timer2.stop();
     m_timer3.stop();
-    g_bCapturing = 0;
-    if (g_bModified)
-        OnFileSave();
+    StopAndWaitForWorker();
     QDialog::closeEvent(event);
 }
 
-void CVeskDlg::done(int nResult)
+void CVeskDlg::resizeEvent(QResizeEvent* event)
 {
-    // The window is going: a worker still running must not reach it any more.
-    m_view.Detach();
-    QDialog::done(nResult);
+    QDialog::resizeEvent(event);
+    m_anchors.Apply(size() - minimumSize());
 }
 
 void CVeskDlg::OnFileQuit()
 {
-    g_bCapturing = 0;
-    if (g_bModified)
-        OnFileSave();
-    reject();
+    close();
 }
 
 void CVeskDlg::OnOptions()
@@ -353,7 +403,7 @@ void CVeskDlg::OnOptions()
 
 void CVeskDlg::OnBrowsePath()
 {
-    CPathDlg dlg(nullptr);
+    CPathDlg dlg(nullptr, Trim(m_comboPath->currentText().toStdString()));
     if (dlg.exec() == QDialog::Accepted)
         m_comboPath->setEditText(QString::fromStdString(g_pathResult));
 }

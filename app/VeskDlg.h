@@ -5,8 +5,10 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "Anchors.h"
 #include "MSFlexGrid.h"
 #include "ProgressBar.h"
 #include "WindowView.h"
@@ -33,11 +35,10 @@ public:
     // Reads the controls into m_strUrls and m_strPath. A text over its limit is
     // refused with a message; the members read after it keep their values.
     bool UpdateData();
+    // Writes the six column headers; the column widths stay as the user left them.
     void ResetGridHeader();
     void OnEditChange();
-    void OnOK();
-    void reject() override;  // the Cancel command: Escape, and the end of the close path
-    void OnFileQuit();
+    void OnFileQuit();  // closes the window as its close box does
     void OnOptions();
     void OnBrowsePath();
     void OnBookmarks();
@@ -48,14 +49,12 @@ public:
     void OnStopCapture();
     void OnResults();
     void OnTimer(int nIDEvent);
-    void StartCapture();
+    // Starts a capture into strDest, the destination as CheckCapture gave it.
+    void StartCapture(const std::string& strDest);
     void EndOfCapture();
     void ShowIdlePicture();
     // A worker was started and has not yet made its last call on the window.
     bool WorkerRunning() const;
-    // Cuts the worker off from the window and hands back its thread, still running
-    // or not, to a caller that lets it run out with the process.
-    monthread* ReleaseWorker();
 
     // Capture projects.
     void LoadTextIntoWindow(QPlainTextEdit* window, const char* szFile);
@@ -66,7 +65,8 @@ public:
     bool LoadProject(const std::string& strProjectPath);
     void OnFileNew();
     void OnFileOpen();
-    void OnFileSave();
+    // False when the changes were not saved: Save as was cancelled.
+    bool OnFileSave();
     bool OnFileSaveAs();
 
     // About box and web pages.
@@ -132,15 +132,20 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void done(int nResult) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
     void CreateMenu(QMenuBar* menuBar);
     void OnInitDialog();
     void OfferBrokenCapture();
+    std::optional<std::string> CheckCapture();
+    bool CheckAddresses();
     void LaunchWorker();
     void WaitForPreviousWorker();
+    void StopAndWaitForWorker();
+    void ResetCounters();
+    bool AskToSaveChanges();
     void SetCaptureButtons(bool bIdle);
     void SetProjectMenu(bool bEnabled);
     void ShowPicture(QLabel* picture);
@@ -149,6 +154,7 @@ private:
     void SetBoxText(QPlainTextEdit* window, const QString& text);
     void LimitTypedUrls(int nPosition, int nAdded);
 
+    CAnchors m_anchors;
     CWindowView m_view;
     int m_nLoadingUrls = 0;  // > 0 while the program itself sets the address box
 };

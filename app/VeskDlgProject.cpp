@@ -1,14 +1,18 @@
 // Capture projects: the address box and destination list kept in "_url.txt" and
 // "_path.txt", and named copies of the working files under "data".
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <fstream>
 #include <algorithm>
+#include <fstream>
+#include <string_view>
 
 #include "AppValues.h"
 #include "DirTools.h"
+#include "FetchSettings.h"
+#include "MessageBox.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 #include "ProjectFileDialog.h"
@@ -21,8 +25,19 @@ constexpr size_t kMaxLine = 999;
 constexpr size_t kMaxProjectName = 500;
 constexpr int kMaxPathEntries = 10;
 
-// The working files a project keeps a copy of, in the order they are copied.
-constexpr const char* kProjectFiles[] = {"_url.txt", "_path.txt", "_param.txt", "Mots.txt", "Program.txt", "_mime.txt"};
+// The working files a project keeps a copy of, in the order they are copied. A project
+// saved before "_fetch.txt" existed has none: opening it leaves the working one as it is.
+constexpr std::string_view kProjectFiles[] = {"_url.txt",    "_path.txt", "_param.txt",      "Mots.txt",
+                                              "Program.txt", "_mime.txt", kFetchSettingsFile};
+
+// The reference settings that New copies over the working ones.
+constexpr std::pair<std::string_view, std::string_view> kReferenceFiles[] = {
+    {"_Refmime.txt", "_mime.txt"},
+    {"_RefMots.txt", "Mots.txt"},
+    {"_Program.txt", "Program.txt"},
+    {"_Refparam.txt", "_param.txt"},
+    {kFetchSettingsReference, kFetchSettingsFile},
+};
 
 bool WriteAppFile(const char* szFile, const std::string& text)
 {
@@ -120,8 +135,8 @@ bool CVeskDlg::SaveProject(const std::string& strProjectPath, const std::string&
     dirs.MakeDirs(strFolder);
     SaveWindowText(m_editUrls, "_url.txt");
     SaveComboList(m_comboPath, "_path.txt");
-    for (const char* szFile : kProjectFiles)
-        dirs.CopyInto(g_szAppDir, szFile, strFolder, szFile);
+    for (std::string_view file : kProjectFiles)
+        dirs.CopyInto(g_szAppDir, file, strFolder, file);
     return true;
 }
 
@@ -137,8 +152,8 @@ bool CVeskDlg::LoadProject(const std::string& strProjectPath)
         return false;
     const std::string strFolder = ProjectFolder(strName);
     CDirTools dirs;
-    for (const char* szFile : kProjectFiles)
-        dirs.CopyInto(strFolder, szFile, g_szAppDir, szFile);
+    for (std::string_view file : kProjectFiles)
+        dirs.CopyInto(strFolder, file, g_szAppDir, file);
     LoadTextIntoWindow(m_editUrls, "_url.txt");
     LoadListIntoCombo(m_comboPath, "_path.txt");
     UpdateData();
@@ -147,27 +162,59 @@ bool CVeskDlg::LoadProject(const std::string& strProjectPath)
     return true;
 }
 
+// Before a command that replaces the working files or ends the program: unsaved
+// changes are saved, or left, as the user answers. False when the user cancels, at the
+// question or in the Save as dialog that Save may open: the command then does nothing.
+bool CVeskDlg::AskToSaveChanges()
+{
+    if (!g_bModified)
+        return true;
+    switch (ShowMessage(QMessageBox::Question, "Project", "Save changes to the project?",
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return OnFileSave();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The counters, the elapsed time and the progress of the last capture.
+void CVeskDlg::ResetCounters()
+{
+    for (QLineEdit* box : {m_editFiles, m_editUnresolved, m_editVolume, m_editElapsed})
+        box->clear();
+    m_progress->SetValue(0);
+}
+
 void CVeskDlg::OnFileOpen()
 {
     UpdateData();
-    if (g_bModified)
-        OnFileSave();
+    if (!AskToSaveChanges())
+        return;
     ProjectFileChoice choice;
     if (!RunProjectFileDialog(ProjectDialogKind::Open, JoinPath(g_szAppDir, "web"), choice))
         return;
     LoadProject(choice.strPath);
     g_szProjectName = choice.strName;
     g_szProjectPath = choice.strPath;
+    g_bModified = 0;
     ResetGridHeader();
+    ResetCounters();
     m_btnResults->setEnabled(true);
 }
 
+// A cancelled dialog leaves the changes marked as unsaved, so that Quit still asks.
 bool CVeskDlg::OnFileSaveAs()
 {
     ProjectFileChoice choice;
-    if (!RunProjectFileDialog(ProjectDialogKind::SaveAs, JoinPath(g_szAppDir, "web"), choice)) {
-        g_bModified = 0;
+    if (!RunProjectFileDialog(ProjectDialogKind::SaveAs, JoinPath(g_szAppDir, "web"), choice))
         return false;
+    // A name typed without extension gets the one that the Open dialog lists.
+    if (choice.strName.find('.') == std::string::npos) {
+        choice.strName += ".www";
+        choice.strPath += ".www";
     }
     UpdateData();
     SaveProject(choice.strPath, choice.strName);
@@ -177,32 +224,31 @@ bool CVeskDlg::OnFileSaveAs()
     return true;
 }
 
-void CVeskDlg::OnFileSave()
+bool CVeskDlg::OnFileSave()
 {
-    if (g_szProjectName.empty() || g_szProjectPath.empty()) {
-        OnFileSaveAs();
-        return;
-    }
+    if (g_szProjectName.empty() || g_szProjectPath.empty())
+        return OnFileSaveAs();
     SaveProject(g_szProjectPath, g_szProjectName);
     g_bModified = 0;
+    return true;
 }
 
 void CVeskDlg::OnFileNew()
 {
-    if (g_bModified)
-        OnFileSave();
+    if (!AskToSaveChanges())
+        return;
     CDirTools dirs;
-    dirs.CopyInto(g_szAppDir, "_Refmime.txt", g_szAppDir, "_mime.txt");
-    dirs.CopyInto(g_szAppDir, "_RefMots.txt", g_szAppDir, "Mots.txt");
-    dirs.CopyInto(g_szAppDir, "_Program.txt", g_szAppDir, "Program.txt");
-    dirs.CopyInto(g_szAppDir, "_Refparam.txt", g_szAppDir, "_param.txt");
+    for (const auto& [reference, working] : kReferenceFiles)
+        dirs.CopyInto(g_szAppDir, reference, g_szAppDir, working);
     g_szProjectName.clear();
     g_szProjectPath.clear();
+    g_bModified = 0;
     SetBoxText(m_editUrls, QString());
     m_comboPath->clear();
     SaveWindowText(m_editUrls, "_url.txt");
     SaveComboList(m_comboPath, "_path.txt");
     ResetGridHeader();
+    ResetCounters();
     UpdateData();
     SelectDefaultPath();
 }

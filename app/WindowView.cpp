@@ -130,7 +130,7 @@ void CWindowView::Flush()
         std::swap(pending, m_pending);
     }
     if (pending.bClear)
-        m_dlg.m_grid->Clear();
+        m_dlg.ResetGridHeader();  // the crawl starts the grid again: its headers stay
     for (const auto& [cell, text] : pending.cells)
         m_dlg.m_grid->SetTextMatrix(cell.first, cell.second, QString::fromStdString(text));
     if (pending.topRow)
@@ -149,6 +149,18 @@ void CWindowView::Flush()
         m_flushTimer.stop();
         m_dlg.EndOfCapture();
     }
+}
+
+CWindowView::CPause::CPause(CWindowView& view) : m_view(view), m_bWasFlushing(view.m_flushTimer.isActive())
+{
+    m_view.m_flushTimer.stop();
+}
+
+CWindowView::CPause::~CPause()
+{
+    std::lock_guard lock(m_view.m_mutex);
+    if (m_bWasFlushing && !m_view.m_bDetached)
+        m_view.m_flushTimer.start();
 }
 
 void CWindowView::Detach()

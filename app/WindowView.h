@@ -44,6 +44,20 @@ public:
     // The worker has made its last call on the window.
     bool HasEnded() const { return m_bEnded; }
 
+    // While one lives, what the worker does waits: the end of a capture must not show
+    // under a question (stop it and quit?) that it makes stale. Window's thread only.
+    class CPause {
+    public:
+        explicit CPause(CWindowView& view);
+        ~CPause();
+        CPause(const CPause&) = delete;
+        CPause& operator=(const CPause&) = delete;
+
+    private:
+        CWindowView& m_view;
+        const bool m_bWasFlushing;
+    };
+
     static constexpr int kFlushIntervalMs = 50;
 
 private:

@@ -140,7 +140,7 @@ int CBookmarksDlg::SelectedRow() const
 
 void CBookmarksDlg::OnChooseFolder()
 {
-    auto* dlg = new CPathDlg(this);
+    auto* dlg = new CPathDlg(this, m_editFolder->text().toStdString());
     connect(dlg, &QDialog::finished, dlg, &QObject::deleteLater);
     // The list stays as it is until Set.
     connect(dlg, &QDialog::accepted, this, [this] { m_editFolder->setText(QString::fromStdString(g_pathResult)); });
@@ -210,11 +210,15 @@ void CBookmarksDlg::OnDelete()
 void CBookmarksDlg::accept()
 {
     const std::string folder = m_editFolder->text().toStdString();
-    CDirTools().MakeDirs(folder);
+    // Listed bookmarks need a folder to go to: the dialog stays open until one is set.
+    if (folder.size() < 3 && m_listBookmarks->count() > 0) {
+        ShowMessage(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    QStringLiteral("Missing path: choose the folder of the bookmarks."));
+        return;
+    }
     CParamStore store;
-    if (folder.size() < 3) {
-        ShowMessage(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), QStringLiteral("Missing path"));
-    } else {
+    if (folder.size() >= 3) {
+        CDirTools().MakeDirs(folder);
         for (int nRow = 0; nRow < m_listBookmarks->count(); ++nRow) {
             const BookmarkParts parts = SavedBookmarkParts(m_listBookmarks->item(nRow)->text().toStdString());
             const std::string file = parts.name + ".url";

@@ -14,7 +14,8 @@ extern std::string g_bookmarkAddress;
 // Keeps named addresses as Internet-shortcut files (".url") in a folder of the user's
 // choice, remembered in "_Signet.txt", and lets the user pick one as a start address.
 // The list is edited in memory: OK writes every listed bookmark and the folder, Cancel
-// writes nothing. Only Delete touches the disk at once: it removes the file.
+// writes nothing. Only Delete touches the disk at once: it removes the file. OK with
+// bookmarks listed but no folder (under 3 characters) says so and keeps the dialog open.
 class CBookmarksDlg : public QDialog {
     Q_OBJECT
 public:

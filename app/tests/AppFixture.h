@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoreApplication>
+#include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@
 #include "FileText.h"
 
 namespace fs = std::filesystem;
+
+// Failed expectations show texts, not characters one by one.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 // A fresh application folder (and home) per test, and answers for every question,
 // file dialog and browser start the window makes.
@@ -49,6 +57,7 @@ protected:
         });
         SetProgramStarter([this](const QString& program, const QStringList& arguments) {
             m_started.push_back(QStringList{program} + arguments);
+            return m_bBrowserStarts;
         });
         SetProjectFileAnswerer([this](ProjectDialogKind kind, const std::string& strFolder, ProjectFileChoice& choice) {
             m_dialogs.push_back({kind, strFolder});
@@ -56,7 +65,7 @@ protected:
                 return false;
             choice = m_fileAnswers.front();
             m_fileAnswers.erase(m_fileAnswers.begin());
-            return true;
+            return !choice.strPath.empty();
         });
     }
 
@@ -90,6 +99,7 @@ protected:
         return false;
     }
 
+    // The next file dialogs, in turn: a file chosen, or cancelled (an empty path).
     void AnswerFileDialog(const fs::path& path)
     {
         m_fileAnswers.push_back({path.string(), path.filename().string()});
@@ -102,6 +112,7 @@ protected:
     std::vector<Message> m_messages;
     QMessageBox::StandardButton m_nextAnswer = QMessageBox::No;
     std::vector<QStringList> m_started;
+    bool m_bBrowserStarts = true;
     std::vector<std::pair<ProjectDialogKind, std::string>> m_dialogs;
     std::vector<ProjectFileChoice> m_fileAnswers;
 };

@@ -1,6 +1,7 @@
 // Whole captures started from the window against a local HTTP server: the grid, the
 // counters, the buttons, the end notice, Stop and the broken capture that it leaves.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +18,7 @@
 #include <thread>
 
 #include "AppFixture.h"
-#include "monthread.h"
+#include "Report.h"
 
 namespace {
 
@@ -85,6 +86,13 @@ protected:
         m_cv.wait(lock, [this] { return m_bSlowAsked; });
     }
 
+    // The report pages have their ends: the last page closed, the last link written.
+    bool ReportsComplete() const
+    {
+        return ReadFile(m_dest / "_StatLN.htm").ends_with(kReportFooter) &&
+               ReadFile(m_dest / "_StatUrl.htm").find("_StatLN.htm") != std::string::npos;
+    }
+
     int EndNotices() const
     {
         int n = 0;
@@ -123,6 +131,7 @@ TEST_F(CaptureThroughWindowTest, AFullCaptureFillsTheGridCountersAndReports)
     EXPECT_FALSE(dlg.m_actOpen->isEnabled());
     EXPECT_FALSE(dlg.m_actQuit->isEnabled());
     EXPECT_TRUE(dlg.m_timer1.isActive());
+    EXPECT_EQ(dlg.m_editElapsed->text(), "00:00:00");  // from the first second
     EXPECT_EQ(g_bModified, 1);
     EXPECT_EQ(ReadFile(m_appDir / "_url.txt"), Address("/site/index.htm").toStdString());
     EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), m_dest.string() + "\r\n" + (m_home / "Trawlex").string());
@@ -152,10 +161,10 @@ TEST_F(CaptureThroughWindowTest, AFullCaptureFillsTheGridCountersAndReports)
     }
     EXPECT_EQ(nRows, 3);
     EXPECT_EQ(dlg.m_grid->TextMatrix(nRows + 1, 1), "Terminated");
-    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "");  // reset at the start
-    // The last rows are on top now; the fixed header row stays in view above them.
+    // The last rows are on top now; the header row, all six titles, stays in view above them.
     EXPECT_TRUE(dlg.m_grid->horizontalHeader()->isVisibleTo(dlg.m_grid));
     EXPECT_EQ(dlg.m_grid->horizontalHeaderItem(0)->text(), "Server");
+    EXPECT_EQ(dlg.m_grid->horizontalHeaderItem(5)->text(), "URL");
 
     EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));
     EXPECT_TRUE(fs::exists(m_dest / "_StatHtml.htm"));
@@ -173,13 +182,14 @@ TEST_F(CaptureThroughWindowTest, StopLeavesTheMarkerAndTheNextStartAsks)
     WaitForSlowRequest();
     dlg.OnStopCapture();
     EXPECT_EQ(dlg.m_editStatus->text(), "Please wait ...");
-    EXPECT_EQ(g_bCapturing, 0);
-    EXPECT_FALSE(dlg.m_btnCapture->isEnabled());  // until the worker has ended
+    dlg.OnStopCapture();  // a second Stop frees nothing before the worker has ended
+    EXPECT_FALSE(dlg.m_btnCapture->isEnabled());
+    EXPECT_TRUE(dlg.m_btnStop->isEnabled());
     ReleaseSlow();
     ProcessUntil([&] { return EndNotices() == 1; });
     EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
     EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));
-    EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));  // the reports are complete all the same
+    EXPECT_TRUE(ReportsComplete());  // all the same
     EXPECT_EQ(m_nSiteRequests, 0);  // the second start address was passed over
 
     m_dlg.reset();
@@ -192,40 +202,99 @@ TEST_F(CaptureThroughWindowTest, StopLeavesTheMarkerAndTheNextStartAsks)
     EXPECT_FALSE(fs::exists(m_appDir / "_reprise.txt"));
 }
 
-TEST_F(CaptureThroughWindowTest, ANewCaptureWaitsForTheWorkerThatIsStillEnding)
+TEST_F(CaptureThroughWindowTest, ClosingDuringACaptureAsksThenStopsItAndCompletesTheReports)
 {
-    CVeskDlg& dlg = OpenWith(Address("/slow/index.htm"));
+    CVeskDlg& dlg = OpenWith(Address("/slow/index.htm") + "\n" + Address("/site/index.htm"));
+    dlg.show();
     dlg.OnImmediateCapture();
     WaitForSlowRequest();
-    dlg.OnStopCapture();
-    dlg.OnStopCapture();  // the second Stop frees the buttons before the worker has ended
-    EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
+    const QString question = "A capture is running. Stop it and quit?";
 
-    ReleaseSlow();
-    dlg.m_editUrls->setPlainText(Address("/site/index.htm"));
-    m_nextAnswer = QMessageBox::Yes;  // replace the stopped capture
-    dlg.OnImmediateCapture();
-    EXPECT_EQ(EndNotices(), 1);  // the first worker ended before anything of the second began
-    EXPECT_TRUE(Asked("Capture already exists, delete it ?"));
-    ProcessUntil([&] { return EndNotices() == 2; });
-    EXPECT_EQ(dlg.m_editFiles->text(), "3");
-    EXPECT_FALSE(fs::exists(m_appDir / "_reprise.txt"));
+    m_nextAnswer = QMessageBox::No;
+    dlg.close();
+    EXPECT_TRUE(Asked(question));
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.WorkerRunning());
+
+    // Yes to both questions; the project is not saved (No). The slow page is let go
+    // only once the window has asked, so the window waits for a capture in flight.
+    m_messages.clear();
+    SetMessageAnswerer([this, question](QMessageBox::Icon, const QString& caption, const QString& text,
+                                        QMessageBox::StandardButtons) {
+        m_messages.push_back({caption, text});
+        if (text == question)
+            ReleaseSlow();
+        return text == question ? QMessageBox::Yes : QMessageBox::No;
+    });
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.WorkerRunning());
+    EXPECT_TRUE(Asked("Save changes to the project?"));
+    EXPECT_TRUE(ReportsComplete());
+    EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));  // stopped: offered again at the next start
+    EXPECT_EQ(m_nSiteRequests, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(EndNotices(), 0);  // the window that went shows no end notice
 }
 
-TEST_F(CaptureThroughWindowTest, ClosingCutsARunningCaptureOffTheWindow)
+TEST_F(CaptureThroughWindowTest, ACaptureThatEndsWhileTheCloseQuestionIsOpenWaitsForTheAnswer)
 {
     CVeskDlg& dlg = OpenWith(Address("/slow/index.htm"));
     dlg.show();
     dlg.OnImmediateCapture();
     WaitForSlowRequest();
+    int nNoticesWhileAsked = -1;
+    SetMessageAnswerer([&](QMessageBox::Icon, const QString& caption, const QString& text,
+                           QMessageBox::StandardButtons) {
+        m_messages.push_back({caption, text});
+        if (text != "A capture is running. Stop it and quit?")
+            return QMessageBox::Ok;
+        // The capture ends while the question is open, and the window's loop goes on.
+        ReleaseSlow();
+        ProcessUntil([&] { return !dlg.WorkerRunning(); });
+        QElapsedTimer timer;
+        timer.start();
+        ProcessUntil([&] { return timer.elapsed() > 4 * CWindowView::kFlushIntervalMs; });
+        nNoticesWhileAsked = EndNotices();
+        return QMessageBox::No;
+    });
     dlg.close();
-    EXPECT_EQ(g_bCapturing, 0);
-    EXPECT_FALSE(dlg.isVisible());
-    ReleaseSlow();
-    std::unique_ptr<monthread> worker(dlg.ReleaseWorker());
-    worker->Wait();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(EndNotices(), 0);  // the ended worker reached no window
-    for (int nRow = 1; nRow < dlg.m_grid->rowCount(); ++nRow)
-        EXPECT_NE(dlg.m_grid->TextMatrix(nRow, 1), "Terminated");
+    EXPECT_EQ(nNoticesWhileAsked, 0);
+    EXPECT_TRUE(dlg.isVisible());
+    ProcessUntil([&] { return EndNotices() == 1; });  // after the answer
+    EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
+}
+
+TEST_F(CaptureThroughWindowTest, ACaptureThatSavesNothingSaysSo)
+{
+    CVeskDlg& dlg = OpenWith("127.0.0.1:1/index.htm");  // no server there
+    dlg.OnImmediateCapture();
+    ProcessUntil([&] { return dlg.m_btnCapture->isEnabled(); });
+    EXPECT_EQ(dlg.m_editFiles->text(), "0");
+    EXPECT_EQ(dlg.m_editStatus->text(), "Nothing was saved: the Statement column of the log says why.");
+    EXPECT_TRUE(Asked("End of capture: nothing was saved. The log shows why."));
+    EXPECT_EQ(EndNotices(), 0);
+}
+
+TEST_F(CaptureThroughWindowTest, TheDestinationIsTrimmedOnceForTheQuestionTheEmptyingAndTheCapture)
+{
+    // "dest " with a trailing blank and "dest" are two folders; the capture goes to "dest".
+    const fs::path blank = m_root / "dest ";
+    WriteFile(blank / "_StatHtml.htm", "other report");
+    WriteFile(blank / "keep.htm", "kept");
+    WriteFile(m_dest / "_StatHtml.htm", "old report");
+    WriteFile(m_dest / "old.htm", "old");
+    CVeskDlg& dlg = OpenWith(Address("/site/index.htm"));
+    dlg.m_comboPath->setEditText(QString::fromStdString(blank.string()));
+    m_nextAnswer = QMessageBox::Yes;
+    dlg.OnImmediateCapture();
+    EXPECT_TRUE(Asked("Capture already exists, delete it ?"));
+    EXPECT_EQ(dlg.m_comboPath->currentText().toStdString(), m_dest.string());
+    ProcessUntil([&] { return EndNotices() == 1; });
+    EXPECT_FALSE(fs::exists(m_dest / "old.htm"));
+    EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));
+    EXPECT_EQ(ReadFile(blank / "keep.htm"), "kept");
+    EXPECT_EQ(ReadFile(blank / "_StatHtml.htm"), "other report");
+    EXPECT_FALSE(fs::exists(blank / "_StatUrl.htm"));
+    EXPECT_EQ(ReadFile(m_appDir / "_path.txt").substr(0, m_dest.string().size() + 2), m_dest.string() + "\r\n");
 }

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "AppFixture.h"
@@ -85,20 +86,62 @@ TEST_F(VeskDlgCaptureTest, TheClockTimerAlternatesTheAnimationFrames)
     EXPECT_FALSE(dlg.m_editClock->text().isEmpty());
 }
 
-TEST_F(VeskDlgCaptureTest, ShortDestinationsAreRefused)
+// A capture that cannot start says why and touches nothing: no question, no emptying,
+// no folder, no working file, no worker; an older capture in the destination stays.
+TEST_F(VeskDlgCaptureTest, ACaptureThatCannotStartSaysWhyAndTouchesNothing)
 {
+    const fs::path old = m_root / "old";
+    WriteFile(old / "_StatHtml.htm", "report");
+    WriteFile(old / "site" / "index.htm", "page");
+    WriteFile(m_root / "file.txt", "a file");
+    const std::string file = (m_root / "file.txt").string();
+    const std::string fresh = (m_root / "fresh").string();
+    struct Case {
+        const char* urls;
+        std::string path;
+        const char* caption;
+        std::string text;
+    } cases[] = {
+        {"", old.string(), "Address error", "Type at least one address to capture."},
+        {" \n\t\n", old.string(), "Address error", "Type at least one address to capture."},
+        {"a.test/\nhttp://", old.string(), "Address error", "Line 2 is not a web address: http://"},
+        {"htp:/x", fresh, "Address error", "Line 1 is not a web address: htp:/x"},
+        {"\n\n http://[::1 ", fresh, "Address error", "Line 3 is not a web address: http://[::1"},
+        {"a.test/", "/ab", "Path error", "Length of path name is too short"},
+        {"a.test/", "    ", "Path error", "Length of path name is too short"},
+        {"a.test/", "  /a  ", "Path error", "Length of path name is too short"},
+        {"a.test/", "", "Path error", "Length of path name is too short"},
+        {"a.test/", file, "Path error", "Cannot capture into \"" + file + "\": it is a file, not a folder."},
+        {"a.test/", file + "/sub", "Path error",
+         "Cannot capture into \"" + file + "/sub\": it cannot be made: \"" + file + "\" is a file, not a folder."},
+    };
     CVeskDlg& dlg = Open();
-    for (const char* szPath : {"/ab", "    ", "  /a  ", ""}) {
+    m_nextAnswer = QMessageBox::Yes;  // a question about the old capture would be answered Yes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.urls) + " into \"" + c.path + "\"");
         m_messages.clear();
-        dlg.m_comboPath->setEditText(szPath);
+        dlg.m_editUrls->setPlainText(c.urls);
+        dlg.m_comboPath->setEditText(QString::fromStdString(c.path));
         dlg.OnImmediateCapture();
-        ASSERT_EQ(m_messages.size(), 1u) << '"' << szPath << '"';
-        EXPECT_EQ(m_messages[0].caption, "Path error");
-        EXPECT_EQ(m_messages[0].text, "Length of path name is too short");
-        EXPECT_EQ(g_bCapturing, 0);
+        dlg.OnDelayedCapture();
+        ASSERT_EQ(m_messages.size(), 2u);
+        for (const Message& message : m_messages) {
+            EXPECT_EQ(message.caption, c.caption);
+            EXPECT_EQ(message.text.toStdString(), c.text);
+        }
         EXPECT_FALSE(dlg.m_pThread);
+        EXPECT_FALSE(dlg.m_timer3.isActive());
         EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
+        EXPECT_FALSE(dlg.m_btnStop->isEnabled());
+        EXPECT_EQ(dlg.m_editStatus->text(), "");
     }
+    EXPECT_EQ(ReadFile(old / "_StatHtml.htm"), "report");
+    EXPECT_EQ(ReadFile(old / "site" / "index.htm"), "page");
+    EXPECT_FALSE(fs::exists(old / "bar.gif"));
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(ReadFile(m_root / "file.txt"), "a file");
+    EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
+    EXPECT_FALSE(fs::exists(m_appDir / "_path.txt"));
 }
 
 TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
@@ -107,6 +150,7 @@ TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
     WriteFile(dest / "_StatHtml.htm", "report");
     WriteFile(dest / "site" / "index.htm", "page");
     CVeskDlg& dlg = Open();
+    dlg.m_editUrls->setPlainText("a.test/");
     dlg.m_comboPath->setEditText(QString::fromStdString(dest.string()));
     m_nextAnswer = QMessageBox::No;
     dlg.OnImmediateCapture();
@@ -132,6 +176,7 @@ TEST_F(VeskDlgCaptureTest, StopWhileADelayedCaptureWaits)
     rec.TrigMinute = 5;
     WriteFile(m_appDir / "_param.txt", FormatParamRecord(rec));
     CVeskDlg& dlg = Open();
+    dlg.m_editUrls->setPlainText("a.test/");
     dlg.m_comboPath->setEditText(QString::fromStdString(dest.string()));
 
     dlg.OnDelayedCapture();
@@ -182,5 +227,19 @@ TEST_F(VeskDlgCaptureTest, NoToABrokenCaptureRemovesTheMarker)
     EXPECT_EQ(m_messages[0].text, "Restart broken capture ?");
     EXPECT_FALSE(fs::exists(m_appDir / "_reprise.txt"));
     EXPECT_TRUE(fs::exists(m_root / "dest" / "kept.htm"));
+    EXPECT_FALSE(dlg.m_pThread);
+}
+
+TEST_F(VeskDlgCaptureTest, YesToABrokenCaptureThatCannotStartEmptiesNothing)
+{
+    WriteFile(m_appDir / "_reprise.txt", "");
+    WriteFile(m_appDir / "_path.txt", (m_root / "dest").string());
+    WriteFile(m_root / "dest" / "kept.htm", "kept");  // no address in the box
+    m_nextAnswer = QMessageBox::Yes;
+    CVeskDlg& dlg = Open();
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages[1].text, "Type at least one address to capture.");
+    EXPECT_EQ(ReadFile(m_root / "dest" / "kept.htm"), "kept");
+    EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));  // asked again at the next start
     EXPECT_FALSE(dlg.m_pThread);
 }

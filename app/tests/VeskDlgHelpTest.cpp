@@ -28,6 +28,19 @@ TEST_F(VeskDlgHelpTest, PagesOpenWithXdgOpenAsOneArgument)
     EXPECT_EQ(g_szCaptureDir, "/tmp/dest with blank");
 }
 
+TEST_F(VeskDlgHelpTest, WhenNoBrowserStartsTheMessageNamesThePage)
+{
+    m_bBrowserStarts = false;
+    CVeskDlg& dlg = Open();
+    dlg.m_comboPath->setEditText(" /tmp/dest ");
+    dlg.OnResults();
+    dlg.OnHelpIndex();
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages[0].text,
+              "No browser could be started to show\n/tmp/dest/_StatUrl.htm\nOpen it in a browser yourself.");
+    EXPECT_TRUE(m_messages[1].text.contains(QString::fromStdString(g_szAppDir) + "/Q52_Support_us.htm"));
+}
+
 TEST_F(VeskDlgHelpTest, WithoutTheLinksFileTheMakersPagesOpenNothing)
 {
     CVeskDlg& dlg = Open();

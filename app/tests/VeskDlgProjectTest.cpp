@@ -1,5 +1,6 @@
 // Capture projects and the two working files of the window.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-const char* const kSettingsFiles[] = {"_param.txt", "Mots.txt", "Program.txt", "_mime.txt"};
+const char* const kSettingsFiles[] = {"_param.txt", "Mots.txt", "Program.txt", "_mime.txt", "_fetch.txt"};
 
 }  // namespace
 
@@ -37,8 +38,8 @@ TEST_F(VeskDlgProjectTest, SaveAsThenOpenRoundTrip)
     for (const auto& entry : fs::directory_iterator(data))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"Mots.txt", "Program.txt", "_mime.txt", "_param.txt", "_path.txt",
-                                               "_url.txt"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"Mots.txt", "Program.txt", "_fetch.txt", "_mime.txt", "_param.txt",
+                                               "_path.txt", "_url.txt"}));
     EXPECT_EQ(ReadFile(data / "_url.txt"), "http://a.test/\r\nb.test/");  // CR LF between lines
     EXPECT_EQ(ReadFile(data / "_param.txt"), "working _param.txt");
     EXPECT_EQ(g_szProjectName, "site.www");
@@ -48,15 +49,47 @@ TEST_F(VeskDlgProjectTest, SaveAsThenOpenRoundTrip)
     dlg.m_editUrls->setPlainText("other");
     dlg.m_comboPath->setEditText("/tmp/other");
     WriteFile(m_appDir / "_param.txt", "changed");
+    WriteFile(m_appDir / "_fetch.txt", "changed");
+    dlg.m_editFiles->setText("3");  // counters of a capture made meanwhile
+    dlg.m_editElapsed->setText("00:01:02");
     g_bModified = 0;
     AnswerFileDialog(m_appDir / "web" / "site.www");
     dlg.OnFileOpen();
     EXPECT_EQ(dlg.m_editUrls->toPlainText(), "http://a.test/\nb.test/");
     EXPECT_EQ(dlg.m_comboPath->currentText(), "/tmp/dest");
     EXPECT_EQ(ReadFile(m_appDir / "_param.txt"), "working _param.txt");
+    EXPECT_EQ(ReadFile(m_appDir / "_fetch.txt"), "working _fetch.txt");
     EXPECT_TRUE(dlg.m_btnResults->isEnabled());
-    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "");  // the header reset leaves column 5 empty
     EXPECT_EQ(dlg.m_grid->TextMatrix(0, 0), "Server");
+    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "URL");
+    EXPECT_EQ(dlg.m_editFiles->text(), "");
+    EXPECT_EQ(dlg.m_editElapsed->text(), "");
+}
+
+TEST_F(VeskDlgProjectTest, SaveAsAddsTheProjectExtensionToANameTypedWithoutOne)
+{
+    CVeskDlg& dlg = Open();
+    AnswerFileDialog(m_appDir / "web" / "site");
+    ASSERT_TRUE(dlg.OnFileSaveAs());
+    EXPECT_EQ(ReadFile(m_appDir / "web" / "site.www"), "site");
+    EXPECT_FALSE(fs::exists(m_appDir / "web" / "site"));
+    EXPECT_EQ(g_szProjectName, "site.www");
+    EXPECT_EQ(g_szProjectPath, (m_appDir / "web" / "site.www").string());
+
+    AnswerFileDialog(m_appDir / "web" / "a.b");  // a name with an extension stays as typed
+    ASSERT_TRUE(dlg.OnFileSaveAs());
+    EXPECT_EQ(ReadFile(m_appDir / "web" / "a.b"), "a");
+}
+
+TEST_F(VeskDlgProjectTest, AProjectSavedWithoutTheFetchSettingsLeavesTheWorkingOnes)
+{
+    WriteFile(m_appDir / "data" / "old" / "_param.txt", "old _param.txt");
+    WriteFile(m_appDir / "web" / "old.www", "old");
+    CVeskDlg& dlg = Open();
+    AnswerFileDialog(m_appDir / "web" / "old.www");
+    dlg.OnFileOpen();
+    EXPECT_EQ(ReadFile(m_appDir / "_param.txt"), "old _param.txt");
+    EXPECT_EQ(ReadFile(m_appDir / "_fetch.txt"), "working _fetch.txt");
 }
 
 TEST_F(VeskDlgProjectTest, TheNameIsTheFileNameCutAtItsFirstDot)
@@ -129,11 +162,16 @@ TEST_F(VeskDlgProjectTest, NewWithAnUnchangedProjectAsksNothingAndRestoresTheRef
     WriteFile(m_appDir / "_path.txt", "/tmp/a");
     const char* const refs[][2] = {
         {"_Refmime.txt", "_mime.txt"}, {"_RefMots.txt", "Mots.txt"}, {"_Program.txt", "Program.txt"},
-        {"_Refparam.txt", "_param.txt"}};
+        {"_Refparam.txt", "_param.txt"}, {"_Reffetch.txt", "_fetch.txt"}};
     for (const auto& ref : refs)
         WriteFile(m_appDir / ref[0], std::string("reference ") + ref[1]);
     CVeskDlg& dlg = Open();
+    dlg.m_editFiles->setText("3");  // counters of an earlier capture
+    dlg.m_editVolume->setText("1234");
     dlg.OnFileNew();
+    EXPECT_EQ(dlg.m_editFiles->text(), "");
+    EXPECT_EQ(dlg.m_editVolume->text(), "");
+    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "URL");  // all six headers
     EXPECT_TRUE(m_dialogs.empty());
     EXPECT_TRUE(m_messages.empty());
     for (const auto& ref : refs)
@@ -145,12 +183,68 @@ TEST_F(VeskDlgProjectTest, NewWithAnUnchangedProjectAsksNothingAndRestoresTheRef
     EXPECT_EQ(g_bModified, 0);
 }
 
-TEST_F(VeskDlgProjectTest, CancellingSaveAsClearsTheChangeFlag)
+TEST_F(VeskDlgProjectTest, CancellingSaveAsKeepsTheChangesUnsaved)
 {
     CVeskDlg& dlg = Open();
     g_bModified = 1;
-    dlg.OnFileSave();  // no project open: Save as, cancelled
+    EXPECT_FALSE(dlg.OnFileSave());  // no project open: Save as, cancelled
     EXPECT_EQ(m_dialogs.size(), 1u);
-    EXPECT_EQ(g_bModified, 0);
+    EXPECT_EQ(g_bModified, 1);
     EXPECT_TRUE(g_szProjectName.empty());
+}
+
+// New and Open replace the working files: with unsaved changes they ask first, and
+// Cancel (at the question or in the Save as dialog it leads to) leaves everything.
+TEST_F(VeskDlgProjectTest, NewAndOpenAskToSaveChangesAndCancelLeavesEverything)
+{
+    WriteFile(m_appDir / "_Refparam.txt", "reference");
+    WriteFile(m_appDir / "web" / "other.www", "other");
+    struct Case {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool bSaveAsAnswered;
+        bool bReplaced;
+    } cases[] = {
+        {"Cancel", QMessageBox::Cancel, false, false},
+        {"Yes, then Save as cancelled", QMessageBox::Yes, false, false},
+        {"Yes", QMessageBox::Yes, true, true},
+        {"No", QMessageBox::No, false, true},
+    };
+    for (bool bNew : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(bNew ? "New, " : "Open, ") + c.name);
+            fs::remove_all(m_appDir / "data" / "mine");
+            WriteFile(m_appDir / "data" / "other" / "_url.txt", "other addresses");
+            WriteFile(m_appDir / "_param.txt", "working");
+            g_szProjectName.clear();
+            g_szProjectPath.clear();
+            m_messages.clear();
+            m_dialogs.clear();
+            m_nextAnswer = c.answer;
+            if (c.answer == QMessageBox::Yes)
+                AnswerFileDialog(c.bSaveAsAnswered ? m_appDir / "web" / "mine.www" : fs::path());
+            if (!bNew)
+                AnswerFileDialog(m_appDir / "web" / "other.www");
+            CVeskDlg& dlg = Open();
+            dlg.m_editUrls->setPlainText("typed");
+            if (bNew)
+                dlg.OnFileNew();
+            else
+                dlg.OnFileOpen();
+            m_fileAnswers.clear();
+            ASSERT_FALSE(m_messages.empty());
+            EXPECT_EQ(m_messages[0].text, "Save changes to the project?");
+            EXPECT_EQ(fs::exists(m_appDir / "data" / "mine" / "_url.txt"), c.bSaveAsAnswered);
+            if (c.bReplaced) {
+                EXPECT_EQ(dlg.m_editUrls->toPlainText(), bNew ? "" : "other addresses");
+                EXPECT_EQ(ReadFile(m_appDir / "_param.txt"), bNew ? "reference" : "working");
+                EXPECT_EQ(g_bModified, 0);
+            } else {
+                EXPECT_EQ(dlg.m_editUrls->toPlainText(), "typed");
+                EXPECT_EQ(ReadFile(m_appDir / "_param.txt"), "working");
+                EXPECT_EQ(g_bModified, 1);
+                EXPECT_TRUE(g_szProjectName.empty());
+            }
+        }
+    }
 }

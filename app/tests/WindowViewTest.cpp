@@ -40,6 +40,8 @@ TEST_F(WindowViewTest, AFastWorkerReachesTheWindowLatestValueFirst)
     EXPECT_TRUE(view.HasEnded());
     EXPECT_EQ(dlg.m_grid->TextMatrix(5, 1), "after the clear");
     EXPECT_EQ(dlg.m_grid->TextMatrix(6, 1), "");  // written before the clear
+    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 0), "Server");  // the header row stays
+    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "URL");
     EXPECT_EQ(dlg.m_editFiles->text(), "10000");
     EXPECT_EQ(dlg.m_editVolume->text(), "1000000");
     EXPECT_FLOAT_EQ(dlg.m_progress->Value(), 0.1f);

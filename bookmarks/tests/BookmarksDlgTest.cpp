@@ -218,16 +218,37 @@ TEST_F(BookmarksDlgTest, OkWritesIntoTheFolderOfTheBoxAndRemembersIt)
     EXPECT_EQ(g_bookmarkAddress, "http://start.example/");
 }
 
-TEST_F(BookmarksDlgTest, AShortFolderIsAMissingPath)
+TEST_F(BookmarksDlgTest, WithoutAFolderOkKeepsTheDialogAndItsBookmarksUntilOneIsSet)
 {
     auto dlg = Open();
-    Edit(*dlg, "m_editFolder")->setText("");
+    Edit(*dlg, "m_editName")->setText("Fresh");
+    Edit(*dlg, "m_editAddress")->setText("fresh.example/");
+    Click(*dlg, "btnAdd");
+    Edit(*dlg, "m_editFolder")->setText("/a");
     Click(*dlg, "btnOK");
     ASSERT_EQ(m_messages.Messages().size(), 1u);
-    EXPECT_EQ(m_messages.Messages()[0].text, "Missing path");
+    EXPECT_EQ(m_messages.Messages()[0].text, "Missing path: choose the folder of the bookmarks.");
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(Names(*dlg).size(), 7u);  // nothing dropped
+    EXPECT_EQ(m_app.Read("_Signet.txt"), m_strMarks);
+    EXPECT_EQ(g_bookmarkAddress, "untouched");
+
+    Edit(*dlg, "m_editFolder")->setText(QString::fromStdString(m_app.PathOf("chosen")));
+    Click(*dlg, "btnOK");
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(m_app.Read("_Signet.txt"), "");
-    EXPECT_FALSE(m_app.Exists("marks/a.url"));
+    EXPECT_EQ(m_app.Read("chosen/Fresh.url"), Shortcut("http://fresh.example/"));
+    EXPECT_EQ(m_app.Read("_Signet.txt"), m_app.PathOf("chosen"));
+}
+
+TEST_F(BookmarksDlgTest, WithoutAFolderOrBookmarksOkHandsBackTheAddress)
+{
+    fs::remove_all(m_app.PathOf("marks"));
+    fs::remove(m_app.PathOf("_Signet.txt"));
+    auto dlg = Open();
+    ASSERT_EQ(Names(*dlg).size(), 0u);
+    Click(*dlg, "btnOK");
+    EXPECT_TRUE(m_messages.Messages().empty());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
     EXPECT_EQ(g_bookmarkAddress, "http://start.example/");
 }
 
@@ -257,8 +278,11 @@ TEST_F(BookmarksDlgTest, BrowseFillsTheFolderBoxWithoutReloading)
     CPathDlg* pathDlg = dlg->findChild<CPathDlg*>();
     ASSERT_NE(pathDlg, nullptr);
     EXPECT_TRUE(pathDlg->isModal());
-    pathDlg->findChild<QPushButton*>("m_btnOK")->click();  // the chooser opens on "/"
-    EXPECT_EQ(Edit(*dlg, "m_editFolder")->text(), "/");
+    // The chooser opens on the folder of the box; its parent is chosen.
+    auto* folders = pathDlg->findChild<QListWidget*>("m_listFolders");
+    folders->setCurrentItem(folders->findItems("..", Qt::MatchExactly).front());
+    pathDlg->findChild<QPushButton*>("m_btnOK")->click();
+    EXPECT_EQ(Edit(*dlg, "m_editFolder")->text().toStdString(), m_app.Path());
     EXPECT_EQ(Names(*dlg).size(), 6u);
 }
 

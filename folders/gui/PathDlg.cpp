@@ -54,11 +54,35 @@ bool CanEnter(const std::string& folder)
     return fs::is_directory(folder, ec) && ::access(folder.c_str(), X_OK) == 0;
 }
 
+// The folder itself when it can be entered, else the nearest one above it that can.
+std::string NearestFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::string nearest = JoinFolder(fs::absolute(folder, ec).string(), ".");
+    while (!CanEnter(nearest) && nearest != "/")
+        nearest = JoinFolder(nearest, "..");
+    return nearest;
+}
+
+// The mounted root that holds the folder: the longest root it lies below.
+std::string RootOf(const std::string& folder, const std::vector<std::string>& roots)
+{
+    std::string best = "/";
+    for (const std::string& root : roots) {
+        const bool bBelow =
+            folder == root || (folder.starts_with(root) && (root.back() == '/' || folder[root.size()] == '/'));
+        if (bBelow && root.size() > best.size())
+            best = root;
+    }
+    return best;
+}
+
 }  // namespace
 
-CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent)
+CPathDlg::CPathDlg(QWidget* parent, const std::string& strStart) : QDialog(parent)
 {
     CDialogUnits::Frame(this, QStringLiteral("Path"), 186, 119);
+    CDialogUnits::LetGrow(this);
 
     auto button = [this](const char* name, const char* text, int y) {
         return CDialogUnits::Named(new QPushButton(QString::fromLatin1(text), this), name, 129, y, 50, 11);
@@ -76,21 +100,38 @@ CPathDlg::CPathDlg(QWidget* parent) : QDialog(parent)
     m_editPath->setReadOnly(true);
     m_editPath->setFocusPolicy(Qt::NoFocus);
 
-    // The dialog opens on the root, with the root selected in the drive list.
+    // A larger dialog gives its room to the folder list; it opens large enough to show a
+    // dozen folders at a time.
+    m_anchors.Add(m_listFolders, {0, 0, 1, 1});
+    m_anchors.Add(m_comboDrives, {0, 1, 1, 1});
+    m_anchors.Add(m_editPath, {0, 0, 1, 0});
+    for (QPushButton* each : {m_btnOK, m_btnCancel, m_btnNewPath})
+        m_anchors.Add(each, {1, 0, 1, 0});
+    const CDialogUnits units(font());
+    resize(units.X(186 + 64), units.Y(119 + 96));
+
+    const std::string start = strStart.empty() ? std::string("/") : strStart;
+    m_strCurrentDir = NearestFolder(start);
     FillFolderList(m_strCurrentDir);
-    for (const std::string& root : MountRoots())
+    const std::vector<std::string> roots = MountRoots();
+    for (const std::string& root : roots)
         m_comboDrives->addItem(QString::fromStdString(root));
-    m_comboDrives->setCurrentText(QStringLiteral("/"));
-    m_editPath->setText(QString::fromStdString(m_strCurrentDir));
+    m_comboDrives->setCurrentText(QString::fromStdString(RootOf(m_strCurrentDir, roots)));
+    m_editPath->setText(QString::fromStdString(start));
 
     connect(m_btnOK, &QPushButton::clicked, this, &CPathDlg::accept);
     connect(m_btnCancel, &QPushButton::clicked, this, &CPathDlg::reject);
     connect(m_btnNewPath, &QPushButton::clicked, this, &CPathDlg::NewPath);
     connect(m_comboDrives, &QComboBox::currentIndexChanged, this, &CPathDlg::ShowDrive);
-    // A single click already enters the folder. Queued: the list is refilled once the
-    // click that selected the entry is over.
-    connect(m_listFolders, &QListWidget::itemSelectionChanged, this, &CPathDlg::EnterFolder, Qt::QueuedConnection);
+    connect(m_listFolders, &QListWidget::itemSelectionChanged, this, &CPathDlg::ShowSelected);
+    // Queued: the list is refilled once the double click that chose the entry is over.
     connect(m_listFolders, &QListWidget::itemDoubleClicked, this, &CPathDlg::EnterFolder, Qt::QueuedConnection);
+}
+
+void CPathDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_anchors.Apply(size() - minimumSize());
 }
 
 void CPathDlg::FillFolderList(const std::string& folder)
@@ -121,6 +162,15 @@ void CPathDlg::ShowDrive()
     // A root that cannot be entered is shown, but the dialog stays in its folder.
     if (CanEnter(root))
         m_strCurrentDir = root;
+}
+
+// The selected folder is the one OK hands back.
+void CPathDlg::ShowSelected()
+{
+    const QList<QListWidgetItem*> selected = m_listFolders->selectedItems();
+    if (!selected.isEmpty())
+        m_editPath->setText(
+            QString::fromStdString(JoinFolder(m_strCurrentDir, selected.front()->text().toStdString())));
 }
 
 void CPathDlg::EnterFolder()

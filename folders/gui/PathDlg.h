@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "Anchors.h"
+
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -12,19 +14,27 @@ class QPushButton;
 // it. It keeps its value between runs.
 extern std::string g_pathResult;
 
-// Picks a folder by walking the mounted file systems and their folders. It only
-// composes a path: nothing is created, and the process's current directory is left
-// alone (the capture thread works relative to it); the dialog keeps its own.
+// Picks a folder by walking the mounted file systems and their folders: a click (or a
+// typed letter) selects a folder, a double click enters it. It only composes a path:
+// nothing is created, and the process's current directory is left alone (the capture
+// thread works relative to it); the dialog keeps its own.
 class CPathDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CPathDlg(QWidget* parent = nullptr);
+    // Opens on strStart ("/" when empty), listing it, or the nearest folder above it
+    // when it does not exist yet; the path box shows strStart as given, so that OK alone
+    // hands it back.
+    explicit CPathDlg(QWidget* parent = nullptr, const std::string& strStart = {});
 
     void accept() override;
     void reject() override;  // Cancel, Escape and the close box
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void ShowDrive();
+    void ShowSelected();
     void EnterFolder();
     void NewPath();
     void FillFolderList(const std::string& folder);
@@ -38,4 +48,5 @@ private:
 
     // The folder being shown, as the current directory would be for the dialog.
     std::string m_strCurrentDir = "/";
+    CAnchors m_anchors;
 };

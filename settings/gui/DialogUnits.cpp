@@ -45,3 +45,9 @@ void CDialogUnits::Frame(QWidget* dialog, const QString& title, int width, int h
     const CDialogUnits units(dialog->font());
     dialog->setFixedSize(units.X(width), units.Y(height));
 }
+
+void CDialogUnits::LetGrow(QWidget* dialog)
+{
+    dialog->setMinimumSize(dialog->size());
+    dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}

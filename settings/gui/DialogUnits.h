@@ -22,6 +22,8 @@ public:
 
     // Gives a dialog the program's font, its title and its fixed size in dialog units.
     static void Frame(QWidget* dialog, const QString& title, int width, int height);
+    // Lets a framed dialog grow: its designed size becomes its smallest.
+    static void LetGrow(QWidget* dialog);
 
     // Names the control after the member that holds it (tests find it by that name)
     // and gives it its place.

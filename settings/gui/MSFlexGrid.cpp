@@ -1,23 +1,24 @@
 #include "MSFlexGrid.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 
 CMSFlexGrid::CMSFlexGrid(int nRows, int nCols, QWidget* parent) : QTableWidget(nRows, nCols, parent)
 {
-    horizontalHeader()->hide();
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setWordWrap(false);
-    // Row 0 is fixed: once it has scrolled out of view, the header shows its texts.
+    // Tab enters the grid once and leaves it with the next Tab.
+    setTabKeyNavigation(false);
+    // Row 0 is the fixed header row: its texts show in the header, which stays in view
+    // and whose column edges the user can drag.
     setHorizontalHeaderLabels(QStringList(nCols, QString()));
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setSectionsClickable(false);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int nFirstRow) { horizontalHeader()->setVisible(nFirstRow > 0); });
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    setRowHidden(0, true);
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int) {
         m_nRowSel = row;
         emit Click();
@@ -53,7 +54,7 @@ void CMSFlexGrid::SetTextMatrix(int nRow, int nCol, const QString& text)
     QTableWidgetItem* cell = item(nRow, nCol);
     if (!cell) {
         cell = new QTableWidgetItem;
-        if (nRow == 0 || nCol == 0) {  // the fixed header row and column
+        if (nCol == 0) {  // the fixed column
             cell->setBackground(palette().button());
             cell->setForeground(palette().buttonText());
         }

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include <QApplication>
+
 namespace {
 MessageAnswerer& Answerer()
 {
@@ -13,7 +15,8 @@ QMessageBox::StandardButton ShowMessage(QMessageBox::Icon icon, const QString& c
 {
     if (Answerer())
         return Answerer()(icon, caption, text, buttons);
-    QMessageBox box(icon, caption, text, buttons);
+    // Over the window the user is working in, not in the middle of the screen.
+    QMessageBox box(icon, caption, text, buttons, QApplication::activeWindow());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

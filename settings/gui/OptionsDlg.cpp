@@ -11,10 +11,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QTime>
 
 #include <cstdlib>
 
 #include "DialogUnits.h"
+#include "FetchSettings.h"
 #include "MSFlexGrid.h"
 #include "MessageBox.h"
 #include "ParamStore.h"
@@ -158,7 +161,7 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 
 COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
 {
-    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 244);
+    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 284);
     // A caption, but neither system menu nor close box: Quit and Escape close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -190,11 +193,18 @@ void COptionsDlg::CreateControls()
     group("Filter on file", 173, 0, 222, 103);
     group("Delayed capture", 173, 111, 148, 76);
     group("Programm your forms URL?fieldName1=whatever&&fieldName2=whatever2&&fieldNameN=whateverN", 7, 197, 315, 40);
+    group("Fetching", 7, 242, 393, 36);
     label("Token :", 15, 32, 48, 41);
     label("Maximum levels :", 23, 121, 72, 8);
     label("Maximum files :", 24, 135, 66, 8);
-    label("Max connection time (in mn) :", 24, 148, 67, 19);
+    label("Maximum minutes :", 24, 151, 80, 8);
     label("Max size of a file :", 23, 166, 67, 17);
+    label("Mime", 193, 77, 44, 8);
+    label("Type", 239, 77, 44, 8);
+    label("Extensions", 285, 77, 44, 8);
+    label("State", 331, 77, 58, 8);
+    label("Connections :", 15, 258, 52, 8);
+    label("Delay between requests (ms) :", 110, 258, 112, 8);
     label("Day :", 179, 125, 79, 8);
     label("Hour :", 179, 145, 86, 8);
     label("Minutes :", 179, 166, 90, 8);
@@ -244,6 +254,17 @@ void COptionsDlg::CreateControls()
 
     m_editForms = control(new CLimitedTextEdit(kMaxTextChars, this), "m_editForms", 13, 207, 303, 24);
     m_editForms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    m_spinConnections = control(new QSpinBox(this), "m_spinConnections", 68, 256, 30, 12);
+    m_spinConnections->setRange(1, CFetchSettings::kMaxConnections);
+    m_spinDelay = control(new QSpinBox(this), "m_spinDelay", 222, 256, 44, 12);
+    m_spinDelay->setRange(0, CFetchSettings::kMaxDelayMs);
+    m_checkRobots = control(new QCheckBox(QStringLiteral("Obey robots.txt"), this), "m_checkRobots", 290, 255, 90, 14);
+
+    // Whether the last Save wrote every file, said beside the button.
+    m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40);
+    m_labelSaved->setWordWrap(true);
+    m_labelSaved->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void COptionsDlg::LoadSettings()
@@ -272,6 +293,11 @@ void COptionsDlg::LoadSettings()
     m_editTokens->setPlainText(FromFileText(tokens));
     m_editForms->setPlainText(FromFileText(forms));
     g_strProgramList = Trim(forms);
+
+    const CFetchSettings fetch = ReadFetchSettings(g_szAppDir);
+    m_spinConnections->setValue(fetch.nConnections);
+    m_spinDelay->setValue(fetch.nDelayMs);
+    m_checkRobots->setChecked(fetch.bObeyRobots);
 }
 
 void COptionsDlg::LoadFileTypes()
@@ -357,6 +383,7 @@ void COptionsDlg::OnAdd()
     }
     WriteTypeRow(g_nNextTypeRow, m_editMime->text(), m_editType->text(), m_editExt->text(),
                  m_comboState->currentText());
+    m_gridTypes->scrollTo(m_gridTypes->model()->index(g_nNextTypeRow, 1));
     ++g_nNextTypeRow;
 }
 
@@ -388,7 +415,9 @@ void COptionsDlg::OnSave()
     g_optParams.MaxFileSize = LeadingNumber(m_editMaxSize->text());
 
     CParamStore store;
-    store.WriteParams(g_optParams);
+    QStringList failed;
+    if (!store.WriteParams(g_optParams))
+        failed << QStringLiteral("_param.txt");
 
     std::string types;
     for (int nRow = 1; nRow < m_gridTypes->Rows(); ++nRow) {
@@ -398,10 +427,21 @@ void COptionsDlg::OnSave()
             {FitField(m_gridTypes->TextMatrix(nRow, 1), 50), FitField(m_gridTypes->TextMatrix(nRow, 2), 20),
              FitField(m_gridTypes->TextMatrix(nRow, 3), 10), FitField(m_gridTypes->TextMatrix(nRow, 4), 20)});
     }
-    store.WriteFileTypes(types);
+    if (!store.WriteFileTypes(types))
+        failed << QStringLiteral("_mime.txt");
 
     const std::string forms = ToFileText(m_editForms->toPlainText());
-    store.WriteTokens(ToFileText(m_editTokens->toPlainText()));
-    store.WriteForms(forms);
+    if (!store.WriteTokens(ToFileText(m_editTokens->toPlainText())))
+        failed << QStringLiteral("Mots.txt");
+    if (!store.WriteForms(forms))
+        failed << QStringLiteral("Program.txt");
     g_strProgramList = Trim(forms);
+
+    const CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
+    if (!WriteFetchSettings(g_szAppDir, fetch))
+        failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
+
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    m_labelSaved->setText(failed.isEmpty() ? QStringLiteral("Settings saved at %1.").arg(time)
+                                           : QStringLiteral("Not saved at %1: %2").arg(time, failed.join(", ")));
 }

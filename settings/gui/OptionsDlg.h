@@ -5,8 +5,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QSpinBox;
 class CMSFlexGrid;
 
 // The eight settings values as the options dialog last read or saved them. The limits
@@ -19,9 +21,10 @@ extern int g_nNextTypeRow;
 // an earlier opening.
 extern int g_nSelTypeRow;
 
-// The options dialog: edits the four settings files of the application folder. It
-// reads them when it is constructed and writes all four on Save, which leaves it open;
-// Quit, Escape and Enter close it without writing.
+// The options dialog: edits the settings files of the application folder (the four of
+// the limits, filters and trigger, and "_fetch.txt" of how a capture fetches). It reads
+// them when it is constructed and writes them all on Save, which leaves it open and
+// says in it whether they were saved; Quit, Escape and Enter close it without writing.
 class COptionsDlg : public QDialog {
     Q_OBJECT
 public:
@@ -61,6 +64,10 @@ private:
     QLineEdit* m_editHour = nullptr;
     QLineEdit* m_editMinute = nullptr;
     QPlainTextEdit* m_editForms = nullptr;
+    QSpinBox* m_spinConnections = nullptr;
+    QSpinBox* m_spinDelay = nullptr;
+    QCheckBox* m_checkRobots = nullptr;
+    QLabel* m_labelSaved = nullptr;
 
     // "_mime.txt" held more records than the grid has rows: said once the dialog shows.
     int m_nDroppedTypes = 0;

@@ -47,20 +47,35 @@ protected:
             names.append(Folders()->item(i)->text());
         return names;
     }
-    // A click on a folder of the list (which enters it).
-    void Select(const std::string& name)
+    // Where a folder of the list is shown.
+    QPoint Place(const std::string& name)
     {
         QList<QListWidgetItem*> items = Folders()->findItems(QString::fromStdString(name), Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << name;
+        EXPECT_EQ(items.size(), 1) << name;
+        if (items.isEmpty())
+            return {};
         Folders()->scrollToItem(items.front());
-        QTest::mouseClick(Folders()->viewport(), Qt::LeftButton, {}, Folders()->visualItemRect(items.front()).center());
+        return Folders()->visualItemRect(items.front()).center();
+    }
+    // A click on a folder of the list: selects it.
+    void Select(const std::string& name)
+    {
+        QTest::mouseClick(Folders()->viewport(), Qt::LeftButton, {}, Place(name));
         QCoreApplication::processEvents();
     }
-    // From "/" down to the folder, one click per level.
+    // A double click on a folder of the list: enters it.
+    void Enter(const std::string& name)
+    {
+        const QPoint place = Place(name);
+        QTest::mouseClick(Folders()->viewport(), Qt::LeftButton, {}, place);
+        QTest::mouseDClick(Folders()->viewport(), Qt::LeftButton, {}, place);
+        QCoreApplication::processEvents();
+    }
+    // From "/" down to the folder, one double click per level.
     void WalkTo(const std::string& folder)
     {
         for (const fs::path& part : fs::path(folder).relative_path())
-            Select(part.string());
+            Enter(part.string());
         ASSERT_EQ(PathBox().toStdString(), folder);
     }
     void NewPath(const QString& name, bool bOK = true)
@@ -104,17 +119,17 @@ TEST_F(PathDlgTest, EnteringFoldersMovesThePathBoxAndListsOnlyVisibleFolders)
 {
     WalkTo(m_strTop + "/A");
     EXPECT_EQ(FolderNames(), QStringList({".", "..", "B", "Zeta"}));
-    Select("B");
+    Enter("B");
     EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A/B");
     EXPECT_EQ(FolderNames(), QStringList({".", ".."}));
-    Select("..");
+    Enter("..");
     EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A");
-    Select(".");
+    Enter(".");
     EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A");
 
     // A folder that went away meanwhile cannot be entered: the dialog stays where it was.
     fs::remove(m_strTop + "/A/Zeta");
-    Select("Zeta");
+    Enter("Zeta");
     EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A");
     EXPECT_EQ(FolderNames(), QStringList({".", "..", "B"}));
 }
@@ -124,9 +139,9 @@ TEST_F(PathDlgTest, TheParentOfTheRootIsTheRoot)
     WalkTo(m_strTop);
     const fs::path top(m_strTop);
     for (auto part = std::next(top.begin()); part != top.end(); ++part)
-        Select("..");
+        Enter("..");
     EXPECT_EQ(PathBox(), "/");
-    Select("..");
+    Enter("..");
     EXPECT_EQ(PathBox(), "/");
     EXPECT_TRUE(FolderNames().contains("tmp") || FolderNames().contains("usr"));
 }
@@ -141,8 +156,53 @@ TEST_F(PathDlgTest, ChoosingADriveShowsItsRoot)
     drives->setCurrentIndex(nOther);
     const std::string root = drives->currentText().toStdString();
     EXPECT_EQ(PathBox().toStdString(), root);
-    Select(".");
+    Enter(".");
     EXPECT_EQ(PathBox().toStdString(), root);
+}
+
+TEST_F(PathDlgTest, AClickOrALetterSelectsAFolderWithoutEnteringIt)
+{
+    WalkTo(m_strTop + "/A");
+    Select("B");
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A/B");  // what OK hands back
+    EXPECT_EQ(FolderNames(), QStringList({".", "..", "B", "Zeta"}));
+    QTest::keyClick(Folders(), Qt::Key_Z);
+    EXPECT_EQ(PathBox().toStdString(), m_strTop + "/A/Zeta");
+    EXPECT_EQ(FolderNames(), QStringList({".", "..", "B", "Zeta"}));
+    Select("..");
+    EXPECT_EQ(PathBox().toStdString(), m_strTop);
+    m_dlg.findChild<QPushButton*>("m_btnOK")->click();
+    EXPECT_EQ(g_pathResult, m_strTop);
+}
+
+TEST_F(PathDlgTest, OpensOnTheFolderItIsGivenOrOnTheNearestOneAbove)
+{
+    for (const std::string& start : {m_strTop + "/A", m_strTop + "/A/new/deeper"}) {
+        SCOPED_TRACE(start);
+        CPathDlg dlg(nullptr, start);
+        dlg.show();
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("m_editPath")->text().toStdString(), start);
+        QStringList names;
+        auto* list = dlg.findChild<QListWidget*>("m_listFolders");
+        for (int i = 0; i < list->count(); ++i)
+            names.append(list->item(i)->text());
+        EXPECT_EQ(names, QStringList({".", "..", "B", "Zeta"}));
+        dlg.findChild<QPushButton*>("m_btnOK")->click();
+        EXPECT_EQ(g_pathResult, start);  // OK alone keeps it, though it does not exist yet
+    }
+    EXPECT_FALSE(fs::exists(m_strTop + "/A/new"));
+}
+
+TEST_F(PathDlgTest, TheListShowsAtLeastTenFoldersAndGrowsWithTheDialog)
+{
+    QListWidget* list = Folders();
+    const int nRow = list->sizeHintForRow(0);
+    ASSERT_GT(nRow, 0);
+    EXPECT_GE(list->viewport()->height() / nRow, 10);
+    const QSize before = list->size();
+    m_dlg.resize(m_dlg.size() + QSize(100, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->size(), before + QSize(100, 200));
 }
 
 TEST_F(PathDlgTest, NewPathComposesWithOneSlashAndCreatesNothing)

@@ -3,15 +3,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "FetchSettings.h"
 #include "MSFlexGrid.h"
 #include "MessageRecorder.h"
 #include "ParamStore.h"
@@ -126,8 +130,61 @@ TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
     EXPECT_EQ(m_app.Read("_mime.txt"), "");
     EXPECT_EQ(m_app.Read("Mots.txt"), "");
     EXPECT_EQ(m_app.Read("Program.txt"), "");
+    EXPECT_EQ(m_app.Read("_fetch.txt"), "connections=4\r\ndelay=0\r\nrobots=1\r\n");
     EXPECT_EQ(g_bModified, 1);
+    EXPECT_TRUE(Find<QLabel>(*dlg, "m_labelSaved")->text().startsWith("Settings saved at "));
     EXPECT_TRUE(m_messages.Messages().empty());
+}
+
+TEST_F(OptionsDlgTest, FetchSettingsAreShownAndSavedWithinTheirRanges)
+{
+    m_app.Write("_fetch.txt", "connections=9\r\ndelay=250\r\nrobots=0\r\n");
+    auto dlg = Open();
+    auto* connections = Find<QSpinBox>(*dlg, "m_spinConnections");
+    auto* delay = Find<QSpinBox>(*dlg, "m_spinDelay");
+    auto* robots = Find<QCheckBox>(*dlg, "m_checkRobots");
+    EXPECT_EQ(connections->value(), 9);
+    EXPECT_EQ(delay->value(), 250);
+    EXPECT_FALSE(robots->isChecked());
+
+    connections->setValue(40);  // beyond the range: its top
+    delay->setValue(-5);
+    robots->setChecked(true);
+    Click(*dlg, "btnSave");
+    EXPECT_EQ(ReadFetchSettings(m_app.Path()), (CFetchSettings{16, 0, true}));
+
+    connections->clear();
+    QTest::keyClicks(connections, "12");
+    delay->clear();
+    QTest::keyClicks(delay, "60000");
+    Click(*dlg, "btnSave");
+    EXPECT_EQ(ReadFetchSettings(m_app.Path()), (CFetchSettings{12, 60000, true}));
+}
+
+TEST_F(OptionsDlgTest, ASaveThatCannotWriteSaysWhichFiles)
+{
+    auto dlg = Open();
+    std::filesystem::create_directory(m_app.PathOf("_fetch.txt"));  // a folder where the file goes
+    Click(*dlg, "btnSave");
+    const QString said = Find<QLabel>(*dlg, "m_labelSaved")->text();
+    EXPECT_TRUE(said.startsWith("Not saved at ")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(": _fetch.txt")) << said.toStdString();
+}
+
+TEST_F(OptionsDlgTest, TheAddRowFieldsAreLabelledAndTheMinutesLabelIsOneLine)
+{
+    auto dlg = Open();
+    QStringList labels;
+    QLabel* minutes = nullptr;
+    for (QLabel* label : dlg->findChildren<QLabel*>()) {
+        labels << label->text();
+        if (label->text() == "Maximum minutes :")
+            minutes = label;
+    }
+    for (const char* text : {"Mime", "Type", "Extensions", "State", "Connections :", "Delay between requests (ms) :"})
+        EXPECT_TRUE(labels.contains(text)) << text;
+    ASSERT_NE(minutes, nullptr);
+    EXPECT_LE(minutes->heightForWidth(minutes->width()), minutes->fontMetrics().height() + 1);
 }
 
 TEST_F(OptionsDlgTest, ShowsTheSavedValuesAndKeepsTriggerValuesWhenTheFileIsMissing)
@@ -247,6 +304,16 @@ TEST_F(OptionsDlgTest, AddFillsTheNextRowOnlyWithAMime)
     EXPECT_EQ(m_app.Read("_mime.txt"), Records(3) + TypeRecord("image/gif", "Image", "gif", "No capture"));
 }
 
+TEST_F(OptionsDlgTest, ARowJustAddedIsScrolledIntoView)
+{
+    m_app.Write("_mime.txt", Records(30));
+    auto dlg = Open();
+    FillTypeBoxes(*dlg, "image/gif", "Image", "gif", "Capture");
+    Click(*dlg, "btnAdd");
+    CMSFlexGrid* grid = Find<CMSFlexGrid>(*dlg, "m_gridTypes");
+    EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->model()->index(31, 1))));
+}
+
 TEST_F(OptionsDlgTest, AFieldOfWideCharactersIsCutToItsWidthInTheFile)
 {
     auto dlg = Open();
@@ -292,7 +359,11 @@ TEST_F(OptionsDlgTest, ModifyActsOnTheRowOfTheLastClickEvenAtAnEarlierOpening)
         EXPECT_EQ(Cell(*dlg, 1, 1), "first");
         EXPECT_EQ(Cell(*dlg, 1, 2), "");  // empty texts are written too
         ClickRow(*dlg, 5);
-        ClickRow(*dlg, 0);  // the header row selects nothing
+        // The header row selects nothing.
+        CMSFlexGrid* grid = Find<CMSFlexGrid>(*dlg, "m_gridTypes");
+        QHeaderView* header = grid->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
         EXPECT_EQ(g_nSelTypeRow, 5);
         dlg->reject();
     }
