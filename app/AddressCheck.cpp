@@ -4,7 +4,7 @@
 #include <cctype>
 #include <string>
 
-#include "HttpClient.h"
+#include "Address.h"
 #include "ParamRecord.h"
 #include "StartAddress.h"
 
@@ -39,5 +39,5 @@ AddressLine CheckAddressLine(std::string_view line)
     const bool bScheme = StartsWithNoCase(typed, "http://") || StartsWithNoCase(typed, "https://");
     if (!bScheme && !ColonsArePorts(typed))
         return AddressLine::Bad;
-    return CHttpClient().Parse(address) ? AddressLine::Web : AddressLine::Bad;
+    return CAddress::Parse(address) ? AddressLine::Web : AddressLine::Bad;
 }

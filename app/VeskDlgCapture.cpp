@@ -234,8 +234,19 @@ void CVeskDlg::ShowIdlePicture()
 
 void CVeskDlg::EndOfCapture()
 {
-    // A capture that saved nothing (a server down, every address refused) says so.
-    if (m_editFiles->text().toLongLong() == 0) {
+    // The worker's last call: its outcome is complete.
+    const CCaptureOutcome* pOutcome = m_pThread ? &m_pThread->Outcome() : nullptr;
+    if (pOutcome && !pOutcome->strFatal.empty()) {
+        QString reason = QString::fromStdString(pOutcome->strFatal);
+        reason[0] = reason[0].toUpper();
+        const QString text = QString("%1: %2 files could not be saved. The capture stopped; the report pages say "
+                                     "they are incomplete.")
+                                 .arg(reason)
+                                 .arg(pOutcome->nFatalFiles);
+        m_editStatus->setText(text);
+        ShowMessage(QMessageBox::Critical, "Trawlex", text);
+    } else if (m_editFiles->text().toLongLong() == 0) {
+        // A capture that saved nothing (a server down, every address refused) says so.
         m_editStatus->setText("Nothing was saved: the Statement column of the log says why.");
         ShowMessage(QMessageBox::Warning, "Trawlex", "End of capture: nothing was saved. The log shows why.");
     } else {

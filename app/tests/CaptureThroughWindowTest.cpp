@@ -23,6 +23,7 @@
 namespace {
 
 constexpr const char* kEndNotice = "End of capture , click results";
+constexpr const char* kNothingSavedNotice = "End of capture: nothing was saved. The log shows why.";
 
 const char* const kIndex =
     "<html><body><a href=\"page2.htm\">next</a> <img src=\"pic.gif\"></body></html>";
@@ -97,7 +98,7 @@ protected:
     {
         int n = 0;
         for (const Message& message : m_messages)
-            n += message.text == kEndNotice;
+            n += message.text == kEndNotice || message.text == kNothingSavedNotice;
         return n;
     }
 
@@ -273,7 +274,7 @@ TEST_F(CaptureThroughWindowTest, ACaptureThatSavesNothingSaysSo)
     EXPECT_EQ(dlg.m_editFiles->text(), "0");
     EXPECT_EQ(dlg.m_editStatus->text(), "Nothing was saved: the Statement column of the log says why.");
     EXPECT_TRUE(Asked("End of capture: nothing was saved. The log shows why."));
-    EXPECT_EQ(EndNotices(), 0);
+    EXPECT_FALSE(Asked(kEndNotice));
 }
 
 TEST_F(CaptureThroughWindowTest, TheDestinationIsTrimmedOnceForTheQuestionTheEmptyingAndTheCapture)
