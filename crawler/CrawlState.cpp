@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "CaptureRecords.h"
+#include "FileWriter.h"
 #include "Frontier.h"
 #include "Robots.h"
 #include "Transfers.h"
@@ -44,6 +45,13 @@ void CCrawlState::ResetCounts()
     }
 }
 
+CDestination& CCrawlState::Destination()
+{
+    if (!m_pDestination)
+        m_pDestination = std::make_unique<CDestination>(g_strDestRoot);
+    return *m_pDestination;
+}
+
 CTransfers& CCrawlState::Transfers(const CCrawlSettings& settings)
 {
     if (!m_pTransfers) {
@@ -54,4 +62,13 @@ CTransfers& CCrawlState::Transfers(const CCrawlSettings& settings)
             stop, std::function<void()>([this] { m_pTransfers->Wake(); }));
     }
     return *m_pTransfers;
+}
+
+CFileWriter& CCrawlState::Writer(const CCrawlSettings& settings)
+{
+    if (!m_pWriter) {
+        CTransfers& transfers = Transfers(settings);
+        m_pWriter = std::make_unique<CFileWriter>([&transfers] { transfers.Wake(); });
+    }
+    return *m_pWriter;
 }

@@ -11,6 +11,7 @@
 
 #include "CrawlView.h"
 #include "FetchSettings.h"
+#include "FileSaver.h"
 #include "FileTypes.h"
 #include "Robots.h"
 #include "SiteValues.h"
@@ -34,6 +35,7 @@ struct CCrawlSettings {
     int nRetryPauseMs = 1000;  // the first pause before a failed request is asked again
 };
 
+class CFileWriter;
 class CFrontier;
 class CReportLines;
 class CTransfers;
@@ -68,9 +70,13 @@ public:
     void ResetCounts();  // all three to 0, shown
 
     CFrontier& Tasks() { return *m_pTasks; }
+    // The destination of the capture: set with the first site's values.
+    CDestination& Destination();
     CReportLines& Records() { return *m_pRecords; }
     // Made at the first fetch, with the capture's fetch settings.
     CTransfers& Transfers(const CCrawlSettings& settings);
+    // Saves the capture's files on a thread of its own; each save done wakes the transfers.
+    CFileWriter& Writer(const CCrawlSettings& settings);
     // Each server's robots.txt, once fetched.
     std::unordered_map<std::string, CRobots>& Robots() { return *m_pRobots; }
 
@@ -86,8 +92,10 @@ private:
     int64_t m_counts[3] = {0, 0, 0};
     std::unique_ptr<CFrontier> m_pTasks;
     std::unique_ptr<CReportLines> m_pRecords;
+    std::unique_ptr<CDestination> m_pDestination;
     std::unique_ptr<std::unordered_map<std::string, CRobots>> m_pRobots;
     std::unique_ptr<CTransfers> m_pTransfers;
+    std::unique_ptr<CFileWriter> m_pWriter;  // goes before the transfers it wakes
     // Declared last, so it goes first, before the transfers it wakes.
     std::unique_ptr<std::stop_callback<std::function<void()>>> m_pWake;
 };

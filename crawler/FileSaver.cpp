@@ -1,10 +1,10 @@
 #include "FileSaver.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -45,34 +45,96 @@ std::optional<fs::path> InsideFolder(std::string_view root, std::string_view pat
     return normal;
 }
 
-namespace {
-
-std::optional<fs::path> LocalFile(std::string_view destRoot, std::string_view localPath)
-{
-    return InsideFolder(destRoot, std::string(destRoot) + "/" + std::string(localPath));
-}
-
-bool CanRead(const fs::path& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
-}
-
-}  // namespace
-
-bool ExistsLocally(std::string_view destRoot, std::string_view localPath)
-{
-    std::optional<fs::path> path = LocalFile(destRoot, localPath);
-    return path && CanRead(*path);
-}
-
 void ClearPartialFiles(std::string_view destRoot)
 {
     std::error_code ec;
     fs::remove_all(fs::path(destRoot) / kPartialFolder, ec);
 }
 
-CPartialFile::CPartialFile(std::string destRoot) : m_strDestRoot(std::move(destRoot)) {}
+CDestination::CDestination(std::string root) : m_strRoot(std::move(root)), m_pid(getpid())
+{
+    // Made now, before any thread receives a file into it; a failure shows at the first write.
+    std::error_code ec;
+    fs::create_directories(fs::path(m_strRoot) / kPartialFolder, ec);
+}
+
+std::optional<fs::path> CDestination::FullPath(std::string_view localPath) const
+{
+    return InsideFolder(m_strRoot, m_strRoot + "/" + std::string(localPath));
+}
+
+void CDestination::NoteServer(std::string_view localPath)
+{
+    const std::string server(localPath.substr(0, localPath.find('/')));
+    if (!m_serverFolders.contains(server)) {
+        struct stat st;
+        m_serverFolders.emplace(server, stat((m_strRoot + "/" + server).c_str(), &st) == 0);
+    }
+}
+
+bool CDestination::HoldsEarlierCopy(std::string_view localPath)
+{
+    // A server's folder that was not there when the capture first met it holds only
+    // what this capture writes.
+    NoteServer(localPath);
+    if (!m_serverFolders.at(std::string(localPath.substr(0, localPath.find('/')))))
+        return false;
+    std::optional<fs::path> path = FullPath(localPath);
+    struct stat st;
+    return path && stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path->c_str(), R_OK) == 0;
+}
+
+int CDestination::MakeFolderOf(const fs::path& path)
+{
+    const std::string folder = path.parent_path().string();
+    if (m_folders.contains(folder))
+        return 0;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return ec.value() == EEXIST ? ENOTDIR : ec.value();
+    m_folders.insert(folder);
+    return 0;
+}
+
+int CDestination::OpenTemporary(std::string& name)
+{
+    const fs::path folder = fs::path(m_strRoot) / kPartialFolder;
+    for (;;) {
+        name = (folder / (std::to_string(m_pid) + "-" + std::to_string(m_nTemporaries++))).string();
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+}
+
+CSaveResult CDestination::Save(std::string_view localPath, std::string_view content)
+{
+    CPartialFile file(*this);
+    if (int error = file.Write(content))
+        return {CSaveResult::Failed, error};
+    return file.Commit(localPath);
+}
+
+CSaveResult CDestination::Replace(std::string_view localPath, std::string_view content)
+{
+    CPartialFile file(*this);
+    if (int error = file.Write(content))
+        return {CSaveResult::Failed, error};
+    return file.Commit(localPath, true);
+}
+
+bool CDestination::Read(std::string_view localPath, std::string& text) const
+{
+    std::optional<fs::path> path = FullPath(localPath);
+    std::ifstream in;
+    if (path)
+        in.open(*path, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 CPartialFile::~CPartialFile()
 {
@@ -82,31 +144,12 @@ CPartialFile::~CPartialFile()
         unlink(m_strTemp.c_str());
 }
 
-int CPartialFile::Open()
-{
-    static std::atomic<unsigned> s_nTemp{0};
-    const fs::path folder = fs::path(m_strDestRoot) / kPartialFolder;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return ec.value();
-    while (m_fd < 0) {
-        m_strTemp = (folder / (std::to_string(getpid()) + "-" + std::to_string(s_nTemp++))).string();
-        m_fd = open(m_strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0 && errno != EEXIST) {
-            const int error = errno;
-            m_strTemp.clear();
-            return error;
-        }
-    }
-    return 0;
-}
-
 int CPartialFile::Write(std::string_view data)
 {
-    if (m_fd < 0)
-        if (int error = Open())
-            return error;
+    if (m_fd < 0 && (m_fd = m_destination.OpenTemporary(m_strTemp)) < 0) {
+        m_strTemp.clear();
+        return errno;
+    }
     for (size_t done = 0; done < data.size();) {
         ssize_t n = write(m_fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
@@ -121,59 +164,35 @@ int CPartialFile::Write(std::string_view data)
 
 CSaveResult CPartialFile::Commit(std::string_view localPath, bool bReplace)
 {
-    std::optional<fs::path> path = LocalFile(m_strDestRoot, localPath);
+    std::optional<fs::path> path = m_destination.FullPath(localPath);
     if (!path)
         return {CSaveResult::Failed, 0};
-    if (!bReplace && CanRead(*path))
-        return {CSaveResult::Existed, 0};
-    std::error_code ec;
-    fs::create_directories(path->parent_path(), ec);
-    if (ec)
-        return {CSaveResult::Failed, ec.value() == EEXIST ? ENOTDIR : ec.value()};
-    if (m_fd < 0)
-        if (int error = Open())
-            return {CSaveResult::Failed, error};
+    if (int error = m_fd < 0 ? Write({}) : 0)
+        return {CSaveResult::Failed, error};
     const int fd = m_fd;
     m_fd = -1;
     if (close(fd) != 0)
         return {CSaveResult::Failed, errno};
-    if (std::rename(m_strTemp.c_str(), path->c_str()) != 0)
-        return {CSaveResult::Failed, errno};
+    // Never over a file that is there, unless asked: the check and the move are one.
+    const unsigned flags = bReplace ? 0 : RENAME_NOREPLACE;
+    int error = m_destination.MakeFolderOf(*path);
+    if (error == 0 && renameat2(AT_FDCWD, m_strTemp.c_str(), AT_FDCWD, path->c_str(), flags) != 0)
+        error = errno;
+    if (error == ENOENT) {
+        // A folder this capture made has gone since: made again.
+        m_destination.m_folders.erase(path->parent_path().string());
+        error = m_destination.MakeFolderOf(*path);
+        if (error == 0 && renameat2(AT_FDCWD, m_strTemp.c_str(), AT_FDCWD, path->c_str(), flags) != 0)
+            error = errno;
+    }
+    if (error == EEXIST) {
+        struct stat st;
+        if (stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return {CSaveResult::Existed, 0};
+        error = EISDIR;
+    }
+    if (error != 0)
+        return {CSaveResult::Failed, error};
     m_strTemp.clear();
     return {CSaveResult::Written, 0};
-}
-
-namespace {
-
-CSaveResult WriteContent(std::string_view destRoot, std::string_view localPath, std::string_view content,
-                         bool bReplace)
-{
-    CPartialFile file{std::string(destRoot)};
-    if (int error = file.Write(content))
-        return {CSaveResult::Failed, error};
-    return file.Commit(localPath, bReplace);
-}
-
-}  // namespace
-
-CSaveResult SaveContent(std::string_view destRoot, std::string_view localPath, std::string_view content)
-{
-    return WriteContent(destRoot, localPath, content, false);
-}
-
-CSaveResult ReplaceContent(std::string_view destRoot, std::string_view localPath, std::string_view content)
-{
-    return WriteContent(destRoot, localPath, content, true);
-}
-
-bool ReadLocalFile(std::string_view destRoot, std::string_view localPath, std::string& text)
-{
-    std::optional<fs::path> path = LocalFile(destRoot, localPath);
-    std::ifstream in;
-    if (path)
-        in.open(*path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }

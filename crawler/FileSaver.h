@@ -1,15 +1,20 @@
 #pragma once
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 // Where a capture writes: below the destination root, never outside it. A file is
 // written whole or not at all: its bytes go to a temporary file in the destination's
-// ".trawlex-partial" folder, which is renamed into place once complete. That folder is
-// emptied at the start and the end of every capture into the destination, so nothing a
-// broken-off capture left behind stays.
+// ".trawlex-partial" folder, which is renamed into place once complete (and never over
+// a file that is there). That folder is emptied at the start and the end of every
+// capture into the destination, so nothing a broken-off capture left behind stays.
 
 inline constexpr std::string_view kPartialFolder = ".trawlex-partial";
 
@@ -31,17 +36,52 @@ struct CSaveResult {
 // crawl touches inside the destination.
 std::optional<std::filesystem::path> InsideFolder(std::string_view root, std::string_view path);
 
-// True when the copy at the local path (below the destination root) can be read.
-bool ExistsLocally(std::string_view destRoot, std::string_view localPath);
-
 // Removes the temporary files a capture into this destination left behind.
 void ClearPartialFiles(std::string_view destRoot);
+
+class CPartialFile;
+
+// The destination of one capture. It remembers the folders it made, and which servers'
+// folders were there before the capture, so that most files cost no look on disk
+// beyond their own writing. Local paths are below the root ("host:port/dir/name").
+// Files may be received (CPartialFile::Write) on one thread while others are saved on
+// another; the rest is for one thread at a time.
+class CDestination {
+public:
+    explicit CDestination(std::string root);
+
+    const std::string& Root() const { return m_strRoot; }
+    // Notes whether the folder of the local path's server is there before this capture
+    // writes into it (the first call for each server counts).
+    void NoteServer(std::string_view localPath);
+    // True when a readable copy of the local path was there before this capture wrote.
+    bool HoldsEarlierCopy(std::string_view localPath);
+    [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content);
+    // The same, putting the content in place of the file that is there.
+    [[nodiscard]] CSaveResult Replace(std::string_view localPath, std::string_view content);
+    // The whole file at the local path; false when it cannot be read.
+    bool Read(std::string_view localPath, std::string& text) const;
+
+private:
+    friend class CPartialFile;
+    std::optional<std::filesystem::path> FullPath(std::string_view localPath) const;
+    // Makes the folder of a full path (once); 0 or the errno.
+    int MakeFolderOf(const std::filesystem::path& path);
+    // A new temporary file, open for writing; -1 and errno set when it cannot be made.
+    int OpenTemporary(std::string& name);
+
+    std::string m_strRoot;
+    pid_t m_pid;
+    std::atomic<unsigned> m_nTemporaries{0};               // files are received on one thread
+    std::unordered_set<std::string> m_folders;             // made, or seen, by this capture
+    std::unordered_map<std::string, bool> m_serverFolders;  // server's folder -> it was there
+};
 
 // One file being received. Nothing is created before the first Write; the temporary
 // file goes when the object does, unless Commit moved it into place.
 class CPartialFile {
 public:
-    explicit CPartialFile(std::string destRoot);
+    explicit CPartialFile(CDestination& destination) : m_destination(destination) {}
     ~CPartialFile();
     CPartialFile(const CPartialFile&) = delete;
     CPartialFile& operator=(const CPartialFile&) = delete;
@@ -49,25 +89,13 @@ public:
     // 0, or the errno of the failed write.
     [[nodiscard]] int Write(std::string_view data);
     int64_t Size() const { return m_nSize; }
-    // Puts the file at the local path, unless a readable file is already there (Existed)
-    // and bReplace is false.
+    // Puts the file at the local path, unless a file is already there (Existed) and
+    // bReplace is false.
     [[nodiscard]] CSaveResult Commit(std::string_view localPath, bool bReplace = false);
 
 private:
-    int Open();
-
-    std::string m_strDestRoot;
+    CDestination& m_destination;
     std::string m_strTemp;
     int m_fd = -1;
     int64_t m_nSize = 0;
 };
-
-// The content as the file at the local path, through a CPartialFile; an existing file
-// is kept (Existed).
-[[nodiscard]] CSaveResult SaveContent(std::string_view destRoot, std::string_view localPath,
-                                      std::string_view content);
-// The same, putting the content in place of the file that is there.
-[[nodiscard]] CSaveResult ReplaceContent(std::string_view destRoot, std::string_view localPath,
-                                         std::string_view content);
-// The whole file at the local path; false when it cannot be read.
-bool ReadLocalFile(std::string_view destRoot, std::string_view localPath, std::string& text);

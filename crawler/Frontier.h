@@ -12,15 +12,17 @@
 struct CPatch {
     uint32_t nStart = 0;
     uint32_t nLength = 0;
-    uint32_t nTarget = 0;  // the target's task
+    uint32_t nTarget = 0;    // the target's task
+    bool bFinal = false;     // written with the target's final place, its file on its way
 };
 
 // One address of the capture: fetched at most once, saved at most once.
 struct CCrawlTask {
     enum class State : uint8_t {
-        Planned,   // in the frontier
-        Started,   // its fetch is under way, or it needs none
-        Recorded,  // processed: its fate is known
+        Planned,    // in the frontier
+        Started,    // its fetch is under way, or it needs none
+        Processed,  // its final place and fate are known; its file may still be on its way to disk
+        Recorded,   // its file is saved (or not): its fate is sure
     };
     enum class Fate : uint8_t { Open, Saved, NotSaved };
 

@@ -131,9 +131,10 @@ uint32_t CLinkPlanner::Target(const CFoundLink& link, const CAddress& address, i
 }
 
 std::optional<CLinkEdit> CLinkPlanner::Edit(const CFoundLink& link, const CAddress& base, std::string_view localPath,
-                                            int nLevel, uint32_t& nPending)
+                                            int nLevel, uint32_t& nPending, bool& bFinal)
 {
     nPending = kNone;
+    bFinal = false;
     const std::string& value = link.strValue;
     if (value.empty() || value.front() == '#')
         return std::nullopt;
@@ -156,11 +157,17 @@ std::optional<CLinkEdit> CLinkPlanner::Edit(const CFoundLink& link, const CAddre
         edit.strLocal = LinkText(localPath, ErrorPage(), "");
         return edit;
     }
+    // What is written depends only on what was processed before, never on how far the
+    // disk got; a target whose file is on its way stays pending in case it fails.
     const CCrawlTask& target = tasks.Final(nTask);
-    if (target.state != CCrawlTask::State::Recorded) {
+    if (target.state < CCrawlTask::State::Processed) {
         nPending = nTask;
         edit.strLocal = LinkText(localPath, tasks[nTask].strLocalPath, fragment);
     } else if (target.fate == CCrawlTask::Fate::Saved) {
+        if (target.state != CCrawlTask::State::Recorded) {
+            nPending = nTask;
+            bFinal = true;
+        }
         edit.strLocal = LinkText(localPath, target.strLocalPath, fragment);
     } else {
         edit.strLocal = LinkText(localPath, ErrorPage(), "");
@@ -184,15 +191,18 @@ CLinkPlanner::CPlanned CLinkPlanner::Plan(const std::vector<CFoundLink>& links, 
     CPlanned planned;
     planned.edits.reserve(links.size());
     planned.pending.reserve(links.size());
+    planned.final.reserve(links.size());
     for (const CFoundLink& link : links) {
         uint32_t nPending = kNone;
+        bool bFinal = false;
         if (link.role == LinkRole::Base) {
             // The copy's links are relative to where it lies: its base is itself.
             planned.edits.push_back(CLinkEdit{LinkText(localPath, localPath, ""), base.Text()});
         } else {
-            planned.edits.push_back(Edit(link, base, localPath, nLevel, nPending));
+            planned.edits.push_back(Edit(link, base, localPath, nLevel, nPending, bFinal));
         }
         planned.pending.push_back(nPending);
+        planned.final.push_back(bFinal);
     }
     return planned;
 }

@@ -35,6 +35,7 @@ public:
     struct CPlanned {
         std::vector<std::optional<CLinkEdit>> edits;
         std::vector<uint32_t> pending;  // per link: the open target, or kNone
+        std::vector<bool> final;        // per pending link: written with the target's final place
     };
     // The links of a text fetched from `address` (after redirects), saved at
     // `localPath`, found at `nLevel`. A page's <base href> counts for all its links.
@@ -53,7 +54,7 @@ private:
     uint32_t NewTask(const CAddress& address, std::string_view key, int nLevel, int nKind, bool bPage,
                      std::string_view generatedStem);
     std::optional<CLinkEdit> Edit(const CFoundLink& link, const CAddress& base, std::string_view localPath,
-                                  int nLevel, uint32_t& nPending);
+                                  int nLevel, uint32_t& nPending, bool& bFinal);
 
     CCrawlState& m_state;
     const CCrawlSettings& m_settings;

@@ -44,8 +44,6 @@ bool CFetch::OnAnswer(const CHttpAnswer& head)
         return false;
     }
     kind = KindOf(answer, m_planned);
-    if (kind == BodyKind::File)
-        pFile = std::make_unique<CPartialFile>(m_state.g_strDestRoot);
     SetGridCell(m_state.view, "....", 2, m_nRow);
     m_nProgress = 10;
     return true;
@@ -80,17 +78,17 @@ bool CFetch::Take(std::string_view data)
         return false;
     }
     nTotal += static_cast<int64_t>(data.size());
-    if (kind != BodyKind::File && nTotal > kMaxScannedBytes) {
-        // Too large to scan: saved as it came.
+    if (pFile) {
+        nWriteError = pFile->Write(data);
+    } else if (nTotal > (kind == BodyKind::File ? kMaxHeldBytes : kMaxScannedBytes)) {
+        // Too large to hold: to a temporary file, and a page is saved as it came.
         kind = BodyKind::File;
-        pFile = std::make_unique<CPartialFile>(m_state.g_strDestRoot);
+        pFile = std::make_unique<CPartialFile>(m_state.Destination());
         strContent.append(data);
         nWriteError = pFile->Write(strContent);
         strContent = std::string();
-    } else if (kind != BodyKind::File) {
-        strContent.append(data);
     } else {
-        nWriteError = pFile->Write(data);
+        strContent.append(data);
     }
     if (nWriteError != 0) {
         outcome = Outcome::WriteFailed;

@@ -23,8 +23,8 @@ enum class BodyKind : uint8_t {
 // 100, and ends at 100.
 //
 // A body longer than the read limit is not kept (TooLarge). Pages and style sheets are
-// kept in memory up to kMaxScannedBytes; beyond that, and for every other file, the body
-// goes to a temporary file as it comes.
+// kept in memory up to kMaxScannedBytes, other files up to kMaxHeldBytes; beyond that,
+// the body goes to a temporary file as it comes (and a page is saved unscanned).
 class CFetch : public CTransferSink {
 public:
     enum class Outcome { Running, Fetched, Unresolved, TooLarge, Failed, WriteFailed, Stopped };
@@ -46,13 +46,14 @@ public:
     Outcome outcome = Outcome::Running;
     CHttpAnswer answer;
     BodyKind kind = BodyKind::File;
-    std::string strContent;           // Html and Css bodies
-    std::unique_ptr<CPartialFile> pFile;  // File bodies
+    std::string strContent;               // the body, unless it went to pFile
+    std::unique_ptr<CPartialFile> pFile;  // a body too large to hold
     int nWriteError = 0;              // WriteFailed: the errno of the temporary file
     std::string strReason;            // Failed: why
     int64_t nTotal = 0;               // bytes of the body kept
 
     static constexpr int64_t kMaxScannedBytes = int64_t{64} << 20;
+    static constexpr int64_t kMaxHeldBytes = int64_t{256} << 10;
 
 private:
     void ShowProgress();

@@ -3,6 +3,7 @@
 #include "TextRules.h"
 #include "CaptureRecords.h"
 #include "FileSaver.h"
+#include "FileWriter.h"
 #include "FileTypes.h"
 #include "Frontier.h"
 #include "LocalNames.h"
@@ -82,6 +83,7 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
     const size_t nKnown = m_state.Tasks().Size();
     const uint32_t nStart = m_pPlanner->PlanStart(*address);
     RecordSite(m_state, m_state.Tasks()[nStart].strLocalPath);
+    m_state.Destination().NoteServer(m_state.g_strSiteFolder);
     CopyErrorPage(m_state);
     // A start address that an earlier site fetched is not fetched again.
     return m_state.Tasks().Size() > nKnown;
@@ -122,7 +124,7 @@ void CSiteCrawler::Begin(uint32_t nTask, int& nRow)
     CCrawlTask& task = m_state.Tasks()[nTask];
     task.state = CCrawlTask::State::Started;
     auto started = std::make_unique<CStarted>();
-    if (!task.bStart && ExistsLocally(m_state.g_strDestRoot, task.strLocalPath)) {
+    if (!task.bStart && m_state.Destination().HoldsEarlierCopy(task.strLocalPath)) {
         // A file of an earlier capture into this destination: kept, not fetched.
         started->how = CStarted::OnDisk;
         m_started.emplace(nTask, std::move(started));
@@ -155,10 +157,11 @@ void CSiteCrawler::Begin(uint32_t nTask, int& nRow)
 void CSiteCrawler::Launch(int& nRow)
 {
     // At most one connection's worth of tasks started ahead of the one processed next,
-    // and never more than could still be saved.
+    // and never more than could still be saved (counting those the disk has not saved).
     const auto nWindow = static_cast<size_t>(std::max(1, m_settings.fetch.nConnections));
     while (m_nStart < m_level.size() && m_started.size() < nWindow &&
-           m_state.g_nSavedFiles + static_cast<int64_t>(m_started.size()) < m_settings.nMaxFiles) {
+           m_state.g_nSavedFiles + static_cast<int64_t>(m_started.size() + m_processed.size()) <
+               m_settings.nMaxFiles) {
         const uint32_t nTask = m_level[m_nStart];
         if (!KnowsRobots(m_state.Tasks()[nTask].strAddress))
             return;
@@ -186,33 +189,63 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
         return;
 
     CTransfers& transfers = m_state.Transfers(m_settings);
+    CFileWriter& writer = m_state.Writer(m_settings);
     while (WithinLimits()) {
+        RecordDone();
         Launch(nRow);
         if (m_nHead < m_level.size()) {
             const uint32_t nTask = m_level[m_nHead];
             m_state.nProgressTask = nTask;
-            if (IsReady(nTask)) {
+            if (!IsReady(nTask)) {
+                transfers.Run(m_deadline);
+            } else if (m_processed.size() >= kMaxUnrecorded) {
+                writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
+            } else {
                 Process(nTask);
                 m_started.erase(nTask);
                 ++m_nHead;
-            } else {
-                transfers.Run(m_deadline);
             }
             continue;
         }
-        if (m_nextLevel.empty())
+        if (!m_nextLevel.empty()) {
+            m_level = std::move(m_nextLevel);
+            m_nextLevel.clear();
+            m_nHead = m_nStart = 0;
+            ++m_nLevel;
+        } else if (!m_processed.empty()) {
+            writer.WaitFor(*m_processed.front().pSave);
+        } else {
             break;
-        m_level = std::move(m_nextLevel);
-        m_nextLevel.clear();
-        m_nHead = m_nStart = 0;
-        ++m_nLevel;
+        }
     }
-    // A stop or a limit cuts what is still under way.
+    // A stop or a limit cuts what is still under way; what was given to the disk is
+    // saved and recorded.
     if (!m_started.empty() || !m_robotsFetches.empty())
         transfers.StopAll();
     m_started.clear();
     m_robotsFetches.clear();
+    for (; !m_processed.empty(); RecordDone())
+        if (m_processed.front().pSave)
+            writer.WaitFor(*m_processed.front().pSave);
     PatchLinks();
+}
+
+void CSiteCrawler::RecordDone()
+{
+    while (!m_processed.empty() && (!m_processed.front().pSave || m_processed.front().pSave->Done())) {
+        Record(m_processed.front());
+        m_processed.pop_front();
+    }
+}
+
+void CSiteCrawler::Record(CProcessed& processed)
+{
+    CCrawlTask& task = m_state.Tasks()[processed.nTask];
+    if (processed.pSave)
+        RecordSave(processed);
+    task.state = CCrawlTask::State::Recorded;
+    if (!processed.bOnDisk)
+        m_state.view.EndRow(task.nRow);
 }
 
 void CSiteCrawler::Fail(uint32_t nTask, const std::string& strReason)
@@ -227,6 +260,7 @@ void CSiteCrawler::Process(uint32_t nTask)
 {
     CStarted& started = *m_started.at(nTask);
     CCrawlTask& task = m_state.Tasks()[nTask];
+    m_processed.push_back({nTask, started.how == CStarted::OnDisk});
     switch (started.how) {
     case CStarted::OnDisk:
         task.fate = CCrawlTask::Fate::Saved;
@@ -270,9 +304,7 @@ void CSiteCrawler::Process(uint32_t nTask)
         break;
     }
     }
-    task.state = CCrawlTask::State::Recorded;
-    if (started.how != CStarted::OnDisk)
-        m_state.view.EndRow(task.nRow);
+    task.state = CCrawlTask::State::Processed;
 }
 
 void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
@@ -337,16 +369,38 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
         task.fate = CCrawlTask::Fate::NotSaved;
         return;
     }
-    Save(nTask, fetch, nType, text, links.empty() ? nullptr : &planned, placed);
+
+    // To the disk; recorded once saved. Links written while their target was open are
+    // kept with the file, to be pointed at its final place at the end of the site.
+    CProcessed& processed = m_processed.back();
+    processed.nType = nType;
+    for (size_t i = 0; i < placed.size(); ++i)
+        if (planned.pending[i] != CFrontier::kNone)
+            processed.patches.push_back({static_cast<uint32_t>(placed[i].nStart),
+                                         static_cast<uint32_t>(placed[i].nLength), planned.pending[i],
+                                         planned.final[i]});
+    task.fate = CCrawlTask::Fate::Saved;  // unless the disk says otherwise
+    CDestination& destination = m_state.Destination();
+    if (fetch.pFile) {
+        processed.nSize = fetch.pFile->Size();
+        processed.pSave = m_state.Writer(m_settings).Give(
+            [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath] {
+                return file->Commit(path);
+            });
+    } else {
+        processed.nSize = static_cast<int64_t>(text.size());
+        processed.pSave = m_state.Writer(m_settings).Give(
+            [&destination, content = std::move(text), path = task.strLocalPath] {
+                return destination.Save(path, content);
+            });
+    }
 }
 
-void CSiteCrawler::Save(uint32_t nTask, CFetch& fetch, int nType, const std::string& strText,
-                        const CLinkPlanner::CPlanned* pPlanned, const std::vector<CPlacedName>& placed)
+void CSiteCrawler::RecordSave(CProcessed& processed)
 {
+    const uint32_t nTask = processed.nTask;
     CCrawlTask& task = m_state.Tasks()[nTask];
-    const CSaveResult result = fetch.kind == BodyKind::File
-                                   ? fetch.pFile->Commit(task.strLocalPath)
-                                   : SaveContent(m_state.g_strDestRoot, task.strLocalPath, strText);
+    const CSaveResult& result = processed.pSave->Result();
     if (result.outcome == CSaveResult::Failed) {
         if (result.Fatal()) {
             m_state.strFatal = result.Reason();
@@ -358,26 +412,18 @@ void CSiteCrawler::Save(uint32_t nTask, CFetch& fetch, int nType, const std::str
     task.fate = CCrawlTask::Fate::Saved;
     m_nKept += 1;
     RecordFile(m_state, task.strLocalPath, task.strAddress,
-               m_settings.types.CaptureTypes()[static_cast<size_t>(nType)]);
+               m_settings.types.CaptureTypes()[static_cast<size_t>(processed.nType)]);
     if (result.outcome == CSaveResult::Existed) {
         SetGridCell(m_state.view, "<-- Ok", 4, task.nRow);
         return;
     }
-
-    const int64_t nSize = fetch.kind == BodyKind::File ? fetch.pFile->Size() : static_cast<int64_t>(strText.size());
     m_state.g_nSavedFiles += 1;
     SetGridCell(m_state.view, "ok", 4, task.nRow);
     SetGridCell(m_state.view, m_state.g_strDestRoot + "/" + task.strLocalPath, 5, task.nRow);
     m_state.AddToCount(Counter::Files, 1);
-    SetGridCell(m_state.view, std::to_string(nSize), 3, task.nRow);
-    m_state.AddToCount(Counter::Volume, nSize);
-
-    if (!pPlanned)
-        return;
-    for (size_t i = 0; i < placed.size(); ++i)
-        if (pPlanned->pending[i] != CFrontier::kNone)
-            task.patches.push_back({static_cast<uint32_t>(placed[i].nStart), static_cast<uint32_t>(placed[i].nLength),
-                                    pPlanned->pending[i]});
+    SetGridCell(m_state.view, std::to_string(processed.nSize), 3, task.nRow);
+    m_state.AddToCount(Counter::Volume, processed.nSize);
+    task.patches = std::move(processed.patches);
     if (!task.patches.empty())
         m_patched.push_back(nTask);
 }
@@ -386,17 +432,20 @@ void CSiteCrawler::PatchLinks()
 {
     const CFrontier& tasks = m_state.Tasks();
     const std::string errorPage = m_pPlanner->ErrorPage();
+    std::vector<std::shared_ptr<const CFileWriter::CSave>> saves;
     for (uint32_t nTask : m_patched) {
         CCrawlTask& task = m_state.Tasks()[nTask];
         std::vector<CPatch> patches = std::move(task.patches);
+        // A link stays as written when its target ended where the link says.
         std::erase_if(patches, [&](const CPatch& patch) {
             const CCrawlTask& target = tasks[patch.nTarget];
-            return &tasks.Final(patch.nTarget) == &target && target.fate == CCrawlTask::Fate::Saved && !target.bMoved;
+            const CCrawlTask& final = tasks.Final(patch.nTarget);
+            return final.fate == CCrawlTask::Fate::Saved && (patch.bFinal || (&final == &target && !target.bMoved));
         });
         if (patches.empty())
             continue;
         std::string text;
-        if (!ReadLocalFile(m_state.g_strDestRoot, task.strLocalPath, text))
+        if (!m_state.Destination().Read(task.strLocalPath, text))
             continue;
         std::string patched;
         patched.reserve(text.size());
@@ -418,9 +467,16 @@ void CSiteCrawler::PatchLinks()
             from = patch.nStart + patch.nLength;
         }
         patched.append(text, from);
-        const CSaveResult result = ReplaceContent(m_state.g_strDestRoot, task.strLocalPath, patched);
-        if (result.Fatal() && m_state.strFatal.empty())
-            m_state.strFatal = result.Reason();
+        CDestination& destination = m_state.Destination();
+        saves.push_back(m_state.Writer(m_settings).Give(
+            [&destination, content = std::move(patched), path = task.strLocalPath] {
+                return destination.Replace(path, content);
+            }));
     }
     m_patched.clear();
+    for (const auto& save : saves) {
+        m_state.Writer(m_settings).WaitFor(*save);
+        if (save->Result().Fatal() && m_state.strFatal.empty())
+            m_state.strFatal = save->Result().Reason();
+    }
 }

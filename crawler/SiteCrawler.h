@@ -1,12 +1,15 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "CrawlState.h"
+#include "FileWriter.h"
+#include "Frontier.h"
 #include "LinkPlanner.h"
 
 class CFetch;
@@ -39,6 +42,17 @@ public:
 
 private:
     struct CStarted;
+    // A task processed, recorded once its file is saved (or at once, without one).
+    struct CProcessed {
+        uint32_t nTask = 0;
+        bool bOnDisk = false;
+        std::shared_ptr<const CFileWriter::CSave> pSave;
+        int nType = -1;
+        int64_t nSize = 0;
+        std::vector<CPatch> patches;
+    };
+    // Tasks processed but not yet recorded: the disk may be this far behind.
+    static constexpr size_t kMaxUnrecorded = 64;
     bool WithinLimits() const;
     bool SetUpSite(const std::string& strStart, int& nRow);
     void Plan(uint32_t nTask);
@@ -48,8 +62,9 @@ private:
     bool IsReady(uint32_t nTask) const;
     void Process(uint32_t nTask);
     void ProcessAnswer(uint32_t nTask, CFetch& fetch);
-    void Save(uint32_t nTask, CFetch& fetch, int nType, const std::string& strText,
-              const CLinkPlanner::CPlanned* pPlanned, const std::vector<CPlacedName>& placed);
+    void RecordDone();
+    void Record(CProcessed& processed);
+    void RecordSave(CProcessed& processed);
     void Fail(uint32_t nTask, const std::string& strReason);
     void PatchLinks();
 
@@ -64,6 +79,7 @@ private:
     size_t m_nStart = 0;                // the next task to start
     int m_nLevel = 0;
     std::unordered_map<uint32_t, std::unique_ptr<CStarted>> m_started;
+    std::deque<CProcessed> m_processed;
     std::unordered_map<std::string, std::unique_ptr<CRobotsFetch>> m_robotsFetches;
     std::vector<uint32_t> m_patched;  // tasks of this site whose saved file has pending links
     bool m_bBegun = false;

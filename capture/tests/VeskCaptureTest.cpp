@@ -384,15 +384,15 @@ TEST_F(VeskCaptureTest, TermAndHangUpStopLikeCtrlCAndAKilledCaptureLeavesNothing
         EXPECT_FALSE(fs::exists(m_dest / ".trawlex-partial"));
     }
 
-    // Killed outright, the capture leaves its pictures half received; the next capture
-    // into the destination takes them away.
+    // Killed outright, the capture leaves its temporary files behind (here one stands for
+    // a large file half received); the next capture into the destination takes them away.
     fs::remove_all(m_dest);
     pid_t pid = Start({"--dest", m_dest.string(), Host() + "/slow/index.htm"});
     ASSERT_TRUE(WaitForFirstPicture(pid, first)) << Out() << Err();
-    std::this_thread::sleep_for(500ms);
     kill(pid, SIGKILL);
     WaitExit(pid);
-    ASSERT_FALSE(fs::is_empty(m_dest / ".trawlex-partial"));
+    ASSERT_TRUE(fs::is_directory(m_dest / ".trawlex-partial"));
+    WriteFile(m_dest / ".trawlex-partial" / "12345-6", "half a file");
     EXPECT_EQ(Run({"--dest", m_dest.string(), "--continue", "--files", "1", "127.0.0.1:9/"}), 4);
     EXPECT_FALSE(fs::exists(m_dest / ".trawlex-partial"));
     EXPECT_TRUE(fs::exists(first));  // what the killed capture saved stays

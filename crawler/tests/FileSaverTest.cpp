@@ -15,6 +15,7 @@ namespace {
 struct FileSaverTest : ::testing::Test {
     CTempFolder temp{"trawlex-crawler-"};
     std::string dest = temp.Path().string() + "/dest";
+    CDestination destination{dest};
 
     // Everything below the temporary folder but the partial-files folder.
     std::vector<std::string> Files() const
@@ -30,34 +31,40 @@ struct FileSaverTest : ::testing::Test {
 
 TEST_F(FileSaverTest, WritesAFileOnceThroughATemporaryFile)
 {
-    EXPECT_EQ(SaveContent(dest, "h:80/d/sub/x.gif", std::string("a\0b", 3)).outcome, CSaveResult::Written);
+    WriteFile(dest + "/old:80/earlier.gif", "from an earlier capture");
+    EXPECT_FALSE(destination.HoldsEarlierCopy("h:80/d/sub/x.gif"));
+    EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", std::string("a\0b", 3)).outcome, CSaveResult::Written);
     EXPECT_EQ(ReadFile(dest + "/h:80/d/sub/x.gif"), std::string("a\0b", 3));
-    EXPECT_TRUE(ExistsLocally(dest, "h:80/d/sub/x.gif"));
-    EXPECT_FALSE(ExistsLocally(dest, "h:80/d/sub/y.gif"));
+    EXPECT_TRUE(destination.HoldsEarlierCopy("old:80/earlier.gif"));
+    EXPECT_FALSE(destination.HoldsEarlierCopy("old:80/other.gif"));
 
     // The same local path again: kept as it is, unless replaced on purpose.
-    EXPECT_EQ(SaveContent(dest, "h:80/d/sub/x.gif", "other").outcome, CSaveResult::Existed);
+    EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", "other").outcome, CSaveResult::Existed);
     EXPECT_EQ(ReadFile(dest + "/h:80/d/sub/x.gif"), std::string("a\0b", 3));
-    EXPECT_EQ(ReplaceContent(dest, "h:80/d/sub/x.gif", "new").outcome, CSaveResult::Written);
+    EXPECT_EQ(destination.Replace("h:80/d/sub/x.gif", "new").outcome, CSaveResult::Written);
     std::string text;
-    ASSERT_TRUE(ReadLocalFile(dest, "h:80/d/sub/x.gif", text));
+    ASSERT_TRUE(destination.Read("h:80/d/sub/x.gif", text));
     EXPECT_EQ(text, "new");
 
-    EXPECT_EQ(SaveContent(dest, "h:80/empty.gif", "").outcome, CSaveResult::Written);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"dest/h:80/d/sub/x.gif", "dest/h:80/empty.gif"}));
+    // A folder the capture made that went away is made again.
+    fs::remove_all(dest + "/h:80/d/sub");
+    EXPECT_EQ(destination.Save("h:80/d/sub/y.gif", "y").outcome, CSaveResult::Written);
+    EXPECT_EQ(destination.Save("h:80/empty.gif", "").outcome, CSaveResult::Written);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"dest/h:80/d/sub/y.gif", "dest/h:80/empty.gif",
+                                                 "dest/old:80/earlier.gif"}));
 }
 
 TEST_F(FileSaverTest, StreamedFilesAndWhatIsLeftBehind)
 {
     {
-        CPartialFile file(dest);
+        CPartialFile file(destination);
         ASSERT_EQ(file.Write("part one, "), 0);
         ASSERT_EQ(file.Write("part two"), 0);
         EXPECT_EQ(file.Size(), 18);
         EXPECT_EQ(file.Commit("h/big.bin").outcome, CSaveResult::Written);
     }
     {
-        CPartialFile abandoned(dest);
+        CPartialFile abandoned(destination);
         ASSERT_EQ(abandoned.Write("never kept"), 0);
     }
     EXPECT_EQ(ReadFile(dest + "/h/big.bin"), "part one, part two");
@@ -74,10 +81,9 @@ TEST_F(FileSaverTest, NothingIsWrittenOutsideTheDestination)
     const char* paths[] = {"../../../x.gif", "h/../../escape/x.gif", "h/a/../../../../x.gif", "../dest2/x.gif",
                            "h/..", ".."};
     for (const char* path : paths) {
-        const CSaveResult result = SaveContent(dest, path, "evil");
+        const CSaveResult result = destination.Save(path, "evil");
         EXPECT_EQ(result.outcome, CSaveResult::Failed) << path;
         EXPECT_EQ(result.Reason(), "outside destination") << path;
-        EXPECT_FALSE(ExistsLocally(dest, path));
     }
     EXPECT_TRUE(Files().empty()) << Files().front();
 }
@@ -85,13 +91,13 @@ TEST_F(FileSaverTest, NothingIsWrittenOutsideTheDestination)
 TEST_F(FileSaverTest, FailuresSayWhy)
 {
     fs::create_directories(dest + "/h/d/x.gif");  // a folder holds the name
-    const CSaveResult folder = SaveContent(dest, "h/d/x.gif", "pic");
+    const CSaveResult folder = destination.Save("h/d/x.gif", "pic");
     EXPECT_EQ(folder.outcome, CSaveResult::Failed);
     EXPECT_FALSE(folder.Fatal());
     EXPECT_EQ(folder.Reason(), "a folder has this name");
 
     WriteFile(dest + "/h/file", "a file");  // a file where a folder must be
-    const CSaveResult notFolder = SaveContent(dest, "h/file/y.gif", "pic");
+    const CSaveResult notFolder = destination.Save("h/file/y.gif", "pic");
     EXPECT_EQ(notFolder.Reason(), "not a folder");
     EXPECT_EQ(Files(), std::vector<std::string>{"dest/h/file"});
 
