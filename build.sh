@@ -30,19 +30,17 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 
 # The test programs and fuzz harnesses under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Reports go to files, so that one from a test that passed anyway, or from a program a test
-# started, fails the run too.
+# Their built-in options (sanitize/SanitizerOptions.cpp) stop them at the first report and
+# write it to build-asan/sanitizer-reports/, so that one from a test that passed anyway, or
+# from a program a test started, fails the run too.
 sanitized_tests() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
         -DTRAWLEX_SANITIZE=ON -DTRAWLEX_FUZZ=ON -DTRAWLEX_BENCH=OFF >/dev/null
   cmake --build build-asan -j"$(nproc)" --target tests
-  local reports="$PWD/build-asan/sanitizer-reports" status=0
+  local reports=build-asan/sanitizer-reports status=0
   rm -rf "$reports"
   mkdir -p "$reports"
-  (cd build-asan &&
-   ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:log_path=$reports/asan" \
-   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan" \
-   QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)") || status=$?
+  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)") || status=$?
   if compgen -G "$reports/*" >/dev/null; then
     echo "Sanitizer reports (in $reports):" >&2
     cat "$reports"/* >&2

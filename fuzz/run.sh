@@ -27,11 +27,12 @@ cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
       -DTRAWLEX_SANITIZE=ON -DTRAWLEX_FUZZ=ON -DTRAWLEX_BENCH=OFF >/dev/null
 cmake --build "$tree" -j"$(nproc)" --target "${names[@]/#/fuzz_}"
 
-# One harness: its log in fuzz-logs/NAME.log ends with libFuzzer's final counts.
+# One harness: its log in fuzz-logs/NAME.log holds any report and ends with libFuzzer's
+# final counts.
 fuzz_one() {
   local name="$1"
   mkdir -p "$tree/fuzz-corpus/$name" "$tree/fuzz-findings" "$tree/fuzz-logs"
-  "$tree/bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  ASAN_OPTIONS=log_path=stderr UBSAN_OPTIONS=log_path=stderr "$tree/bin/fuzz_$name" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$tree/fuzz-findings/$name-" "$tree/fuzz-corpus/$name" "fuzz/corpus/$name" \
       >"$tree/fuzz-logs/$name.log" 2>&1
 }
