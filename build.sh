@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine:
 #   ./build.sh run    install what is missing, build, start Trawlex
-#   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh test   install what is missing, build, run every test; then build the
+#                     tests again with clang's sanitizers and run them with the fuzz
+#                     harnesses over their seed corpora
 set -euo pipefail
 cd "$(dirname "$0")"
+command="${1:-run}"
 
 packages=(cmake g++ make pkg-config ca-certificates openssl
           qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev nginx wget time xdg-utils)
+# The sanitizer tree: clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer
+# for the reports' stacks.
+if [ "$command" = test ]; then
+  packages+=(clang libclang-rt-14-dev llvm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -20,11 +28,31 @@ fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 
-case "${1:-run}" in
+# The test programs and fuzz harnesses under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Their built-in options (sanitize/SanitizerOptions.cpp) stop them at the first report and
+# write it to build-asan/sanitizer-reports/, so that one from a test that passed anyway, or
+# from a program a test started, fails the run too.
+sanitized_tests() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+        -DTRAWLEX_SANITIZE=ON -DTRAWLEX_FUZZ=ON -DTRAWLEX_BENCH=OFF >/dev/null
+  cmake --build build-asan -j"$(nproc)" --target tests
+  local reports=build-asan/sanitizer-reports status=0
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)") || status=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    echo "Sanitizer reports (in $reports):" >&2
+    cat "$reports"/* >&2
+    status=1
+  fi
+  return "$status"
+}
+
+case "$command" in
   test)
     cmake --build build -j"$(nproc)"
-    cd build
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+    (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
+    sanitized_tests
     ;;
   run)
     # The programs only: a first start does not wait for the tests to build.

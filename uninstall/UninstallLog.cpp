@@ -18,27 +18,26 @@ int GetTextChar(std::FILE* f)
 
 }  // namespace
 
-std::optional<std::string> ReadLogLine(std::FILE* f)
+std::optional<LogLine> ReadLogLine(std::FILE* f)
 {
-    std::string line;
-    while (line.size() < kLogPieceSize) {
-        int c = GetTextChar(f);
-        if (c == '\n')
-            return line;
-        if (c == EOF)
-            break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (line.empty())
+    int c = GetTextChar(f);
+    if (c == EOF)
         return std::nullopt;
+    LogLine line;
+    for (; c != '\n' && c != EOF; c = GetTextChar(f)) {
+        if (line.text.size() < kLogLineLimit)
+            line.text.push_back(static_cast<char>(c));
+        else
+            line.tooLong = true;
+    }
     return line;
 }
 
-std::vector<std::string> ReadLogLines(std::FILE* f, size_t count)
+std::vector<LogLine> ReadLogLines(std::FILE* f, size_t count)
 {
-    std::vector<std::string> lines;
+    std::vector<LogLine> lines;
     while (lines.size() < count) {
-        std::optional<std::string> line = ReadLogLine(f);
+        std::optional<LogLine> line = ReadLogLine(f);
         if (!line)
             break;
         lines.push_back(std::move(*line));

@@ -17,7 +17,7 @@ FilePtr LogOf(const std::string& text)
 }
 
 // Every line the file gives, read to its end.
-std::vector<std::string> AllLines(const std::string& text)
+std::vector<LogLine> AllLines(const std::string& text)
 {
     FilePtr f = LogOf(text);
     return ReadLogLines(f.get(), 100);
@@ -25,24 +25,31 @@ std::vector<std::string> AllLines(const std::string& text)
 
 }  // namespace
 
-TEST(UninstallLogTest, LinesAsATextModeReadOfPiecesGivesThem)
+void PrintTo(const LogLine& line, std::ostream* os)
+{
+    *os << '"' << line.text << '"' << (line.tooLong ? " (too long)" : "");
+}
+
+TEST(UninstallLogTest, LinesAsATextModeReadGivesThem)
 {
     const std::string x498(498, 'x'), x499(499, 'x');
     struct Case {
         const char* what;
         std::string text;
-        std::vector<std::string> lines;
+        std::vector<LogLine> lines;
     } cases[] = {
-        {"LF ends", "/opt/a\ncache\n/var/b\n", {"/opt/a", "cache", "/var/b"}},
-        {"CR LF ends", "/opt/a\r\ncache\r\n/var/b\r\n", {"/opt/a", "cache", "/var/b"}},
-        {"last line without end", "/opt/a\ncache\n/var/b", {"/opt/a", "cache", "/var/b"}},
-        {"lone CR stays", "a\rb\nc", {"a\rb", "c"}},
-        {"CR at the end of the file stays", "a\r", {"a\r"}},
-        {"empty lines", "\n\r\n\n", {"", "", ""}},
+        {"LF ends", "/opt/a\ncache\n/var/b\n", {{"/opt/a"}, {"cache"}, {"/var/b"}}},
+        {"CR LF ends", "/opt/a\r\ncache\r\n/var/b\r\n", {{"/opt/a"}, {"cache"}, {"/var/b"}}},
+        {"last line without end", "/opt/a\ncache\n/var/b", {{"/opt/a"}, {"cache"}, {"/var/b"}}},
+        {"lone CR stays", "a\rb\nc", {{"a\rb"}, {"c"}}},
+        {"CR at the end of the file stays", "a\r", {{"a\r"}}},
+        {"empty lines", "\n\r\n\n", {{""}, {""}, {""}}},
         {"empty file", "", {}},
-        {"long line in pieces", std::string(600, 'x') + "\ny", {x499, std::string(101, 'x'), "y"}},
-        {"line of exactly one piece leaves its end as the next line", x499 + "\ny", {x499, "", "y"}},
-        {"CR LF does not count towards the piece", x498 + "\r\ny", {x498, "y"}},
+        {"long line read to its end and marked", std::string(600, 'x') + "\ny", {{x499, true}, {"y"}}},
+        {"long last line", x499 + "x", {{x499, true}}},
+        {"line of exactly 499 characters is whole", x499 + "\ny", {{x499}, {"y"}}},
+        {"CR LF after 499 characters is its end", x499 + "\r\ny", {{x499}, {"y"}}},
+        {"CR LF does not count towards the limit", x498 + "\r\ny", {{x498}, {"y"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AllLines(c.text), c.lines) << c.what;
@@ -51,7 +58,7 @@ TEST(UninstallLogTest, LinesAsATextModeReadOfPiecesGivesThem)
 TEST(UninstallLogTest, ReadsNothingBeyondTheLinesAskedFor)
 {
     FilePtr f = LogOf("one\ntwo\nthree\nfour\n");
-    EXPECT_EQ(ReadLogLines(f.get(), 3), (std::vector<std::string>{"one", "two", "three"}));
-    EXPECT_EQ(ReadLogLine(f.get()), "four");
+    EXPECT_EQ(ReadLogLines(f.get(), 3), (std::vector<LogLine>{{"one"}, {"two"}, {"three"}}));
+    EXPECT_EQ(ReadLogLine(f.get()), LogLine{"four"});
     EXPECT_EQ(ReadLogLine(f.get()), std::nullopt);
 }

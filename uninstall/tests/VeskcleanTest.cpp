@@ -9,8 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempFolder.h"
 #include "FileText.h"
+#include "TempFolder.h"
+#include "UninstallLog.h"
 
 namespace fs = std::filesystem;
 
@@ -50,15 +51,15 @@ protected:
         std::string log = ReplaceAll(ReplaceAll(ReplaceAll(text, "{app}", App().string()), "{lib}", Lib().string()), "{name}", "trawlex");
         std::ofstream(m_dir / "kv31.log", std::ios::binary) << log;
     }
-    int Run(const char* windir)
+    int Run(const char* windir, const TreeRemover& remove = RemoveTree)
     {
         std::ostringstream out, err;
-        int status = RunVeskclean(windir, out, err);
+        int status = RunVeskclean(windir, out, err, remove);
         m_out = out.str();
         m_err = err.str();
         return status;
     }
-    int Run() { return Run(m_dir.c_str()); }
+    int Run(const TreeRemover& remove = RemoveTree) { return Run(m_dir.c_str(), remove); }
 
     fs::path App() const { return m_dir / "app"; }
     fs::path Lib() const { return m_dir / "lib"; }
@@ -86,19 +87,62 @@ TEST_F(VeskcleanTest, RemovesBothTreesWhateverTheLineEnds)
 
 TEST_F(VeskcleanTest, RemovesLine3Line2BeforeLine1ThatHoldsIt)
 {
-    // Line 3 passes through a link inside the folder of line 1: the folder it names
-    // can be reached only while line 1 still stands, so its removal shows the order.
-    Touch(m_dir / "outside" / "trawlex" / "cache");
-    Touch(m_dir / "outside" / "kept");
-    Touch(m_dir / "app" / "bin" / "vesk");
-    fs::create_directory_symlink(m_dir / "outside", m_dir / "app" / "shared");
-    WriteLog("{app}\n{name}\n{app}/shared\n");
+    Touch(App() / "lib" / "trawlex" / "cache");
+    Touch(App() / "bin" / "vesk");
+    WriteLog("{app}\n{name}\n{app}/lib\n");
+    std::vector<fs::path> removed;
+    auto remove = [&](const fs::path& p, std::ostream& err) {
+        removed.push_back(p);
+        return RemoveTree(p, err);
+    };
 
-    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Run(remove), 0);
     EXPECT_EQ(m_err, "");
-    EXPECT_FALSE(fs::exists(m_dir / "outside" / "trawlex"));
+    EXPECT_EQ(removed, (std::vector<fs::path>{App() / "lib" / "trawlex", App()}));
     EXPECT_FALSE(fs::exists(App()));
-    EXPECT_TRUE(fs::exists(m_dir / "outside" / "kept"));
+}
+
+// Each log names something other than exactly the two installed trees: the log is
+// refused whole, with its reason, and every file stays.
+TEST_F(VeskcleanTest, RefusesALogThatCouldReachBeyondTheTreesItNames)
+{
+    fs::create_directory_symlink(App(), m_dir / "applink");
+    fs::create_directory_symlink(Lib(), m_dir / "liblink");
+    const std::string app = App().string();
+    const std::string cutToApp = app + std::string(kLogLineLimit - app.size(), '/') + "bin";
+    struct Case {
+        std::string log;
+        std::string reason;
+    } cases[] = {
+        {cutToApp + "\n{name}\n{lib}\n", "line 1 of the uninstall log is longer than 499 characters"},
+        {"{app}\n" + std::string(600, 'n') + "\n{lib}\n", "line 2 of the uninstall log is longer than 499"},
+        {"{app}\r\n{name}\r\n{lib}" + std::string(500, '/') + "\r\n", "line 3 of the uninstall log is longer"},
+        {".\n{name}\n{lib}\n", "line 1 of the uninstall log is not an absolute path (.)"},
+        {"app\n{name}\n{lib}\n", "line 1 of the uninstall log is not an absolute path (app)"},
+        {"{app}\n{name}\nlib\n", "line 3 of the uninstall log is not an absolute path (lib)"},
+        {"{app}/.\n{name}\n{lib}\n", "line 1 of the uninstall log holds a \".\" or \"..\" component"},
+        {"{app}/../app\n{name}\n{lib}\n", "line 1 of the uninstall log holds a \".\" or \"..\" component"},
+        {"{app}\n..\n{lib}/trawlex\n", "line 2 of the uninstall log holds"},
+        {"{app}\ntrawlex/.\n{lib}\n", "line 2 of the uninstall log holds"},
+        {"{app}\n{name}\n{lib}/./\n", "line 3 of the uninstall log holds"},
+        {"{app}\n{name}\n" + m_dir.string() + "/applink/..\n", "line 3 of the uninstall log holds"},
+        {m_dir.string() + "/applink\n{name}\n{lib}\n", "which a symbolic link on its way makes " + app},
+        {m_dir.string() + "/applink/bin\n{name}\n{lib}\n", "which a symbolic link on its way makes " + app + "/bin"},
+        {"{app}\n{name}\n" + m_dir.string() + "/liblink\n", "which a symbolic link on its way makes " + Lib().string()},
+        {"{app}\nup\n{lib}\n", "which a symbolic link on its way makes " + m_dir.string() + ":"},
+    };
+    for (const Case& c : cases) {
+        Install();
+        fs::create_directory_symlink(m_dir, Lib() / "up");
+        WriteLog(c.log);
+        EXPECT_EQ(Run(), 1) << c.log;
+        EXPECT_EQ(m_out, kOpened);
+        EXPECT_NE(m_err.find(c.reason), std::string::npos) << m_err;
+        EXPECT_NE(m_err.find(": nothing removed\n"), std::string::npos) << m_err;
+        EXPECT_TRUE(fs::exists(App() / "bin" / "vesk")) << c.log;
+        EXPECT_TRUE(fs::exists(Lib() / "trawlex" / "Q52_Support_us.htm")) << c.log;
+        EXPECT_TRUE(fs::is_symlink(m_dir / "applink") && fs::is_symlink(Lib() / "up")) << c.log;
+    }
 }
 
 TEST_F(VeskcleanTest, ShortLogsAndEmptyLinesRemoveNothing)
