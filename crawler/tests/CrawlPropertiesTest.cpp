@@ -245,6 +245,21 @@ TEST_F(CrawlFixture, AStopEndsTransfersInFlightAtOnce)
     EXPECT_FALSE(fs::exists(dest + "/.trawlex-partial") && !fs::is_empty(dest + "/.trawlex-partial"));
 }
 
+// The time limit acts inside a transfer too: a server that sends two bytes a second
+// does not keep a capture past its minutes.
+TEST_F(CrawlFixture, TheTimeLimitCutsATransferInFlight)
+{
+    site.Add("/d/", "<img src=\"slow.gif\">");
+    site.Add("/d/slow.gif", CAnswer{200, std::string(1000, 's'), {}, std::string::npos, 500});
+    settings.nMaxMinutes = 1;
+    settings.timeStart = std::time(nullptr) - 58;  // two seconds left
+    const auto start = std::chrono::steady_clock::now();
+    Crawl(site.Url("/d/"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(SavedFiles(), std::set<std::string>{Fill("{HA}/d/Index.htm")});
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
+}
+
 TEST_F(CrawlFixture, RobotsTxtIsObeyed)
 {
     settings.fetch.bObeyRobots = true;
