@@ -12,6 +12,7 @@
 #include "Address.h"
 #include "CrawlState.h"
 #include "LinkPlanner.h"
+#include "BenchText.h"
 #include "LinkScanner.h"
 
 namespace {
@@ -26,15 +27,6 @@ public:
     void SetProgress(float) override {}
     void SetCounter(Counter, int64_t) override {}
 };
-
-std::string Repeat(std::string_view piece, size_t size)
-{
-    std::string text;
-    text.reserve(size + piece.size());
-    while (text.size() < size)
-        text.append(piece);
-    return text;
-}
 
 std::string Links(const std::function<std::string(size_t)>& link, size_t size)
 {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchText.h"
 #include "LinkScanner.h"
 
 namespace {
@@ -71,15 +72,6 @@ std::string MakeSrcsetPage(size_t size)
                       ".jpg\" srcset=\"p/a", i, "@2x.jpg 2x, p/a", i, "@3x.jpg 3x\" alt=\"\"></picture>\n"});
     }
     return page + "</body></html>\n";
-}
-
-std::string Repeat(std::string_view piece, size_t size)
-{
-    std::string text;
-    text.reserve(size + piece.size());
-    while (text.size() < size)
-        text.append(piece);
-    return text;
 }
 
 constexpr size_t k4MB = 4 << 20;
