@@ -1,6 +1,5 @@
 #include "SiteCrawler.h"
 
-#include "TextRules.h"
 #include "CaptureRecords.h"
 #include "FileSaver.h"
 #include "FileWriter.h"
@@ -9,17 +8,13 @@
 #include "LocalNames.h"
 #include "PageFetch.h"
 #include "RobotsFetch.h"
+#include "TextRules.h"
 #include "Transfers.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxCrawlDelayMs = 10000;  // the longest Crawl-delay obeyed
-
-std::string ServerOf(const CAddress& address)
-{
-    return std::string(address.Authority());
-}
 
 // What a start address names: a folder when its last name has neither a page's name
 // nor an extension ("http://host/doc" is "http://host/doc/").
@@ -73,7 +68,6 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
     std::string folder(address->Folder());
     StripTrailing(folder, '/');
     m_state.g_strSiteHost = address->Authority();
-    m_state.g_strStartDir = folder.empty() ? folder : folder.substr(1);
     m_state.g_strSiteFolderUrl = std::string(address->Scheme()) + "://" + m_state.g_strSiteHost + folder;
     m_state.g_strSiteFolder = m_state.g_strSiteHost + folder;
     m_state.g_strDestRoot = m_settings.strDest;
@@ -86,7 +80,11 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
     m_state.Destination().NoteServer(m_state.g_strSiteFolder);
     CopyErrorPage(m_state);
     // A start address that an earlier site fetched is not fetched again.
-    return m_state.Tasks().Size() > nKnown;
+    if (m_state.Tasks().Size() > nKnown)
+        return true;
+    if (m_state.Tasks().Final(nStart).fate == CCrawlTask::Fate::Saved)
+        m_nKept += 1;
+    return false;
 }
 
 void CSiteCrawler::Plan(uint32_t nTask)
@@ -101,7 +99,7 @@ bool CSiteCrawler::KnowsRobots(const std::string& strAddress)
     std::optional<CAddress> address = CAddress::Parse(strAddress);
     if (!address)
         return true;
-    const std::string server = ServerOf(*address);
+    const std::string server(address->Authority());
     if (m_state.Robots().contains(server))
         return true;
     auto it = m_robotsFetches.find(server);
@@ -135,7 +133,7 @@ void CSiteCrawler::Begin(uint32_t nTask, int& nRow)
     task.nRow = nRow;
     SetGridCell(m_state.view, LastComponent(task.strLocalPath), 1, nRow);
     if (m_settings.fetch.bObeyRobots) {
-        const CRobots& robots = m_state.Robots().at(ServerOf(*address));
+        const CRobots& robots = m_state.Robots().at(std::string(address->Authority()));
         std::string path(address->Path());
         if (address->HasQuery())
             path.append("?").append(address->Query());
