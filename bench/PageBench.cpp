@@ -14,6 +14,7 @@
 #include "LinkPlanner.h"
 #include "BenchText.h"
 #include "LinkScanner.h"
+#include "MemoryReuse.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void ProcessPage(benchmark::State& benchState, size_t nCase)
 }
 
 const bool kRegistered = [] {
+    KeepFreedMemoryForReuse();  // as a capture does
     for (size_t n = 0; n < Pages().size(); ++n)
         benchmark::RegisterBenchmark(Pages()[n].first, ProcessPage, n)->Unit(benchmark::kMillisecond);
     return true;
