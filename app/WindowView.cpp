@@ -23,7 +23,7 @@ std::string LineOf(const std::string& text, int nLine)
 }  // namespace
 
 CWindowView::CWindowView(CVeskDlg& dlg, int nGridRows, int nGridCols)
-    : m_dlg(dlg), m_nGridRows(nGridRows), m_nGridCols(nGridCols)
+    : m_dlg(dlg), m_nGridRows(nGridRows), m_nGridCols(nGridCols), m_rowBegun(static_cast<size_t>(nGridRows), true)
 {
     m_flushTimer.setInterval(kFlushIntervalMs);
     QObject::connect(&m_flushTimer, &QTimer::timeout, [this] { Flush(); });
@@ -35,7 +35,9 @@ void CWindowView::SetCell(int nRow, int nCol, const std::string& text)
     if (nRow < 0 || nRow >= m_nGridRows || nCol < 0 || nCol >= m_nGridCols)
         return;
     std::lock_guard lock(m_mutex);
-    if (!m_bDetached)
+    std::vector<bool>::reference begun = m_rowBegun[static_cast<size_t>(nRow)];
+    begun = begun || nCol <= 1;
+    if (!m_bDetached && begun)
         m_pending.cells[{nRow, nCol}] = text;
 }
 
@@ -46,6 +48,7 @@ void CWindowView::ClearGrid()
         return;
     m_pending.bClear = true;
     m_pending.cells.clear();  // written before the clear: gone with it
+    m_rowBegun.assign(m_rowBegun.size(), false);
 }
 
 void CWindowView::SetTopRow(int nRow)

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "CaptureView.h"
@@ -79,6 +80,10 @@ private:
 
     std::mutex m_mutex;  // guards everything below
     Pending m_pending;
+    // Rows begun (server or name written) since the grid was last emptied. Several
+    // fetches are under way at once, so one may end after the grid started again at
+    // row 1: what it writes then belongs to a row that is gone.
+    std::vector<bool> m_rowBegun;
     bool m_bDetached = false;
     std::string m_strAddressText;
     std::atomic<bool> m_bEnded{false};

@@ -28,6 +28,8 @@ TEST_F(WindowViewTest, AFastWorkerReachesTheWindowLatestValueFirst)
         view.SetCell(500, 1, "outside the grid");
         view.ClearGrid();
         view.SetCell(5, 1, "after the clear");
+        view.SetCell(5, 4, "ok");
+        view.SetCell(197, 4, "ok");  // a fetch of the row before the clear ends: its row is gone
         view.SetTopRow(4);
         view.SetProgress(0.1f);
         view.ShowIdle();
@@ -39,7 +41,9 @@ TEST_F(WindowViewTest, AFastWorkerReachesTheWindowLatestValueFirst)
 
     EXPECT_TRUE(view.HasEnded());
     EXPECT_EQ(dlg.m_grid->TextMatrix(5, 1), "after the clear");
+    EXPECT_EQ(dlg.m_grid->TextMatrix(5, 4), "ok");
     EXPECT_EQ(dlg.m_grid->TextMatrix(6, 1), "");  // written before the clear
+    EXPECT_EQ(dlg.m_grid->TextMatrix(197, 4), "");
     EXPECT_EQ(dlg.m_grid->TextMatrix(0, 0), "Server");  // the header row stays
     EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "URL");
     EXPECT_EQ(dlg.m_editFiles->text(), "10000");
