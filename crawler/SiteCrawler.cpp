@@ -340,6 +340,9 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
         }
     } else {
         path = LocalPathOf(*final, bPage, MaxLocalPath(m_state.g_strDestRoot));
+        // A browser reading the copy from disk applies a style sheet only by its name.
+        if (fetch.kind == BodyKind::Css && UpperCase(Extension(path)) != "CSS")
+            path += ".css";
     }
     if (path != task.strLocalPath) {
         task.strLocalPath = path;

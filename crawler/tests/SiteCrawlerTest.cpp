@@ -128,7 +128,8 @@ const std::vector<CSiteCase>& SiteCases()
                    "<link rel=\"stylesheet\" href=\"style.css?v=3\"><script src=\"app.js\"></script>"
                    "<a href=\"list.php\">l</a><a href=\"about\">a</a>"
                    "<object type=\"image/svg+xml\" data=\"fig.svg\"></object>"
-                   "<img srcset=\"s1.png 1x, s2.png 2x\" src=\"s1.png\">",
+                   "<img srcset=\"s1.png 1x, s2.png 2x\" src=\"s1.png\">"
+                   "<link rel=\"stylesheet\" href=\"theme.php\">",
                    {}}},
           {"/d/list.php", Typed("<p>php</p>", "text/html; charset=utf-8")},
           {"/d/about", Typed("<p>about</p>", "text/html")},
@@ -136,6 +137,7 @@ const std::vector<CSiteCase>& SiteCases()
                                      "@font-face { src: url('{O}/fonts/f.woff2') format('woff2') }",
                                      "text/css")},
           {"/d/more.css", Typed("p { color: red }", "text/css")},
+          {"/d/theme.php", Typed("h1 { color: blue }", "text/css; charset=utf-8")},
           {"O/bg.png", Typed("PNG", "image/png")},
           {"O/fonts/f.woff2", Typed("wOF2", "font/woff2")},
           {"/d/fig.svg", Typed("<svg/>", "image/svg+xml")},
@@ -145,13 +147,15 @@ const std::vector<CSiteCase>& SiteCases()
          "/d/",
          2,
          {"{HA}/d/Index.htm", "{HA}/d/list.php.htm", "{HA}/d/about.htm", "{HA}/d/_cgi1.css", "{HA}/d/more.css",
-          "{OA}/bg.png", "{OA}/fonts/f.woff2", "{HA}/d/fig.svg", "{HA}/d/s1.png", "{HA}/d/s2.png", "{HA}/d/app.js"},
+          "{OA}/bg.png", "{OA}/fonts/f.woff2", "{HA}/d/fig.svg", "{HA}/d/s1.png", "{HA}/d/s2.png", "{HA}/d/app.js",
+          "{HA}/d/theme.php.css"},
          {{"{HA}/d/Index.htm", "href=\"_cgi1.css\" OLDREF=\"{H}/d/style.css?v=3\""},
           {"{HA}/d/Index.htm", "src=\"app.js\" OLDREF="},
           {"{HA}/d/Index.htm", "href=\"list.php.htm\""},
           {"{HA}/d/Index.htm", "href=\"about.htm\""},
           {"{HA}/d/Index.htm", "data=\"fig.svg\" OLDREF="},
           {"{HA}/d/Index.htm", "srcset=\"s1.png 1x, s2.png 2x\""},
+          {"{HA}/d/Index.htm", "href=\"theme.php.css\" OLDREF="},
           {"{HA}/d/_cgi1.css", "@import \"more.css\""},
           {"{HA}/d/_cgi1.css", "url( ../../{OL}/bg.png )"},
           {"{HA}/d/_cgi1.css", "url('../../{OL}/fonts/f.woff2')"}}},
