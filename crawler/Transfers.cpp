@@ -242,11 +242,6 @@ void CTransfers::StartReady(Clock::time_point now, Clock::time_point& nextReady)
     }
 }
 
-void CTransfers::End(std::unique_ptr<Transfer> transfer, const CTransferEnd& end)
-{
-    transfer->pSink->OnEnd(end);
-}
-
 void CTransfers::Finish(CURL* handle, int result)
 {
     auto it = m_running.find(handle);
@@ -289,8 +284,7 @@ void CTransfers::Finish(CURL* handle, int result)
         end.strReason = Reason(code, transfer->error);
     }
     GiveBack(handle);
-    transfer->pHandle = nullptr;
-    End(std::move(transfer), end);
+    transfer->pSink->OnEnd(end);
 }
 
 void CTransfers::Run(Clock::time_point deadline)
@@ -341,5 +335,5 @@ void CTransfers::StopAll()
         stopped.push_back(std::move(transfer));
     m_waiting.clear();
     for (auto& transfer : stopped)
-        End(std::move(transfer), {CTransferEnd::Stopped, "stopped"});
+        transfer->pSink->OnEnd({CTransferEnd::Stopped, "stopped"});
 }

@@ -93,7 +93,6 @@ private:
     void StartReady(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& nextReady);
     void Start(std::unique_ptr<Transfer> transfer);
     void Finish(CURL* handle, int code);
-    void End(std::unique_ptr<Transfer> transfer, const CTransferEnd& end);
     CURL* TakeHandle();
     void GiveBack(CURL* handle);
 

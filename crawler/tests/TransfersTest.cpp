@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "TestSite.h"
@@ -138,18 +139,22 @@ TEST_F(TransfersTest, ConnectionsAndDelaysAreKept)
     RunUntilDone(transfers);
     EXPECT_EQ(site.MostAtOnce(), 3);
 
-    // With a delay, requests to one server start that far apart.
-    CTransfers polite({3, 150, 10});
-    std::vector<Clock::time_point> starts;
+    // With a delay, requests to one server reach it that far apart.
+    std::mutex mutex;
+    std::vector<Clock::time_point> arrivals;
+    site.Add("/timed", [&](int) {
+        std::lock_guard lock(mutex);
+        arrivals.push_back(Clock::now());
+        return CAnswer{200, "t", {}};
+    });
+    CTransfers polite({3, 300, 10});
     std::vector<CRecordingSink> timed(3);
-    for (CRecordingSink& sink : timed) {
-        sink.onBody = [&starts] { starts.push_back(Clock::now()); };
-        polite.Add(site.Url("/slow0"), sink);
-    }
+    for (CRecordingSink& sink : timed)
+        polite.Add(site.Url("/timed"), sink);
     RunUntilDone(polite);
-    ASSERT_EQ(starts.size(), 3u);
-    EXPECT_GE(starts[1] - starts[0], 100ms);
-    EXPECT_GE(starts[2] - starts[1], 100ms);
+    ASSERT_EQ(arrivals.size(), 3u);
+    EXPECT_GE(arrivals[1] - arrivals[0], 200ms);  // 300 ms, less what the first connection took
+    EXPECT_GE(arrivals[2] - arrivals[1], 200ms);
 }
 
 TEST_F(TransfersTest, StopAllEndsATransferInTheMiddleOfItsBody)
