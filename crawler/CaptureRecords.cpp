@@ -1,12 +1,12 @@
 #include "CaptureRecords.h"
 
-#include "TextRules.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FileSaver.h"
 #include "FileTypes.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
+#include "TextRules.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "LinkPlanner.h"
 
-#include "TextRules.h"
 #include "CaptureRecords.h"
 #include "CrawlState.h"
 #include "FileTypes.h"
 #include "Frontier.h"
 #include "LocalNames.h"
+#include "TextRules.h"
 
 namespace {
 
