@@ -7,7 +7,6 @@ set -euo pipefail
 mb=${1:-2048}
 here=$(cd "$(dirname "$0")/.." && pwd)
 vesk=${VESK_CAPTURE:-$here/build/bin/vesk-capture}
-nginx=$(command -v nginx || echo /usr/sbin/nginx)
 work=$(mktemp -d /tmp/trawlex-big.XXXXXX)
 nginx_pid=
 cleanup() {
@@ -17,25 +16,11 @@ cleanup() {
 trap cleanup EXIT
 
 port=$(shuf -i 20000-60000 -n 1)
-mkdir -p "$work/www" "$work/nginx/tmp" "$work/app"
+mkdir -p "$work/www" "$work/app"
 echo '<html><img src="big.gif"></html>' >"$work/www/index.htm"
 truncate -s "${mb}M" "$work/www/big.gif"
-user=""; [[ $(id -u) == 0 ]] && user="user root;"
-cat >"$work/nginx/nginx.conf" <<CONF
-$user
-worker_processes 1;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/tmp/body;
-  types { text/html htm; image/gif gif; }
-  server { listen 127.0.0.1:$port; root $work/www; }
-}
-CONF
-"$nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx/" -g "daemon off; pid $work/nginx/nginx.pid;" &
-nginx_pid=$!
-for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+source "$here/bench/nginx.sh"
+start_nginx "$work" "$work/www" "127.0.0.1:$port"
 
 cp "$here/appfolder/"* "$work/app/"
 size=$((mb * 1024 * 1024))

@@ -28,8 +28,7 @@ tools=${TOOLS:-vesk1 vesk vesk16 wget wget2 curl}
 [[ $pages =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [PAGES]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/.." && pwd)
 vesk=${VESK_CAPTURE:-$here/build/bin/vesk-capture}
-nginx=$(command -v nginx || echo /usr/sbin/nginx)
-for tool in "$vesk" "$nginx" /usr/bin/time wget wget2 curl python3; do
+for tool in "$vesk" "$(command -v nginx || echo /usr/sbin/nginx)" /usr/bin/time wget wget2 curl python3; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 2; }
 done
 
@@ -95,36 +94,8 @@ BEGIN {
 }'
 
 # --- the server ------------------------------------------------------------------
-mkdir -p "$work/nginx/tmp"
-user=""; [[ $(id -u) == 0 ]] && user="user root;"
-cat >"$work/nginx/nginx.conf" <<EOF
-$user
-worker_processes 1;
-error_log $work/nginx/error.log;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/tmp/body;
-  proxy_temp_path $work/nginx/tmp/proxy;
-  fastcgi_temp_path $work/nginx/tmp/fcgi;
-  uwsgi_temp_path $work/nginx/tmp/uwsgi;
-  scgi_temp_path $work/nginx/tmp/scgi;
-  types { text/html htm; image/gif gif; image/jpeg jpg; }
-  default_type application/octet-stream;
-  server {
-    listen $here1;
-    listen $other;
-    root $www;
-  }
-}
-EOF
-"$nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -p "$work/nginx/" \
-  -g "daemon off; pid $work/nginx/nginx.pid;" &
-nginx_pid=$!
-for _ in $(seq 200); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-  sleep 0.05
-done
+source "$here/bench/nginx.sh"
+start_nginx "$work" "$www" "$here1" "$other"
 
 # --- the captures -------------------------------------------------------------------
 app=$work/app
