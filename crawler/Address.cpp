@@ -5,29 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "AsciiText.h"
+
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
-
-char LowerCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerCase(a[i]) != LowerCase(b[i]))
-            return false;
-    return true;
-}
 
 // A link value as browsers read it: blanks and control characters around it gone, tabs
 // and line ends inside it dropped.
@@ -60,25 +42,21 @@ void TurnBackslashes(std::string& text)
 void AppendEncoded(std::string& out, char c, std::string_view alsoEncoded)
 {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7F && alsoEncoded.find(c) == npos) {
+    if (byte > 0x20 && byte < 0x7F && alsoEncoded.find(c) == npos)
         out += c;
-        return;
-    }
-    constexpr char kHex[] = "0123456789ABCDEF";
-    out += '%';
-    out += kHex[byte >> 4];
-    out += kHex[byte & 15];
+    else
+        AppendPercentEscape(out, c);
 }
 
 bool IsSingleDot(std::string_view segment)
 {
-    return segment == "." || EqualNoCase(segment, "%2e");
+    return segment == "." || EqualsNoCase(segment, "%2e");
 }
 
 bool IsDoubleDot(std::string_view segment)
 {
-    return segment == ".." || EqualNoCase(segment, ".%2e") || EqualNoCase(segment, "%2e.") ||
-           EqualNoCase(segment, "%2e%2e");
+    return segment == ".." || EqualsNoCase(segment, ".%2e") || EqualsNoCase(segment, "%2e.") ||
+           EqualsNoCase(segment, "%2e%2e");
 }
 
 // The path with its dot segments worked out and empty segments dropped, in one pass.
@@ -150,9 +128,7 @@ std::optional<std::string> NormalAuthority(std::string_view scheme, std::string_
     if (url && curl_url_set(url.get(), CURLUPART_URL, key.c_str(), 0) == CURLUE_OK) {
         auto host = GetPart(url.get(), CURLUPART_HOST);
         auto port = GetPart(url.get(), CURLUPART_PORT);
-        std::string name = host ? host.get() : "";
-        for (char& c : name)
-            c = LowerCase(c);
+        const std::string name = AsciiLowered(host ? host.get() : "");
         if (!name.empty() && name != "." && name != ".." && name.find('/') == npos) {
             answer = name;
             const std::string_view defaultPort = scheme == "https" ? "443" : "80";
@@ -171,7 +147,7 @@ std::string_view HttpScheme(std::string_view text, size_t& after)
 {
     for (std::string_view scheme : {std::string_view("http"), std::string_view("https")}) {
         if (text.size() > scheme.size() && text[scheme.size()] == ':' &&
-            EqualNoCase(text.substr(0, scheme.size()), scheme)) {
+            EqualsNoCase(text.substr(0, scheme.size()), scheme)) {
             after = scheme.size() + 1;
             return scheme;
         }
@@ -292,17 +268,14 @@ std::string LinkScheme(std::string_view value)
 {
     while (!value.empty() && static_cast<unsigned char>(value.front()) <= 0x20)
         value.remove_prefix(1);
-    if (value.empty() || !IsAlpha(value[0]))
+    if (value.empty() || !IsAsciiLetter(value[0]))
         return {};
     for (size_t i = 1; i < value.size(); ++i) {
         const char c = value[i];
         if (c == ':') {
-            std::string scheme(value.substr(0, i));
-            for (char& s : scheme)
-                s = LowerCase(s);
-            return scheme;
+            return AsciiLowered(value.substr(0, i));
         }
-        if (!IsAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+        if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.')
             return {};
     }
     return {};

@@ -28,6 +28,8 @@ public:
     std::string_view Path() const { return Part(m_path, m_query); }           // begins with "/"
     bool HasQuery() const { return m_query < m_text.size(); }
     std::string_view Query() const { return HasQuery() ? Part(m_query + 1, m_text.size()) : std::string_view(); }
+    // The path and, when there is one, "?" and the query: what a request names.
+    std::string_view PathAndQuery() const { return Part(m_path, m_text.size()); }
     // The path up to and including its last "/".
     std::string_view Folder() const;
     // What follows the last "/" of the path.

@@ -1,8 +1,10 @@
 #pragma once
+#include <string>
 #include <string_view>
 
-// The character classes HTML and CSS read markup by. Both take only these five
-// characters as white space, and compare names without regard to ASCII case only.
+// The ASCII rules the crawl reads text by. HTML and CSS take only these five characters
+// as white space; markup names, addresses and robots.txt fields compare without regard
+// to ASCII case only.
 
 inline bool IsSpace(char c)
 {
@@ -29,6 +31,14 @@ inline char AsciiLower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+inline std::string AsciiLowered(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = AsciiLower(c);
+    return lower;
+}
+
 // True when text is `lower` (written in lower case) in any ASCII case.
 inline bool EqualsNoCase(std::string_view text, std::string_view lower)
 {
@@ -52,4 +62,14 @@ inline std::string_view TrimSpace(std::string_view text)
     while (!text.empty() && IsSpace(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// "%" and the byte in two upper-case hex digits, as URLs escape a byte.
+inline void AppendPercentEscape(std::string& out, char c)
+{
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
 }

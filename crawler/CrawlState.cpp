@@ -5,7 +5,6 @@
 #include "CaptureRecords.h"
 #include "FileWriter.h"
 #include "Frontier.h"
-#include "Robots.h"
 #include "Transfers.h"
 
 std::atomic<int> g_bCapturing{0};
@@ -18,8 +17,7 @@ CCrawlState::CCrawlState(CCrawlView& view, std::string captureDir, std::string a
       g_strProgramList(std::move(programList)),
       stop(std::move(stop)),
       m_pTasks(std::make_unique<CFrontier>()),
-      m_pRecords(std::make_unique<CReportLines>(g_szCaptureDir)),
-      m_pRobots(std::make_unique<std::unordered_map<std::string, CRobots>>())
+      m_pRecords(std::make_unique<CReportLines>(g_szCaptureDir))
 {
 }
 

@@ -78,7 +78,7 @@ public:
     // Saves the capture's files on a thread of its own; each save done wakes the transfers.
     CFileWriter& Writer(const CCrawlSettings& settings);
     // Each server's robots.txt, once fetched.
-    std::unordered_map<std::string, CRobots>& Robots() { return *m_pRobots; }
+    std::unordered_map<std::string, CRobots>& Robots() { return m_robots; }
 
     // Why the capture ended before its end (a disk that cannot take more files); empty
     // otherwise. The files that could not be saved for that reason.
@@ -93,7 +93,7 @@ private:
     std::unique_ptr<CFrontier> m_pTasks;
     std::unique_ptr<CReportLines> m_pRecords;
     std::unique_ptr<CDestination> m_pDestination;
-    std::unique_ptr<std::unordered_map<std::string, CRobots>> m_pRobots;
+    std::unordered_map<std::string, CRobots> m_robots;
     std::unique_ptr<CTransfers> m_pTransfers;
     std::unique_ptr<CFileWriter> m_pWriter;  // goes before the transfers it wakes
     // Declared last, so it goes first, before the transfers it wakes.

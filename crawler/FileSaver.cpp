@@ -108,20 +108,12 @@ int CDestination::OpenTemporary(std::string& name)
     }
 }
 
-CSaveResult CDestination::Save(std::string_view localPath, std::string_view content)
+CSaveResult CDestination::Save(std::string_view localPath, std::string_view content, bool bReplace)
 {
     CPartialFile file(*this);
     if (int error = file.Write(content))
         return {CSaveResult::Failed, error};
-    return file.Commit(localPath);
-}
-
-CSaveResult CDestination::Replace(std::string_view localPath, std::string_view content)
-{
-    CPartialFile file(*this);
-    if (int error = file.Write(content))
-        return {CSaveResult::Failed, error};
-    return file.Commit(localPath, true);
+    return file.Commit(localPath, bReplace);
 }
 
 bool CDestination::Read(std::string_view localPath, std::string& text) const

@@ -56,9 +56,9 @@ public:
     void NoteServer(std::string_view localPath);
     // True when a readable copy of the local path was there before this capture wrote.
     bool HoldsEarlierCopy(std::string_view localPath);
-    [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content);
-    // The same, putting the content in place of the file that is there.
-    [[nodiscard]] CSaveResult Replace(std::string_view localPath, std::string_view content);
+    // Writes the content at the local path, through a temporary file, unless a file is
+    // already there (Existed) and bReplace is false.
+    [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content, bool bReplace = false);
     // The whole file at the local path; false when it cannot be read.
     bool Read(std::string_view localPath, std::string& text) const;
 

@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "AsciiText.h"
 #include "TextRules.h"
 
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
-
-std::string LowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
 
 }  // namespace
 
@@ -38,21 +30,22 @@ std::string_view Extension(std::string_view name)
 
 bool OpensAsPage(std::string_view name)
 {
-    const std::string ext = LowerCase(Extension(name));
-    return ext == "htm" || ext == "html";
+    const std::string_view ext = Extension(name);
+    return EqualsNoCase(ext, "htm") || EqualsNoCase(ext, "html");
 }
 
 bool IsServerPageName(std::string_view name)
 {
     static constexpr std::array<std::string_view, 11> kServerPages = {
         "php", "php3", "php4", "php5", "phtml", "cgi", "pl", "jsp", "cfm", "shtml", "do"};
-    const std::string ext = LowerCase(Extension(name));
-    return std::find(kServerPages.begin(), kServerPages.end(), ext) != kServerPages.end();
+    const std::string_view ext = Extension(name);
+    return std::any_of(kServerPages.begin(), kServerPages.end(),
+                       [&](std::string_view page) { return EqualsNoCase(ext, page); });
 }
 
 std::string MediaType(std::string_view contentType)
 {
-    std::string type = LowerCase(contentType.substr(0, contentType.find(';')));
+    std::string type = AsciiLowered(contentType.substr(0, contentType.find(';')));
     std::erase_if(type, [](char c) { return c == ' ' || c == '\t'; });
     return type;
 }

@@ -30,7 +30,6 @@ struct CCrawlTask {
     std::string strLocalPath;  // below the destination root; final once recorded
     int nLevel = 0;
     int nRow = 0;              // its grid row, once started
-    uint8_t nKind = 0;         // the kind of the link that planned it
     bool bPage = false;        // planned as a page: its name ends as a page's
     bool bGenerated = false;   // a generated name: its extension may follow the answer
     bool bStart = false;       // a start address: fetched even when its copy exists

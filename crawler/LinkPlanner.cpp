@@ -58,7 +58,6 @@ uint32_t CLinkPlanner::NewTask(const CAddress& address, std::string_view key, in
     CCrawlTask task;
     task.strAddress = key;
     task.nLevel = nLevel;
-    task.nKind = static_cast<uint8_t>(nKind);
     task.bPage = bPage;
     if (!generatedStem.empty()) {
         // Generated names lie in the site's folder, or at the root of another server's.
@@ -70,7 +69,7 @@ uint32_t CLinkPlanner::NewTask(const CAddress& address, std::string_view key, in
             extension = IsPicture(nKind) ? "gif" : "";
         task.strLocalPath = GeneratedPath(folder, generatedStem, m_state.g_nGenName++, extension);
     } else {
-        task.strLocalPath = LocalPathOf(address, bPage, MaxLocalPath(m_state.g_strDestRoot));
+        task.strLocalPath = LocalPathOf(address, bPage ? NameKind::Page : NameKind::File, MaxLocalPath(m_state.g_strDestRoot));
     }
     const uint32_t nTask = m_state.Tasks().Add(std::move(task));
     m_plan(nTask);

@@ -1,7 +1,6 @@
 #include "LocalNames.h"
 
-#include <cstdint>
-
+#include "AsciiText.h"
 #include "FileTypes.h"
 
 namespace {
@@ -43,34 +42,30 @@ std::string ShortComponent(std::string_view name)
 
 bool IsLinkSafe(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("-._~/!$*+=@").find(c) != npos;
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || std::string_view("-._~/!$*+=@").find(c) != npos;
 }
 
 void AppendLinkSafe(std::string& out, std::string_view text)
 {
-    constexpr char kHex[] = "0123456789ABCDEF";
     for (char c : text) {
-        if (IsLinkSafe(c)) {
+        if (IsLinkSafe(c))
             out += c;
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        }
+        else
+            AppendPercentEscape(out, c);
     }
 }
 
 }  // namespace
 
-std::string LocalPathOf(const CAddress& address, bool bPage, size_t nMaxLength)
+std::string LocalPathOf(const CAddress& address, NameKind kind, size_t nMaxLength)
 {
     std::string path(address.Path());
     if (path.ends_with('/'))
         path += "Index.htm";
-    else if (bPage && !OpensAsPage(address.Name()))
+    if (kind == NameKind::Page && !OpensAsPage(path))
         path += ".htm";
+    else if (kind == NameKind::StyleSheet && !EqualsNoCase(Extension(path), "css"))
+        path += ".css";
 
     std::string local(address.Authority());
     size_t from = 1;  // the path begins with "/"

@@ -1,20 +1,27 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "Address.h"
 
+// What a copy is read as. A browser opening it from disk knows a page or a style sheet
+// by its name only.
+enum class NameKind : uint8_t { File, Page, StyleSheet };
+
 // Where the copy of an address lies, as a path below the destination root: its server's
 // folder ("host" or "host:port"), then the address's path, so that a file's place follows
 // from its own address alone. A folder's copy is its "Index.htm"; a page whose name a
 // browser would not open as a page gets ".htm" added ("list.php" -> "list.php.htm",
-// "about" -> "about.htm"). Percent escapes stay as they are in the names.
+// "about" -> "about.htm"), and a style sheet not named ".css" gets ".css" ("/theme" ->
+// "theme.css", "/d/" -> "d/Index.htm.css"). Percent
+// escapes stay as they are in the names.
 //
 // A name the file system cannot hold is shortened the same way every time: a component
 // over 255 bytes keeps its start, a hash and its extension; a path over nMaxLength keeps
 // its server's folder and becomes "_long/" + a hash + the extension.
-std::string LocalPathOf(const CAddress& address, bool bPage, size_t nMaxLength);
+std::string LocalPathOf(const CAddress& address, NameKind kind, size_t nMaxLength);
 
 // The longest local path below this destination root that the file system takes.
 size_t MaxLocalPath(std::string_view destRoot);

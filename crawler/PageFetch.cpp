@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Address.h"
+#include "AsciiText.h"
 #include "CrawlState.h"
 #include "FileTypes.h"
 
@@ -10,18 +10,16 @@ namespace {
 
 // What the answer is: what its Content-Type says, else what its name says. A generated
 // page name counts as a name unless the Content-Type names another type.
-BodyKind KindOf(const CHttpAnswer& answer, const CFetch::CPlanned& planned)
+BodyKind KindOf(const CHttpAnswer& answer, std::string_view name, const CFetch::CPlanned& planned)
 {
     const std::string type = MediaType(answer.strContentType);
     if (type == "text/html" || type == "application/xhtml+xml")
         return BodyKind::Html;
     if (type == "text/css")
         return BodyKind::Css;
-    std::optional<CAddress> final = CAddress::Parse(answer.strFinalUrl);
-    std::string_view name = final ? final->Name() : std::string_view();
     if (IsPageName(name.empty() ? std::string_view("Index.htm") : name))
         return BodyKind::Html;
-    if (Extension(name) == "css")
+    if (EqualsNoCase(Extension(name), "css"))
         return BodyKind::Css;
     const std::string other = planned.types.ExtensionOfContent(type);
     if (planned.bGenerated && IsPageName(planned.strName) && (other.empty() || IsPageName("x." + other)))
@@ -43,7 +41,8 @@ bool CFetch::OnAnswer(const CHttpAnswer& head)
         outcome = Outcome::Unresolved;
         return false;
     }
-    kind = KindOf(answer, m_planned);
+    finalAddress = CAddress::Parse(answer.strFinalUrl);
+    kind = KindOf(answer, finalAddress ? finalAddress->Name() : std::string_view(), m_planned);
     SetGridCell(m_state.view, "....", 2, m_nRow);
     m_nProgress = 10;
     return true;

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "Address.h"
 #include "FileSaver.h"
 #include "FileTypes.h"
 #include "Transfers.h"
@@ -45,6 +47,7 @@ public:
 
     Outcome outcome = Outcome::Running;
     CHttpAnswer answer;
+    std::optional<CAddress> finalAddress;  // where the answer came from, when it parses
     BodyKind kind = BodyKind::File;
     std::string strContent;               // the body, unless it went to pFile
     std::unique_ptr<CPartialFile> pFile;  // a body too large to hold

@@ -3,36 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "AsciiText.h"
+
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
 constexpr size_t kMaxRobotsBytes = 500 * 1024;  // what RFC 9309 asks crawlers to read at least
 constexpr size_t kMaxRules = 10000;               // a few hundred is a large real file
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Whether the pattern matches the start of the path. Runs of "*" are matched with the
 // usual greedy-with-backtrack walk, which takes linear time for one "*" and at most
@@ -76,6 +53,7 @@ CRobots CRobots::DisallowAll()
 CRobots CRobots::Parse(std::string_view text, std::string_view agent)
 {
     text = text.substr(0, kMaxRobotsBytes);
+    const std::string lowerAgent = AsciiLowered(agent);
     // Rules of the groups that name the agent, and of the "*" groups.
     CRobots named, any;
     bool bNamed = false;
@@ -85,33 +63,33 @@ CRobots CRobots::Parse(std::string_view text, std::string_view agent)
         size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
         text = end == npos ? std::string_view() : text.substr(end + 1);
-        line = Trim(line.substr(0, line.find('#')));
+        line = TrimSpace(line.substr(0, line.find('#')));
         size_t colon = line.find(':');
         if (colon == npos)
             continue;
-        std::string_view key = Trim(line.substr(0, colon));
-        std::string_view value = Trim(line.substr(colon + 1));
-        if (EqualNoCase(key, "user-agent")) {
+        std::string_view key = TrimSpace(line.substr(0, colon));
+        std::string_view value = TrimSpace(line.substr(colon + 1));
+        if (EqualsNoCase(key, "user-agent")) {
             if (!bInAgents)
                 bForNamed = bForAny = false;
             bInAgents = true;
             if (value == "*") {
                 bForAny = true;
-            } else if (EqualNoCase(value, agent)) {
+            } else if (EqualsNoCase(value, lowerAgent)) {
                 bForNamed = true;
                 bNamed = true;
             }
             continue;
         }
         bInAgents = false;
-        const bool bAllow = EqualNoCase(key, "allow");
-        if (bAllow || EqualNoCase(key, "disallow")) {
+        const bool bAllow = EqualsNoCase(key, "allow");
+        if (bAllow || EqualsNoCase(key, "disallow")) {
             if (value.empty())
                 continue;  // "Disallow:" with nothing allows everything
             for (CRobots* target : {bForNamed ? &named : nullptr, bForAny ? &any : nullptr})
                 if (target && target->m_rules.size() < kMaxRules)
                     target->m_rules.push_back({std::string(value), bAllow});
-        } else if (EqualNoCase(key, "crawl-delay")) {
+        } else if (EqualsNoCase(key, "crawl-delay")) {
             double seconds = std::strtod(std::string(value).c_str(), nullptr);
             if (std::isfinite(seconds) && seconds > 0)
                 for (CRobots* target : {bForNamed ? &named : nullptr, bForAny ? &any : nullptr})

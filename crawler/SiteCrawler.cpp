@@ -92,20 +92,17 @@ void CSiteCrawler::Plan(uint32_t nTask)
     (m_state.Tasks()[nTask].nLevel == m_nLevel ? m_level : m_nextLevel).push_back(nTask);
 }
 
-bool CSiteCrawler::KnowsRobots(const std::string& strAddress)
+bool CSiteCrawler::KnowsRobots(const CAddress& address)
 {
     if (!m_settings.fetch.bObeyRobots)
         return true;
-    std::optional<CAddress> address = CAddress::Parse(strAddress);
-    if (!address)
-        return true;
-    const std::string server(address->Authority());
+    const std::string server(address.Authority());
     if (m_state.Robots().contains(server))
         return true;
     auto it = m_robotsFetches.find(server);
     if (it == m_robotsFetches.end()) {
         auto fetch = std::make_unique<CRobotsFetch>();
-        m_state.Transfers(m_settings).Add(std::string(address->Scheme()) + "://" + server + "/robots.txt", *fetch);
+        m_state.Transfers(m_settings).Add(std::string(address.Scheme()) + "://" + server + "/robots.txt", *fetch);
         m_robotsFetches.emplace(server, std::move(fetch));
         return false;
     }
@@ -117,7 +114,7 @@ bool CSiteCrawler::KnowsRobots(const std::string& strAddress)
     return true;
 }
 
-void CSiteCrawler::Begin(uint32_t nTask, int& nRow)
+void CSiteCrawler::Begin(uint32_t nTask, const CAddress& address, int& nRow)
 {
     CCrawlTask& task = m_state.Tasks()[nTask];
     task.state = CCrawlTask::State::Started;
@@ -128,16 +125,12 @@ void CSiteCrawler::Begin(uint32_t nTask, int& nRow)
         m_started.emplace(nTask, std::move(started));
         return;
     }
-    std::optional<CAddress> address = CAddress::Parse(task.strAddress);
-    nRow = SetGridCell(m_state.view, address->Host(), 0, nRow + 1);
+    nRow = SetGridCell(m_state.view, address.Host(), 0, nRow + 1);
     task.nRow = nRow;
     SetGridCell(m_state.view, LastComponent(task.strLocalPath), 1, nRow);
     if (m_settings.fetch.bObeyRobots) {
-        const CRobots& robots = m_state.Robots().at(std::string(address->Authority()));
-        std::string path(address->Path());
-        if (address->HasQuery())
-            path.append("?").append(address->Query());
-        if (!robots.Allows(path)) {
+        const CRobots& robots = m_state.Robots().at(std::string(address.Authority()));
+        if (!robots.Allows(address.PathAndQuery())) {
             SetGridCell(m_state.view, "robots.txt", 2, nRow);
             started->how = CStarted::Disallowed;
             m_started.emplace(nTask, std::move(started));
@@ -161,9 +154,11 @@ void CSiteCrawler::Launch(int& nRow)
            m_state.g_nSavedFiles + static_cast<int64_t>(m_started.size() + m_processed.size()) <
                m_settings.nMaxFiles) {
         const uint32_t nTask = m_level[m_nStart];
-        if (!KnowsRobots(m_state.Tasks()[nTask].strAddress))
+        // Task addresses are normalised texts: they always parse.
+        const CAddress address = *CAddress::Parse(m_state.Tasks()[nTask].strAddress);
+        if (!KnowsRobots(address))
             return;
-        Begin(nTask, nRow);
+        Begin(nTask, address, nRow);
         ++m_nStart;
     }
 }
@@ -254,6 +249,16 @@ void CSiteCrawler::Fail(uint32_t nTask, const std::string& strReason)
         SetGridCell(m_state.view, strReason, 4, task.nRow);
 }
 
+// A file the disk did not take; a full or read-only disk ends the capture.
+void CSiteCrawler::FailSave(uint32_t nTask, const CSaveResult& result)
+{
+    if (result.Fatal()) {
+        m_state.strFatal = result.Reason();
+        m_state.nFatalFiles += 1;
+    }
+    Fail(nTask, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
+}
+
 void CSiteCrawler::Process(uint32_t nTask)
 {
     CStarted& started = *m_started.at(nTask);
@@ -282,15 +287,9 @@ void CSiteCrawler::Process(uint32_t nTask)
             SetGridCell(m_state.view, std::to_string(m_settings.lMaxFileSize + 20000), 3, task.nRow);
             Fail(nTask, "");
             break;
-        case CFetch::Outcome::WriteFailed: {
-            const CSaveResult result{CSaveResult::Failed, fetch.nWriteError};
-            if (result.Fatal()) {
-                m_state.strFatal = result.Reason();
-                m_state.nFatalFiles += 1;
-            }
-            Fail(nTask, "not saved: " + result.Reason());
+        case CFetch::Outcome::WriteFailed:
+            FailSave(nTask, {CSaveResult::Failed, fetch.nWriteError});
             break;
-        }
         case CFetch::Outcome::Failed:
             Fail(nTask, fetch.strReason);
             break;
@@ -309,7 +308,7 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
 {
     CFrontier& tasks = m_state.Tasks();
     CCrawlTask& task = tasks[nTask];
-    std::optional<CAddress> final = CAddress::Parse(fetch.answer.strFinalUrl);
+    std::optional<CAddress> final = std::move(fetch.finalAddress);
     if (!final)
         final = CAddress::Parse(task.strAddress);
 
@@ -339,10 +338,10 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
             path += "." + extension;
         }
     } else {
-        path = LocalPathOf(*final, bPage, MaxLocalPath(m_state.g_strDestRoot));
-        // A browser reading the copy from disk applies a style sheet only by its name.
-        if (fetch.kind == BodyKind::Css && UpperCase(Extension(path)) != "CSS")
-            path += ".css";
+        const NameKind nameKind = bPage                          ? NameKind::Page
+                                  : fetch.kind == BodyKind::Css ? NameKind::StyleSheet
+                                                                : NameKind::File;
+        path = LocalPathOf(*final, nameKind, MaxLocalPath(m_state.g_strDestRoot));
     }
     if (path != task.strLocalPath) {
         task.strLocalPath = path;
@@ -403,14 +402,9 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     CCrawlTask& task = m_state.Tasks()[nTask];
     const CSaveResult& result = processed.pSave->Result();
     if (result.outcome == CSaveResult::Failed) {
-        if (result.Fatal()) {
-            m_state.strFatal = result.Reason();
-            m_state.nFatalFiles += 1;
-        }
-        Fail(nTask, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
+        FailSave(nTask, result);
         return;
     }
-    task.fate = CCrawlTask::Fate::Saved;
     m_nKept += 1;
     RecordFile(m_state, task.strLocalPath, task.strAddress,
                m_settings.types.CaptureTypes()[static_cast<size_t>(processed.nType)]);
@@ -471,7 +465,7 @@ void CSiteCrawler::PatchLinks()
         CDestination& destination = m_state.Destination();
         saves.push_back(m_state.Writer(m_settings).Give(
             [&destination, content = std::move(patched), path = task.strLocalPath] {
-                return destination.Replace(path, content);
+                return destination.Save(path, content, true);
             }));
     }
     m_patched.clear();

@@ -57,8 +57,8 @@ private:
     bool SetUpSite(const std::string& strStart, int& nRow);
     void Plan(uint32_t nTask);
     void Launch(int& nRow);
-    bool KnowsRobots(const std::string& strAddress);
-    void Begin(uint32_t nTask, int& nRow);
+    bool KnowsRobots(const CAddress& address);
+    void Begin(uint32_t nTask, const CAddress& address, int& nRow);
     bool IsReady(uint32_t nTask) const;
     void Process(uint32_t nTask);
     void ProcessAnswer(uint32_t nTask, CFetch& fetch);
@@ -66,6 +66,7 @@ private:
     void Record(CProcessed& processed);
     void RecordSave(CProcessed& processed);
     void Fail(uint32_t nTask, const std::string& strReason);
+    void FailSave(uint32_t nTask, const CSaveResult& result);
     void PatchLinks();
 
     CCrawlState& m_state;

@@ -259,7 +259,7 @@ void CTransfers::Finish(CURL* handle, int result)
         transfer->Answer();  // an answer without body; after too many redirects, the last one
 
     const bool bRetryAfter = transfer->bWithheld && transfer->nRetryAfterS >= 0;
-    const bool bRetry = bRetryAfter || transfer->bWithheld ||
+    const bool bRetry = transfer->bWithheld ||
                         (!transfer->bSinkDone && IsResetOrTimeOut(code) && transfer->nTries < kMaxTries);
     if (bRetry) {
         GiveBack(handle);

@@ -42,8 +42,8 @@ void Check(const CAddress& address)
         std::abort();
 
     const std::string root = "/dest";
-    for (bool bPage : {false, true}) {
-        const std::string local = LocalPathOf(address, bPage, MaxLocalPath(root));
+    for (NameKind kind : {NameKind::File, NameKind::Page, NameKind::StyleSheet}) {
+        const std::string local = LocalPathOf(address, kind, MaxLocalPath(root));
         if (!InsideFolder(root, root + "/" + local))
             std::abort();
         // From a page elsewhere in the copy, the link text leads to the file.

@@ -41,7 +41,7 @@ TEST_F(FileSaverTest, WritesAFileOnceThroughATemporaryFile)
     // The same local path again: kept as it is, unless replaced on purpose.
     EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", "other").outcome, CSaveResult::Existed);
     EXPECT_EQ(ReadFile(dest + "/h:80/d/sub/x.gif"), std::string("a\0b", 3));
-    EXPECT_EQ(destination.Replace("h:80/d/sub/x.gif", "new").outcome, CSaveResult::Written);
+    EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", "new", true).outcome, CSaveResult::Written);
     std::string text;
     ASSERT_TRUE(destination.Read("h:80/d/sub/x.gif", text));
     EXPECT_EQ(text, "new");

@@ -8,39 +8,42 @@ TEST(LocalNames, PathsFollowTheAddress)
 {
     struct Case {
         const char* address;
-        bool page;
+        NameKind kind;
         const char* local;
     } cases[] = {
-        {"http://h:81/d/", true, "h:81/d/Index.htm"},
-        {"http://h/d/page.htm", true, "h/d/page.htm"},
-        {"http://h/d/list.php", true, "h/d/list.php.htm"},
-        {"http://h/d/about", true, "h/d/about.htm"},
-        {"http://h/d/x.asp", true, "h/d/x.asp.htm"},
-        {"http://h/d/about", false, "h/d/about"},
-        {"http://h/d/pic.gif", false, "h/d/pic.gif"},
-        {"https://h/a%20b.htm", true, "h/a%20b.htm"},
-        {"http://h/", false, "h/Index.htm"},
+        {"http://h:81/d/", NameKind::Page, "h:81/d/Index.htm"},
+        {"http://h/d/page.htm", NameKind::Page, "h/d/page.htm"},
+        {"http://h/d/list.php", NameKind::Page, "h/d/list.php.htm"},
+        {"http://h/d/about", NameKind::Page, "h/d/about.htm"},
+        {"http://h/d/x.asp", NameKind::Page, "h/d/x.asp.htm"},
+        {"http://h/d/about", NameKind::File, "h/d/about"},
+        {"http://h/d/pic.gif", NameKind::File, "h/d/pic.gif"},
+        {"https://h/a%20b.htm", NameKind::Page, "h/a%20b.htm"},
+        {"http://h/", NameKind::File, "h/Index.htm"},
+        {"http://h/d/theme", NameKind::StyleSheet, "h/d/theme.css"},
+        {"http://h/d/A.CSS", NameKind::StyleSheet, "h/d/A.CSS"},
+        {"http://h/d/", NameKind::StyleSheet, "h/d/Index.htm.css"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LocalPathOf(*CAddress::Parse(c.address), c.page, 4000), c.local) << c.address;
+        EXPECT_EQ(LocalPathOf(*CAddress::Parse(c.address), c.kind, 4000), c.local) << c.address;
 }
 
 TEST(LocalNames, LongNamesAreShortenedTheSameWayEachTime)
 {
     const std::string longName(300, 'n');
     const CAddress address = *CAddress::Parse("http://h/d/" + longName + ".woff2");
-    const std::string local = LocalPathOf(address, false, 4000);
-    EXPECT_EQ(local, LocalPathOf(address, false, 4000));
+    const std::string local = LocalPathOf(address, NameKind::File, 4000);
+    EXPECT_EQ(local, LocalPathOf(address, NameKind::File, 4000));
     const std::string name = local.substr(local.rfind('/') + 1);
     EXPECT_LE(name.size(), 255u);
     EXPECT_TRUE(name.starts_with(std::string(200, 'n') + "~"));
     EXPECT_TRUE(name.ends_with(".woff2"));
-    EXPECT_NE(local, LocalPathOf(*CAddress::Parse("http://h/d/" + longName + "x.woff2"), false, 4000));
+    EXPECT_NE(local, LocalPathOf(*CAddress::Parse("http://h/d/" + longName + "x.woff2"), NameKind::File, 4000));
 
     std::string deep = "http://h";
     for (int i = 0; i < 40; ++i)
         deep += "/" + std::string(200, 'a' + i % 26);
-    const std::string cut = LocalPathOf(*CAddress::Parse(deep + "/p.htm"), true, 1000);
+    const std::string cut = LocalPathOf(*CAddress::Parse(deep + "/p.htm"), NameKind::Page, 1000);
     EXPECT_LE(cut.size(), 1000u);
     EXPECT_TRUE(cut.starts_with("h/_long/"));
     EXPECT_TRUE(cut.ends_with(".htm"));
