@@ -10,24 +10,16 @@
 #include <vector>
 
 #include "Address.h"
-#include "CrawlState.h"
-#include "LinkPlanner.h"
 #include "BenchText.h"
+#include "CrawlSettings.h"
+#include "LinkPlanner.h"
 #include "LinkScanner.h"
+#include "LocalNames.h"
 #include "MemoryReuse.h"
 
 namespace {
 
 constexpr size_t kSize = 4 << 20;
-
-class CNoView : public CCrawlView {
-public:
-    void SetCell(int, int, const std::string&) override {}
-    void ClearGrid() override {}
-    void SetTopRow(int) override {}
-    void SetProgress(float) override {}
-    void SetCounter(Counter, int64_t) override {}
-};
 
 std::string Links(const std::function<std::string(size_t)>& link, size_t size)
 {
@@ -66,13 +58,12 @@ void ProcessPage(benchmark::State& benchState, size_t nCase)
     settings.nMaxLevels = 5;
     settings.types = CFileTypes({{"htm", "text/html", true}, {"gif", "image/gif", true}}, 100);
     size_t nTasks = 0;
+    const CSite site = *CSite::OfStart("http://h:81/d/");
     for (auto _ : benchState) {
-        CNoView view;
-        CCrawlState state(view, "/nonexistent", "/nonexistent", "");
-        state.g_strSiteFolder = "h:81/d";
-        state.g_strSiteFolderUrl = "http://h:81/d";
-        state.g_strDestRoot = "/nonexistent/dest";
-        CLinkPlanner planner(state, settings, [&nTasks](uint32_t) { ++nTasks; });
+        CTaskTable tasks;
+        CReportLines records("/nonexistent");
+        CLinkPlanner planner(tasks, site, settings, records, MaxLocalPath("/nonexistent/dest"),
+                             [&nTasks](uint32_t) { ++nTasks; });
         const std::vector<CFoundLink> links = ScanHtml(page);
         const CLinkPlanner::CPlanned planned = planner.Plan(links, address, "h:81/d/sub/page.htm", 0);
         std::vector<CPlacedName> placed;

@@ -286,7 +286,6 @@ int Capture(const Options& opts)
 
     const std::time_t timeStart = std::time(nullptr);
     CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
-    g_bCapturing = 1;
 
     // No limits are handed over: as in a desktop session where no delayed capture
     // has read "_param.txt", they count only when the worker cannot read it.

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "Address.h"
+#include "CaptureRecords.h"
 #include "LinkScanner.h"
+#include "Site.h"
+#include "TaskTable.h"
 
-class CCrawlState;
 struct CCrawlSettings;
 
 // What each link of a page or style sheet becomes, and the tasks it plans. One planner
@@ -29,8 +31,10 @@ struct CCrawlSettings;
 // JPEG pictures from any server, when their type is captured.
 class CLinkPlanner {
 public:
-    // plan(nTask) puts a new task into the frontier at its level.
-    CLinkPlanner(CCrawlState& state, const CCrawlSettings& settings, std::function<void(uint32_t)> plan);
+    // plan(nTask) puts a new task into the frontier at its level; e-mail addresses go to
+    // the records. Local paths stay within nMaxLocalPath.
+    CLinkPlanner(CTaskTable& tasks, const CSite& site, const CCrawlSettings& settings, CReportLines& records,
+                 size_t nMaxLocalPath, std::function<void(uint32_t)> plan);
 
     struct CPlanned {
         std::vector<std::optional<CLinkEdit>> edits;
@@ -42,23 +46,22 @@ public:
     CPlanned Plan(const std::vector<CFoundLink>& links, const CAddress& address, std::string_view localPath,
                   int nLevel);
 
-    // Whether a page at this address belongs to the site.
-    bool InSite(const CAddress& address) const;
-    // The site's "_Erreur.htm", as a local path.
-    std::string ErrorPage() const;
     // The task of a start address (planned if new): a page of level 0.
     uint32_t PlanStart(const CAddress& address);
+    // A new task for the address a task's answer redirected to, with that task's level
+    // and role, one redirect further.
+    uint32_t PlanRedirect(uint32_t nFrom, const CAddress& target);
 
 private:
     uint32_t Target(const CFoundLink& link, const CAddress& address, int nLevel);
-    uint32_t NewTask(const CAddress& address, std::string_view key, int nLevel, int nKind, bool bPage,
-                     std::string_view generatedStem);
+    uint32_t NewTask(const CAddress& address, int nLevel, bool bPage, bool bPicture, std::string_view generatedStem);
     std::optional<CLinkEdit> Edit(const CFoundLink& link, const CAddress& base, std::string_view localPath,
                                   int nLevel, uint32_t& nPending, bool& bFinal);
 
-    CCrawlState& m_state;
+    CTaskTable& m_tasks;
+    const CSite& m_site;
     const CCrawlSettings& m_settings;
+    CReportLines& m_records;
+    const size_t m_nMaxLocalPath;
     std::function<void(uint32_t)> m_plan;
-    std::string m_strSiteAuthority;
-    std::string m_strSitePath;  // the start folder's path, without its last "/"
 };

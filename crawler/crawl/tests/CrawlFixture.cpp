@@ -56,6 +56,7 @@ CrawlFixture::CrawlFixture()
     settings.nMaxMinutes = 10;
     settings.timeStart = std::time(nullptr);
     settings.strDest = dest + "/";
+    settings.strAppDir = app;
     settings.fetch.bObeyRobots = false;
     settings.nRetryPauseMs = 10;
 }
@@ -71,10 +72,10 @@ void CrawlFixture::Prepare()
 
 int CrawlFixture::Crawl(const std::string& address)
 {
-    state = std::make_unique<CCrawlState>(view, dest, app, forms, stop.get_token());
+    state = std::make_unique<CCrawlState>(view, settings, stop.get_token());
     int nRow = 0;
-    CSiteCrawler(*state, settings).Crawl(address, nRow);
-    EXPECT_TRUE(state->Records().Close());
+    CSiteCrawler(*state).Crawl(address, nRow);
+    EXPECT_TRUE(state->records.Close());
     return nRow;
 }
 
