@@ -22,9 +22,9 @@ bool LooksLikePage(std::string_view name)
     return name.empty() || IsPageName(name) || Extension(name).empty() || IsServerPageName(name);
 }
 
-bool IsPicture(int nKind)
+bool IsPicture(LinkKind kind)
 {
-    return nKind == 4 || nKind == 5;
+    return kind == LinkKind::Picture || kind == LinkKind::Background;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ uint32_t CLinkPlanner::Target(const CFoundLink& link, const CAddress& address, i
         // captured is left out, one not known is judged by the answer.
         if (m_settings.types.TypeOfName(name) < 0 && m_settings.types.KnowsExtension(name) && !bDynamic)
             return kNone;
-        const bool bPicture = IsPicture(link.nKind);
+        const bool bPicture = IsPicture(link.kind);
         return NewTask(address, nLevel, false, bPicture, bDynamic ? (bPicture ? "_pic" : "_cgi") : "");
     }
 
@@ -122,7 +122,7 @@ uint32_t CLinkPlanner::Target(const CFoundLink& link, const CAddress& address, i
     const bool bPicture = name.find(".gif") != std::string_view::npos || name.find(".jpg") != std::string_view::npos;
     if ((!m_site.Contains(address) && !bPicture) || m_settings.types.TypeOfName(name) < 0)
         return kNone;
-    return NewTask(address, nLevel, false, IsPicture(link.nKind), "");
+    return NewTask(address, nLevel, false, IsPicture(link.kind), "");
 }
 
 std::optional<CLinkEdit> CLinkPlanner::Edit(const CFoundLink& link, const CAddress& base, std::string_view localPath,

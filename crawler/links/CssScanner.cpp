@@ -285,7 +285,7 @@ private:
         std::string value(written.find('\\') == npos ? TrimSpace(written) : TrimSpace(Unescape(written)));
         if (IsDataUrl(value))
             return;
-        m_links.push_back({m_offset + start, m_offset + end, std::move(value), 9, LinkRole::Requisite,
+        m_links.push_back({m_offset + start, m_offset + end, std::move(value), LinkKind::StyleUrl, LinkRole::Requisite,
                            LinkForm::InText, 0});
     }
 

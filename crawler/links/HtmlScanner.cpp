@@ -141,7 +141,7 @@ private:
         if (rule.value == LinkValue::Url) {
             std::string value = DecodedValue(inner);
             if (!IsDataUrl(value))
-                m_links.push_back({attribute.nValueStart, attribute.nValueEnd, std::move(value), rule.nKind, rule.role,
+                m_links.push_back({attribute.nValueStart, attribute.nValueEnd, std::move(value), rule.kind, rule.role,
                                    LinkForm::Attribute, m_tag.nEnd});
             return;
         }
@@ -153,7 +153,7 @@ private:
             std::string value(TrimSpace(text.substr(start, end - start)));
             if (!IsDataUrl(value))
                 m_links.push_back({attribute.nInnerStart + decoded.RawPosition(start),
-                                   attribute.nInnerStart + decoded.RawPosition(end), std::move(value), rule.nKind,
+                                   attribute.nInnerStart + decoded.RawPosition(end), std::move(value), rule.kind,
                                    rule.role, LinkForm::InText, m_tag.nEnd});
         };
         switch (rule.value) {

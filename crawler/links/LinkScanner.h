@@ -18,6 +18,18 @@ enum class LinkRole : uint8_t {
     Base,       // base href: the address later links resolve against
 };
 
+// Where a link stands, which tells what it is likely to lead to.
+enum class LinkKind : uint8_t {
+    FormAction = 1,  // form action
+    Href,            // href
+    Frame,           // frame, iframe src
+    Picture,         // img and input src, srcset, video poster, svg image
+    Background,      // background attribute
+    OtherSource,     // other src, object data, svg use
+    Refresh = 8,     // the URL of a refresh
+    StyleUrl,        // a style sheet's url() or @import
+};
+
 // How the link is written back.
 enum class LinkForm : uint8_t {
     Attribute,  // an attribute's whole value, quotes included: becomes "LOCAL" OLDREF="ADDRESS"
@@ -29,9 +41,7 @@ struct CFoundLink {
     size_t nEnd = 0;
     std::string strValue;  // the URL as meant: character references (HTML) or escapes (CSS)
                            // decoded, surrounding white space removed
-    int nKind = 0;         // 1 form action, 2 href, 3 frame/iframe src, 4 picture (img/input
-                           // src, srcset, video poster, svg image), 5 background, 6 other src,
-                           // object data, svg use, 8 refresh URL, 9 style-sheet url()/@import
+    LinkKind kind = LinkKind::Href;
     LinkRole role = LinkRole::Page;
     LinkForm form = LinkForm::Attribute;
     size_t nTagEnd = 0;    // a link of a tag: where the tag's closing ">" stands; a link of

@@ -24,7 +24,7 @@ inline std::string DescribeLinks(std::string_view text, const std::vector<CFound
 {
     std::string lines;
     for (const CFoundLink& link : links)
-        lines += std::string(RoleName(link.role)) + " " + std::to_string(link.nKind) +
+        lines += std::string(RoleName(link.role)) + " " + std::to_string(static_cast<int>(link.kind)) +
                  (link.form == LinkForm::Attribute ? " A [" : " T [") +
                  std::string(text.substr(link.nStart, link.nEnd - link.nStart)) + "] " + link.strValue + "\n";
     return lines;
@@ -36,7 +36,7 @@ inline std::string DescribeExactly(const std::vector<CFoundLink>& links)
     std::string lines;
     for (const CFoundLink& link : links)
         lines += std::to_string(link.nStart) + "-" + std::to_string(link.nEnd) + " " + RoleName(link.role) + " " +
-                 std::to_string(link.nKind) + (link.form == LinkForm::Attribute ? " A " : " T ") +
+                 std::to_string(static_cast<int>(link.kind)) + (link.form == LinkForm::Attribute ? " A " : " T ") +
                  std::to_string(link.nTagEnd) + " " + link.strValue + "\n";
     return lines;
 }

@@ -345,8 +345,8 @@ private:
     {
         std::string value = Trim(token.value);
         if (!IsData(value))
-            m_links.push_back({m_offset + token.start, m_offset + token.end, value, 9, LinkRole::Requisite,
-                               LinkForm::InText, 0});
+            m_links.push_back({m_offset + token.start, m_offset + token.end, value, LinkKind::StyleUrl,
+                               LinkRole::Requisite, LinkForm::InText, 0});
     }
 
     std::string_view m_css;
@@ -919,7 +919,7 @@ private:
             std::string value = Trim(text.substr(from, to - from));
             if (!IsData(value))
                 links.push_back({attribute.innerStart + decoded.RawPosition(from),
-                                 attribute.innerStart + decoded.RawPosition(to), value, kind, role, LinkForm::InText,
+                                 attribute.innerStart + decoded.RawPosition(to), value, static_cast<LinkKind>(kind), role, LinkForm::InText,
                                  tag.gt});
         };
         switch (holds) {
@@ -927,7 +927,8 @@ private:
             std::string value = Trim(text);
             if (!IsData(value))
                 links.push_back(
-                    {attribute.valueStart, attribute.valueEnd, value, kind, role, LinkForm::Attribute, tag.gt});
+                    {attribute.valueStart, attribute.valueEnd, value, static_cast<LinkKind>(kind), role,
+                     LinkForm::Attribute, tag.gt});
             break;
         }
         case Holds::Srcset:
@@ -945,8 +946,8 @@ private:
             CReferenceCss(text, 0, found).Run();
             for (const CFoundLink& link : found)
                 links.push_back({attribute.innerStart + decoded.RawPosition(link.nStart),
-                                 attribute.innerStart + decoded.RawPosition(link.nEnd), link.strValue, 9,
-                                 LinkRole::Requisite, LinkForm::InText, tag.gt});
+                                 attribute.innerStart + decoded.RawPosition(link.nEnd), link.strValue,
+                                 LinkKind::StyleUrl, LinkRole::Requisite, LinkForm::InText, tag.gt});
             break;
         }
         }

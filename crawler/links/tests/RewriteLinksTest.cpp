@@ -133,7 +133,7 @@ TEST(RewriteLinks, KeepsTheVisibleTextOfEveryPage)
         const std::vector<CFoundLink> again = ScanHtml(out);
         ASSERT_EQ(again.size(), links.size()) << "round " << round << ": " << page << "\n=> " << out;
         for (size_t i = 0; i < links.size(); ++i) {
-            EXPECT_EQ(again[i].nKind, links[i].nKind);
+            EXPECT_EQ(again[i].kind, links[i].kind);
             EXPECT_EQ(again[i].form, links[i].form);
             EXPECT_EQ(again[i].strValue, edits[i] ? edits[i]->strLocal : links[i].strValue)
                 << "round " << round << ": " << page << "\n=> " << out;
