@@ -16,6 +16,7 @@
 #include "LinkScanner.h"
 #include "LocalNames.h"
 #include "MemoryReuse.h"
+#include "PageOutput.h"
 
 namespace {
 
@@ -59,15 +60,18 @@ void ProcessPage(benchmark::State& benchState, size_t nCase)
     settings.types = CFileTypes({{"htm", "text/html", true}, {"gif", "image/gif", true}}, 100);
     size_t nTasks = 0;
     const CSite site = *CSite::OfStart("http://h:81/d/");
+    CDestination destination("/nonexistent/dest");
     for (auto _ : benchState) {
         CTaskTable tasks;
         CReportLines records("/nonexistent");
         CLinkPlanner planner(tasks, site, settings, records, MaxLocalPath("/nonexistent/dest"),
                              [&nTasks](uint32_t) { ++nTasks; });
-        const std::vector<CFoundLink> links = ScanHtml(page);
-        const CLinkPlanner::CPlanned planned = planner.Plan(links, address, "h:81/d/sub/page.htm", 0);
-        std::vector<CPlacedName> placed;
-        benchmark::DoNotOptimize(RewriteLinks(page, links, planned.edits, placed));
+        const CFoundLinks links = ScanHtml(page);
+        CLinkPlanner::CText text = planner.BeginText(links, address, "h:81/d/sub/page.htm", 0);
+        CLinkPlanner::CPending pending;
+        CPageOutput out(&destination);
+        RewriteLinks(page, links, [&](size_t i) { return planner.Edit(text, links[i], pending); }, out);
+        benchmark::DoNotOptimize(out.TakeText());
     }
     benchState.SetBytesProcessed(static_cast<int64_t>(benchState.iterations() * page.size()));
     benchState.counters["tasks"] = static_cast<double>(nTasks) / static_cast<double>(benchState.iterations());

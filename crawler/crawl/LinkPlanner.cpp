@@ -83,9 +83,21 @@ uint32_t CLinkPlanner::PlanRedirect(uint32_t nFrom, const CAddress& target)
     return nTask;
 }
 
-uint32_t CLinkPlanner::Target(const CFoundLink& link, const CAddress& address, int nLevel)
+uint32_t CLinkPlanner::NewTaskOf(CText& text, const CAddress& address, int nLevel, bool bPage, bool bPicture,
+                                 std::string_view generatedStem)
+{
+    if (text.nNewTasks >= kMaxNewTasksPerText) {
+        text.nNotFollowed += 1;
+        return kNone;
+    }
+    text.nNewTasks += 1;
+    return NewTask(address, nLevel, bPage, bPicture, generatedStem);
+}
+
+uint32_t CLinkPlanner::Target(CText& text, const CFoundLink& link, const CAddress& address)
 {
     const std::string_view name = address.Name();
+    const int nLevel = text.nLevel;
 
     // Forms, while the programmed-forms list is not empty, are sent with their line.
     if (link.role == LinkRole::Form && !m_settings.strForms.empty()) {
@@ -97,7 +109,7 @@ uint32_t CLinkPlanner::Target(const CFoundLink& link, const CAddress& address, i
             return nKnown;
         if (!m_site.Contains(address) || nLevel + 1 >= m_settings.nMaxLevels)
             return kNone;
-        return NewTask(fetched, nLevel + 1, true, false, "cgi");
+        return NewTaskOf(text, fetched, nLevel + 1, true, false, "cgi");
     }
 
     if (const uint32_t nKnown = m_tasks.Find(address.Text()); nKnown != kNone)
@@ -109,28 +121,44 @@ uint32_t CLinkPlanner::Target(const CFoundLink& link, const CAddress& address, i
         if (m_settings.types.TypeOfName(name) < 0 && m_settings.types.KnowsExtension(name) && !bDynamic)
             return kNone;
         const bool bPicture = IsPicture(link.kind);
-        return NewTask(address, nLevel, false, bPicture, bDynamic ? (bPicture ? "_pic" : "_cgi") : "");
+        return NewTaskOf(text, address, nLevel, false, bPicture, bDynamic ? (bPicture ? "_pic" : "_cgi") : "");
     }
 
     if (bDynamic || LooksLikePage(name)) {
         if (!m_site.Contains(address) || nLevel + 1 >= m_settings.nMaxLevels)
             return kNone;
-        return NewTask(address, nLevel + 1, true, false, bDynamic ? "_cgi" : "");
+        return NewTaskOf(text, address, nLevel + 1, true, false, bDynamic ? "_cgi" : "");
     }
     // Another file the page links to: from the site, or a GIF or JPEG picture from any
     // server, when its type is captured.
     const bool bPicture = name.find(".gif") != std::string_view::npos || name.find(".jpg") != std::string_view::npos;
     if ((!m_site.Contains(address) && !bPicture) || m_settings.types.TypeOfName(name) < 0)
         return kNone;
-    return NewTask(address, nLevel, false, IsPicture(link.kind), "");
+    return NewTaskOf(text, address, nLevel, false, IsPicture(link.kind), "");
 }
 
-std::optional<CLinkEdit> CLinkPlanner::Edit(const CFoundLink& link, const CAddress& base, std::string_view localPath,
-                                            int nLevel, uint32_t& nPending, bool& bFinal)
+CLinkPlanner::CText CLinkPlanner::BeginText(const CFoundLinks& links, const CAddress& address,
+                                            std::string_view localPath, int nLevel) const
 {
-    nPending = kNone;
-    bFinal = false;
-    const std::string& value = link.strValue;
+    // The first <base href> sets the address every link resolves against.
+    CText text{address, std::string(localPath), nLevel};
+    for (const CFoundLink& link : links) {
+        if (link.role != LinkRole::Base)
+            continue;
+        if (std::optional<CAddress> base = address.Resolve(link.value))
+            text.base = *base;
+        break;
+    }
+    return text;
+}
+
+std::optional<CLinkEdit> CLinkPlanner::Edit(CText& text, const CFoundLink& link, CPending& pending)
+{
+    pending = CPending{};
+    // The copy's links are relative to where it lies: its base is itself.
+    if (link.role == LinkRole::Base)
+        return CLinkEdit{LinkText(text.strLocalPath, text.strLocalPath, ""), text.base.Text()};
+    const std::string_view value = link.value;
     if (value.empty() || value.front() == '#')
         return std::nullopt;
     const std::string scheme = LinkScheme(value);
@@ -140,63 +168,31 @@ std::optional<CLinkEdit> CLinkPlanner::Edit(const CFoundLink& link, const CAddre
         return std::nullopt;
     }
     std::string fragment;
-    std::optional<CAddress> address = base.Resolve(value, &fragment);
+    std::optional<CAddress> address = text.base.Resolve(value, &fragment);
     if (!address)
         return std::nullopt;
 
     CLinkEdit edit;
     edit.strAddress = address->Text();
-    const uint32_t nTask = Target(link, *address, nLevel);
+    const uint32_t nTask = Target(text, link, *address);
     if (nTask == kNone) {
-        edit.strLocal = LinkText(localPath, m_site.ErrorPage(), "");
+        edit.strLocal = LinkText(text.strLocalPath, m_site.ErrorPage(), "");
         return edit;
     }
     // What is written depends only on what was processed before, never on how far the
     // disk got; a target whose file is on its way stays pending in case it fails.
     const CCrawlTask& target = m_tasks.Final(nTask);
     if (target.state < CCrawlTask::State::Processed) {
-        nPending = nTask;
-        edit.strLocal = LinkText(localPath, m_tasks[nTask].strLocalPath, fragment);
+        pending.nTarget = nTask;
+        edit.strLocal = LinkText(text.strLocalPath, m_tasks[nTask].strLocalPath, fragment);
     } else if (target.fate == CCrawlTask::Fate::Saved) {
         if (target.state != CCrawlTask::State::Recorded) {
-            nPending = nTask;
-            bFinal = true;
+            pending.nTarget = nTask;
+            pending.bFinal = true;
         }
-        edit.strLocal = LinkText(localPath, target.strLocalPath, fragment);
+        edit.strLocal = LinkText(text.strLocalPath, target.strLocalPath, fragment);
     } else {
-        edit.strLocal = LinkText(localPath, m_site.ErrorPage(), "");
+        edit.strLocal = LinkText(text.strLocalPath, m_site.ErrorPage(), "");
     }
     return edit;
-}
-
-CLinkPlanner::CPlanned CLinkPlanner::Plan(const std::vector<CFoundLink>& links, const CAddress& address,
-                                          std::string_view localPath, int nLevel)
-{
-    // The first <base href> sets the address every link resolves against.
-    CAddress base = address;
-    for (const CFoundLink& link : links) {
-        if (link.role != LinkRole::Base)
-            continue;
-        if (std::optional<CAddress> baseAddress = address.Resolve(link.strValue))
-            base = *baseAddress;
-        break;
-    }
-
-    CPlanned planned;
-    planned.edits.reserve(links.size());
-    planned.pending.reserve(links.size());
-    planned.final.reserve(links.size());
-    for (const CFoundLink& link : links) {
-        uint32_t nPending = kNone;
-        bool bFinal = false;
-        if (link.role == LinkRole::Base) {
-            // The copy's links are relative to where it lies: its base is itself.
-            planned.edits.push_back(CLinkEdit{LinkText(localPath, localPath, ""), base.Text()});
-        } else {
-            planned.edits.push_back(Edit(link, base, localPath, nLevel, nPending, bFinal));
-        }
-        planned.pending.push_back(nPending);
-        planned.final.push_back(bFinal);
-    }
-    return planned;
 }

@@ -4,7 +4,9 @@
 
 #include "CaptureRecords.h"
 #include "Fetch.h"
+#include "PageOutput.h"
 #include "FileSaver.h"
+#include "FileSplice.h"
 #include "FileTypes.h"
 #include "LocalNames.h"
 #include "RobotsFetch.h"
@@ -353,34 +355,44 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
     int nType = m_settings.types.TypeOfName(name);
     if (nType < 0 && !m_settings.types.KnowsExtension(name))
         nType = m_settings.types.TypeOfContent(fetch.answer.strContentType);
+    const bool bSaved = nType >= 0 && (!bPage || PassesTokenFilter(m_settings.strTokens, name, fetch.strContent));
+    task.fate = bSaved ? CCrawlTask::Fate::Saved : CCrawlTask::Fate::NotSaved;  // unless the disk says otherwise
 
     // Pages are scanned and followed whether they are saved or not; style sheets only
-    // when they are saved.
-    std::vector<CFoundLink> links;
-    if (bPage)
-        links = ScanHtml(fetch.strContent);
-    else if (fetch.kind == BodyKind::Css && nType >= 0)
-        links = ScanCss(fetch.strContent);
-    CLinkPlanner::CPlanned planned = m_pPlanner->Plan(links, task.address, task.strLocalPath, task.nLevel);
-    std::vector<CPlacedName> placed;
-    std::string text = links.empty() ? std::move(fetch.strContent)
-                                     : RewriteLinks(fetch.strContent, links, planned.edits, placed);
-
-    if (nType < 0 || (bPage && !PassesTokenFilter(m_settings.strTokens, name, text))) {
-        task.fate = CCrawlTask::Fate::NotSaved;
-        return;
-    }
-
-    // To the disk; recorded once saved. Links written while their target was open are
-    // kept with the file, to be pointed at its final place at the end of the site.
+    // when they are saved. Links written while their target was open are kept with the
+    // file, to be pointed at its final place at the end of the site.
     CProcessed& processed = m_processed.back();
+    CFoundLinks links = bPage                                      ? ScanHtml(fetch.strContent)
+                        : fetch.kind == BodyKind::Css && bSaved ? ScanCss(fetch.strContent)
+                                                                 : CFoundLinks(fetch.strContent);
+    CPageOutput out(bSaved ? &m_state.destination : nullptr);
+    if (!links.empty()) {
+        CLinkPlanner::CText text = m_pPlanner->BeginText(links, task.address, task.strLocalPath, task.nLevel);
+        CLinkPlanner::CPending pending;
+        RewriteLinks(
+            fetch.strContent, links, [&](size_t i) { return m_pPlanner->Edit(text, links[i], pending); }, out,
+            [&](size_t, const CPlacedName& placed) {
+                if (pending.nTarget != CTaskTable::kNone)
+                    processed.patches.push_back({static_cast<uint32_t>(placed.nStart),
+                                                 static_cast<uint32_t>(placed.nLength), pending.nTarget,
+                                                 pending.bFinal});
+            });
+        processed.nNotFollowed = text.nNotFollowed;
+    }
+    if (!bSaved)
+        return;
+
+    // To the disk; recorded once saved.
     processed.nType = nType;
-    for (size_t i = 0; i < placed.size(); ++i)
-        if (planned.pending[i] != CTaskTable::kNone)
-            processed.patches.push_back({static_cast<uint32_t>(placed[i].nStart),
-                                         static_cast<uint32_t>(placed[i].nLength), planned.pending[i],
-                                         planned.final[i]});
-    task.fate = CCrawlTask::Fate::Saved;  // unless the disk says otherwise
+    if (!links.empty()) {
+        if (const int nError = out.Finish()) {
+            FailSave(nTask, {CSaveResult::Failed, nError});
+            return;
+        }
+        fetch.pFile = out.TakeFile();
+        if (!fetch.pFile)
+            fetch.strContent = out.TakeText();
+    }
     CDestination& destination = m_state.destination;
     if (fetch.pFile) {
         processed.nSize = fetch.pFile->Size();
@@ -389,10 +401,11 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
                 return file->Commit(path);
             });
     } else {
-        processed.nSize = static_cast<int64_t>(text.size());
-        processed.pSave = m_state.writer.Give([&destination, content = std::move(text), path = task.strLocalPath] {
-            return destination.Save(path, content);
-        });
+        processed.nSize = static_cast<int64_t>(fetch.strContent.size());
+        processed.pSave = m_state.writer.Give(
+            [&destination, content = std::move(fetch.strContent), path = task.strLocalPath] {
+                return destination.Save(path, content);
+            });
     }
 }
 
@@ -412,7 +425,10 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
         SetGridCell(m_state.view, "<-- Ok", Column::Saved, task.nRow);
         return;
     }
-    SetGridCell(m_state.view, "ok", Column::Saved, task.nRow);
+    SetGridCell(m_state.view,
+                processed.nNotFollowed == 0 ? "ok" : "ok, " + std::to_string(processed.nNotFollowed) +
+                                                         " links not followed",
+                Column::Saved, task.nRow);
     SetGridCell(m_state.view, m_state.destination.Root() + "/" + task.strLocalPath, Column::LocalPath, task.nRow);
     m_state.AddToCount(Counter::Files, 1);
     SetGridCell(m_state.view, std::to_string(processed.nSize), Column::Size, task.nRow);
@@ -429,41 +445,23 @@ void CSiteCrawler::PatchLinks()
     std::vector<std::shared_ptr<const CFileWriter::CSave>> saves;
     for (uint32_t nTask : m_patched) {
         CCrawlTask& task = m_state.tasks[nTask];
-        std::vector<CPatch> patches = std::move(task.patches);
-        // A link stays as written when its target ended where the link says.
-        std::erase_if(patches, [&](const CPatch& patch) {
+        std::vector<CFileSplice> splices;
+        for (const CPatch& patch : task.patches) {
+            // A link stays as written when its target ended where the link says.
             const CCrawlTask& target = tasks[patch.nTarget];
             const CCrawlTask& final = tasks.Final(patch.nTarget);
-            return final.fate == CCrawlTask::Fate::Saved && (patch.bFinal || (&final == &target && !target.bMoved));
-        });
-        if (patches.empty())
-            continue;
-        std::string text;
-        if (!m_state.destination.Read(task.strLocalPath, text))
-            continue;
-        std::string patched;
-        patched.reserve(text.size());
-        size_t from = 0;
-        for (const CPatch& patch : patches) {
-            if (patch.nStart < from || patch.nStart + patch.nLength > text.size())
+            const bool bSaved = final.fate == CCrawlTask::Fate::Saved;
+            if (bSaved && (patch.bFinal || (&final == &target && !target.bMoved)))
                 continue;
-            const std::string_view old = std::string_view(text).substr(patch.nStart, patch.nLength);
-            const CCrawlTask& target = tasks.Final(patch.nTarget);
-            patched.append(text, from, patch.nStart - from);
-            if (target.fate == CCrawlTask::Fate::Saved) {
-                const size_t hash = old.find('#');
-                patched += LinkText(task.strLocalPath, target.strLocalPath, "");
-                if (hash != std::string_view::npos)
-                    patched += old.substr(hash);
-            } else {
-                patched += LinkText(task.strLocalPath, errorPage, "");
-            }
-            from = patch.nStart + patch.nLength;
+            splices.push_back({patch.nStart, patch.nLength,
+                               LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, ""), bSaved});
         }
-        patched.append(text, from);
+        task.patches = {};
+        if (splices.empty())
+            continue;
         CDestination& destination = m_state.destination;
-        saves.push_back(m_state.writer.Give([&destination, content = std::move(patched), path = task.strLocalPath] {
-            return destination.Save(path, content, true);
+        saves.push_back(m_state.writer.Give([&destination, splices = std::move(splices), path = task.strLocalPath] {
+            return SpliceFile(destination, path, splices);
         }));
     }
     m_patched.clear();

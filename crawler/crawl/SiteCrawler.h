@@ -53,6 +53,7 @@ private:
         int nType = -1;
         int64_t nSize = 0;
         std::vector<CPatch> patches;
+        int64_t nNotFollowed = 0;  // links of the text past the cap on new tasks
     };
     // Tasks processed but not yet recorded: the disk may be this far behind.
     static constexpr size_t kMaxUnrecorded = 64;

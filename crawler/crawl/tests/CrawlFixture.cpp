@@ -112,13 +112,13 @@ std::vector<std::string> CrawlFixture::DanglingLinks() const
             continue;
         const std::string text = Saved(file);
         for (const CFoundLink& link : bSheet ? ScanCss(text) : ScanHtml(text)) {
-            std::string value = link.strValue;
+            std::string value(link.value);
             value = value.substr(0, value.find('#'));
             if (value.empty() || !LinkScheme(value).empty() || link.role == LinkRole::Base)
                 continue;
             const fs::path target = (fs::path(dest) / file).parent_path() / PercentDecoded(value);
             if (!fs::is_regular_file(target.lexically_normal()))
-                dangling.push_back(file + ": " + link.strValue);
+                dangling.push_back(file + ": " + std::string(link.value));
         }
     }
     return dangling;
