@@ -20,6 +20,7 @@
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
+#include "MemoryReuse.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
@@ -302,6 +303,7 @@ int Capture(const Options& opts)
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForReuse();
     std::error_code ec;
     g_szAppDir = std::filesystem::current_path(ec).string();
     if (ec) {

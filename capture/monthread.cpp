@@ -5,7 +5,6 @@
 #include "CaptureRecords.h"
 #include "FetchSettings.h"
 #include "FileSaver.h"
-#include "MemoryReuse.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 #include "Report.h"
@@ -54,7 +53,6 @@ void monthread::RequestStop()
 
 int monthread::Run()
 {
-    KeepFreedMemoryForReuse();
     CCaptureView& view = *m_pView;
     CParamStore store;
     store.CreateEmpty(kMarker, g_szAppDir);
