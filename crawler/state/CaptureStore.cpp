@@ -10,16 +10,17 @@ constexpr std::string_view kFormat = "1";  // what this version writes and reads
 
 constexpr const char* kSchema = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
-CREATE TABLE sites(id INTEGER PRIMARY KEY, start TEXT NOT NULL, done INTEGER NOT NULL);
+CREATE TABLE sites(id INTEGER PRIMARY KEY, start TEXT NOT NULL, done INTEGER NOT NULL, local_path TEXT NOT NULL,
+                   folder_url TEXT NOT NULL);
 CREATE TABLE tasks(
   id INTEGER PRIMARY KEY, site INTEGER NOT NULL, level INTEGER NOT NULL, address TEXT NOT NULL UNIQUE,
   local_path TEXT NOT NULL, flags INTEGER NOT NULL, redirects INTEGER NOT NULL, state INTEGER NOT NULL,
   fate INTEGER NOT NULL, same_as INTEGER NOT NULL, recorded INTEGER NOT NULL, status INTEGER NOT NULL,
   reason TEXT NOT NULL, type TEXT NOT NULL, size INTEGER NOT NULL, etag TEXT NOT NULL,
-  last_modified TEXT NOT NULL, hash INTEGER NOT NULL, links BLOB NOT NULL, patches BLOB NOT NULL);
+  last_modified TEXT NOT NULL, hash INTEGER NOT NULL, emails TEXT NOT NULL, links BLOB NOT NULL,
+  patches BLOB NOT NULL);
 CREATE INDEX tasks_recorded ON tasks(recorded) WHERE recorded > 0;
 CREATE TABLE robots(authority TEXT PRIMARY KEY, status INTEGER NOT NULL, text BLOB NOT NULL);
-CREATE TABLE emails(id INTEGER PRIMARY KEY, address TEXT NOT NULL);
 )";
 
 // What a failed call means for the reader.
@@ -38,7 +39,7 @@ const char* Trouble(int result)
 
 constexpr const char* kTaskColumns =
     "id, site, level, address, local_path, flags, redirects, state, fate, same_as, recorded, status, reason, type, "
-    "size, etag, last_modified, hash";
+    "size, etag, last_modified, hash, emails";
 
 }  // namespace
 
@@ -159,7 +160,7 @@ void CCaptureStore::Fail(std::string_view what) const
     std::string message = "The capture state \"" + m_strPath + "\" " + std::string(what);
     if (const char* detail = m_db ? sqlite3_errmsg(m_db) : nullptr; detail && *detail)
         message += std::string(" (") + detail + ")";
-    throw CStoreError(message);
+    throw CStoreError(message, m_db && (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_FULL);
 }
 
 void CCaptureStore::Exec(const char* sql)
@@ -195,8 +196,18 @@ void CCaptureStore::Commit()
 uint32_t CCaptureStore::AddSite(std::string_view start)
 {
     Write();
-    Prepared("INSERT INTO sites(start, done) VALUES(?, 0)").Bind(1, start).Run();
+    Prepared("INSERT INTO sites(start, done, local_path, folder_url) VALUES(?, 0, '', '')").Bind(1, start).Run();
     return static_cast<uint32_t>(sqlite3_last_insert_rowid(m_db));
+}
+
+void CCaptureStore::SetSite(uint32_t nSite, std::string_view startLocalPath, std::string_view folderUrl)
+{
+    Write();
+    Prepared("UPDATE sites SET local_path = ?, folder_url = ? WHERE id = ?")
+        .Bind(1, startLocalPath)
+        .Bind(2, folderUrl)
+        .Bind(3, nSite)
+        .Run();
 }
 
 void CCaptureStore::SetSiteDone(uint32_t nSite, bool bDone)
@@ -208,9 +219,10 @@ void CCaptureStore::SetSiteDone(uint32_t nSite, bool bDone)
 std::vector<CCaptureStore::CSite> CCaptureStore::Sites()
 {
     std::vector<CSite> sites;
-    CStatement& query = Prepared("SELECT id, start, done FROM sites ORDER BY id");
+    CStatement& query = Prepared("SELECT id, start, done, local_path, folder_url FROM sites ORDER BY id");
     while (query.Step())
-        sites.push_back({static_cast<uint32_t>(query.Int(0)), query.Text(1), query.Int(2) != 0});
+        sites.push_back(
+            {static_cast<uint32_t>(query.Int(0)), query.Text(1), query.Int(2) != 0, query.Text(3), query.Text(4)});
     return sites;
 }
 
@@ -224,20 +236,36 @@ void CCaptureStore::Record(const CStoredTask& task)
     Write();
     CStatement& put = Prepared(
         "INSERT OR REPLACE INTO tasks(id, site, level, address, local_path, flags, redirects, state, fate, same_as, "
-        "recorded, status, reason, type, size, etag, last_modified, hash, links, patches) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "recorded, status, reason, type, size, etag, last_modified, hash, emails, links, patches) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     put.Bind(1, task.nId).Bind(2, task.nSite).Bind(3, task.nLevel).Bind(4, task.strAddress).Bind(5, task.strLocalPath);
     put.Bind(6, task.nFlags).Bind(7, task.nRedirects).Bind(8, static_cast<int>(task.state));
     put.Bind(9, static_cast<int>(task.fate)).Bind(10, task.nSameAs).Bind(11, task.nRecorded).Bind(12, task.nStatus);
     put.Bind(13, task.strReason).Bind(14, task.strType).Bind(15, task.nSize).Bind(16, task.strETag);
-    put.Bind(17, task.strLastModified).Bind(18, static_cast<int64_t>(task.nHash));
-    put.BindBlob(19, task.links).BindBlob(20, task.patches).Run();
+    put.Bind(17, task.strLastModified).Bind(18, static_cast<int64_t>(task.nHash)).Bind(19, task.strEmails);
+    put.BindBlob(20, task.links).BindBlob(21, task.patches).Run();
 }
 
 void CCaptureStore::SetPatches(uint32_t nTask, std::string_view patches)
 {
     Write();
     Prepared("UPDATE tasks SET patches = ? WHERE id = ?").BindBlob(1, patches).Bind(2, nTask).Run();
+}
+
+void CCaptureStore::SetLinksAndPatches(uint32_t nTask, std::string_view links, std::string_view patches)
+{
+    Write();
+    Prepared("UPDATE tasks SET links = ?, patches = ? WHERE id = ?").BindBlob(1, links).BindBlob(2, patches).Bind(3, nTask).Run();
+}
+
+void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links)
+{
+    Write();
+    Prepared("UPDATE tasks SET hash = ?, links = ?, patches = x'' WHERE id = ?")
+        .Bind(1, static_cast<int64_t>(nHash))
+        .BindBlob(2, links)
+        .Bind(3, nTask)
+        .Run();
 }
 
 namespace {
@@ -264,6 +292,7 @@ CStoredTask TaskOf(const Statement& row)
     task.strETag = row.Text(15);
     task.strLastModified = row.Text(16);
     task.nHash = static_cast<uint64_t>(row.Int(17));
+    task.strEmails = row.Text(18);
     return task;
 }
 
@@ -275,7 +304,7 @@ void CCaptureStore::ForEachTask(const std::function<void(CStoredTask&&)>& visit)
     CStatement& query = Prepared(sql.c_str());
     while (query.Step()) {
         CStoredTask task = TaskOf(query);
-        task.patches = query.Text(18);
+        task.patches = query.Text(19);
         visit(std::move(task));
     }
 }
@@ -326,21 +355,6 @@ std::vector<CCaptureStore::CRobots> CCaptureStore::Robots()
     while (query.Step())
         robots.push_back({query.Text(0), static_cast<int>(query.Int(1)), query.Text(2)});
     return robots;
-}
-
-void CCaptureStore::AddEmail(std::string_view address)
-{
-    Write();
-    Prepared("INSERT INTO emails(address) VALUES(?)").Bind(1, address).Run();
-}
-
-std::vector<std::string> CCaptureStore::Emails()
-{
-    std::vector<std::string> emails;
-    CStatement& query = Prepared("SELECT address FROM emails ORDER BY id");
-    while (query.Step())
-        emails.push_back(query.Text(0));
-    return emails;
 }
 
 void CCaptureStore::SetValue(std::string_view key, std::string_view value)

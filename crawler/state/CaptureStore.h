@@ -14,7 +14,15 @@
 // version) or written (a full disk). The message names the file and says why.
 class CStoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit CStoreError(const std::string& message, bool bDiskFull = false)
+        : std::runtime_error(message), m_bDiskFull(bDiskFull)
+    {
+    }
+    // The disk took no more: the capture stops as it does for its files.
+    bool DiskFull() const { return m_bDiskFull; }
+
+private:
+    bool m_bDiskFull;
 };
 
 // One task as the state keeps it. Planned: known and queued. Recorded: its fate is sure,
@@ -42,8 +50,17 @@ struct CStoredTask {
     int64_t nSize = 0;
     std::string strETag, strLastModified;  // the server's validators, for an update
     uint64_t nHash = 0;                    // of the saved file as written
+    std::string strEmails;  // the e-mail addresses of its mailto: links, one a line
     std::string links;    // the links of a saved page or style sheet, for a later run
     std::string patches;  // its links still to point at their target's final place
+
+    // Recorded with an answer that says the address gives nothing: not 200, not a
+    // redirect, and not a file gone from the server but kept in the copy.
+    bool IsUnresolved() const
+    {
+        return state == State::Recorded && fate != Fate::Saved && nStatus >= 100 && nStatus != 200 &&
+               (nStatus < 300 || nStatus >= 400);
+    }
 };
 
 // The capture state of one destination: a SQLite database kept beside the copy, so that a
@@ -66,13 +83,17 @@ public:
 
     const std::string& Path() const { return m_strPath; }
 
-    // Sites: a start address each, in the order captured.
+    // Sites: a start address each, in the order captured, with where its start page
+    // lies and how the reports name it.
     uint32_t AddSite(std::string_view start);
+    void SetSite(uint32_t nSite, std::string_view startLocalPath, std::string_view folderUrl);
     void SetSiteDone(uint32_t nSite, bool bDone);
     struct CSite {
         uint32_t nId = 0;
         std::string strStart;
         bool bDone = false;
+        std::string strStartLocalPath;
+        std::string strFolderUrl;
     };
     std::vector<CSite> Sites();
 
@@ -80,6 +101,9 @@ public:
     // The whole row as it stands now, recorded or not.
     void Record(const CStoredTask& task);
     void SetPatches(uint32_t nTask, std::string_view patches);
+    void SetLinksAndPatches(uint32_t nTask, std::string_view links, std::string_view patches);
+    // The task's file has its patches written: its new hash and its links' new places.
+    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links);
     // Every task in the order planned, without its links.
     void ForEachTask(const std::function<void(CStoredTask&&)>& visit);
     // The links kept for a task (empty when none).
@@ -96,9 +120,6 @@ public:
         std::string strText;
     };
     std::vector<CRobots> Robots();
-
-    void AddEmail(std::string_view address);
-    std::vector<std::string> Emails();
 
     void SetValue(std::string_view key, std::string_view value);
     std::optional<std::string> Value(std::string_view key);

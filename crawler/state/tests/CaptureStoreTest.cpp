@@ -55,9 +55,9 @@ TEST_F(CaptureStoreTest, KeepsWhatWasCommitted)
         done.nHash = UINT64_MAX - 5;
         done.links = std::string("\0\1\2links", 8);
         done.patches = "patches";
+        done.strEmails = "me@x.org\n";
         store->Record(done);
         store->SetRobots("h", 200, "User-agent: *\nDisallow: /x\n");
-        store->AddEmail("me@x.org");
         store->SetValue("generated", "7");
         store->SetSiteDone(1, true);
         store->Commit();
@@ -76,7 +76,7 @@ TEST_F(CaptureStoreTest, KeepsWhatWasCommitted)
     EXPECT_FALSE(store->FindAddress("http://h/9"));
     ASSERT_EQ(store->Robots().size(), 1u);
     EXPECT_EQ(store->Robots()[0].strText, "User-agent: *\nDisallow: /x\n");
-    EXPECT_EQ(store->Emails(), std::vector<std::string>{"me@x.org"});
+    EXPECT_EQ(recorded[0].strEmails, "me@x.org\n");
     EXPECT_EQ(store->Value("generated"), "7");
     ASSERT_EQ(store->Sites().size(), 1u);
     EXPECT_TRUE(store->Sites()[0].bDone);
