@@ -54,7 +54,7 @@ CTransfers& CCrawlState::Transfers(const CCrawlSettings& settings)
 {
     if (!m_pTransfers) {
         m_pTransfers = std::make_unique<CTransfers>(CTransfers::Policy{
-            settings.fetch.nConnections, settings.fetch.nDelayMs, settings.nRetryPauseMs});
+            settings.fetch.nConnections, settings.fetch.nDelayMs, settings.times});
         // A stop asked from another thread wakes the transfers' wait at once.
         m_pWake = std::make_unique<std::stop_callback<std::function<void()>>>(
             stop, std::function<void()>([this] { m_pTransfers->Wake(); }));

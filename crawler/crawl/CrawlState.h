@@ -15,6 +15,7 @@
 #include "FileTypes.h"
 #include "Robots.h"
 #include "SiteValues.h"
+#include "TransferTimes.h"
 
 // 1 while a capture runs, for the window's controls. Stopping a capture is asked
 // through the stop token the crawl is given, not through this flag.
@@ -32,7 +33,7 @@ struct CCrawlSettings {
     std::time_t timeStart = 0;
     std::string strDest;  // the destination root folder
     CFetchSettings fetch;
-    int nRetryPauseMs = 1000;  // the first pause before a failed request is asked again
+    CTransferTimes times;  // how long transfers wait on a server
 };
 
 class CFileWriter;

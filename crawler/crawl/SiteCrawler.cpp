@@ -102,7 +102,8 @@ bool CSiteCrawler::KnowsRobots(const CAddress& address)
     auto it = m_robotsFetches.find(server);
     if (it == m_robotsFetches.end()) {
         auto fetch = std::make_unique<CRobotsFetch>();
-        m_state.Transfers(m_settings).Add(std::string(address.Scheme()) + "://" + server + "/robots.txt", *fetch);
+        m_state.Transfers(m_settings).Add(std::string(address.Scheme()) + "://" + server + "/robots.txt", *fetch,
+                                          m_settings.times.robots);
         m_robotsFetches.emplace(server, std::move(fetch));
         return false;
     }
@@ -190,7 +191,8 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             const uint32_t nTask = m_level[m_nHead];
             m_state.nProgressTask = nTask;
             if (!IsReady(nTask)) {
-                transfers.Run(m_deadline);
+                if (!transfers.Run(m_deadline))
+                    m_state.strFatal = transfers.Broken();
             } else if (m_processed.size() >= kMaxUnrecorded) {
                 writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
