@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -80,7 +79,8 @@ struct CTransfers::Transfer {
 
     bool Unwanted() const { return bSinkDone || bWithheld; }
 
-    // The answer's head goes to the sink, unless it is one to ask again.
+    // The answer's head goes to the sink, unless it is one to ask again. (An information
+    // libcurl cannot give leaves its value as it was: absent.)
     void Answer()
     {
         bAnswered = true;
@@ -196,11 +196,14 @@ struct CTransfers::Transfer {
 
 CTransfers::CTransfers(const Policy& policy) : m_policy(policy)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     m_policy.nConnections = std::max(1, m_policy.nConnections);
     m_pMulti = curl_multi_init();
     m_pHeaders = curl_slist_append(nullptr, "Accept: */*");
+    if (initialised != CURLE_OK) {
+        m_strBroken = LibcurlFailure(curl_easy_strerror(initialised));
+        return;
+    }
     if (!m_pMulti || !m_pHeaders) {
         m_strBroken = LibcurlFailure("out of memory");
         return;

@@ -36,9 +36,10 @@ class CTransferSink {
 public:
     virtual ~CTransferSink() = default;
     // The answer's head, once, when its body begins (or at the end when it has none).
-    // False: no body is wanted; the transfer ends as Done.
+    // False: no body is wanted; the transfer ends as Done (once the rest is dropped).
     virtual bool OnAnswer(const CHttpAnswer& answer) = 0;
-    // A piece of the decoded body. False: no more is wanted; the transfer ends as Done.
+    // A piece of the decoded body. False: no more is wanted; the transfer ends as Done
+    // (once the rest is dropped).
     virtual bool OnBody(std::string_view data) = 0;
     // The transfer is tried again after a failure: what came so far is void.
     virtual void OnRetry() {}
@@ -67,9 +68,9 @@ public:
 //
 // Connections stay open between transfers, up to nConnections for each server met (at
 // most kMaxOpenConnections in all), so that a quiet spell costs no new handshakes. A body
-// nobody wants (an error page, a file over its limit) is read to its end and dropped when
-// at most kMaxDroppedBytes of it remain, which keeps its connection; a larger rest is cut,
-// which closes it.
+// nobody wants (an error page, a file over its limit, an answer to ask again) is read to
+// its end and dropped when at most kMaxDroppedBytes of it remain, which keeps its
+// connection; a larger rest is cut, which closes it.
 class CTransfers {
 public:
     struct Policy {
