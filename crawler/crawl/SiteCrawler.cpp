@@ -127,7 +127,7 @@ bool CSiteCrawler::KnowsRobots(const CAddress& address)
     if (it == m_robotsFetches.end()) {
         auto fetch = std::make_unique<CRobotsFetch>();
         if (std::optional<CAddress> robotsTxt = address.Resolve("/robots.txt"))
-            m_state.transfers.Add(*robotsTxt, *fetch);
+            m_state.transfers.Add(*robotsTxt, *fetch, {.timeLimit = m_settings.times.robots});
         else
             fetch->OnEnd({CTransferEnd::Failed, "no address"});
         m_robotsFetches.emplace(server, std::move(fetch));
@@ -174,21 +174,24 @@ void CSiteCrawler::Begin(uint32_t nTask, uint64_t nOrder, int& nRow)
                 m_state.view, m_state.destination, m_state.nProgressTask,
                 CFetch::CPlanned{nTask, nRow, m_settings.lMaxFileSize + 20000, std::string(task.address.Name()),
                                  LastComponent(task.strLocalPath), task.bGenerated, m_settings.types});
-            m_state.transfers.Add(task.address, *started->pFetch, nOrder, ConditionsOf(task));
+            m_state.transfers.Add(task.address, *started->pFetch, RequestOf(task, nOrder));
         }
     }
     m_started.emplace(nTask, std::move(started));
 }
 
-// What an update asks of a file an earlier run saved: to be sent only if it changed.
-CTransfers::Conditions CSiteCrawler::ConditionsOf(const CCrawlTask& task)
+// A task's GET, in its place in frontier order. An update asks of a file an earlier run
+// saved to be sent only if it changed.
+CTransfers::Request CSiteCrawler::RequestOf(const CCrawlTask& task, uint64_t nOrder)
 {
+    CTransfers::Request request{.nOrder = nOrder};
     if (m_settings.mode != CaptureMode::Update || !task.bPrevious || !m_state.destination.Holds(task.strLocalPath))
-        return {};
-    std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
-    if (!stored)
-        return {};
-    return {stored->strETag, stored->strLastModified};
+        return request;
+    if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text())) {
+        request.strETag = stored->strETag;
+        request.strLastModified = stored->strLastModified;
+    }
+    return request;
 }
 
 // Whether a task other than the next to process may start: the answers waiting for
@@ -248,7 +251,8 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
         if (nTask != CLevelQueue::kNone) {
             m_state.nProgressTask = nTask;
             if (!IsReady(nTask)) {
-                m_state.transfers.Run(m_deadline);
+                if (!m_state.transfers.Run(m_deadline))
+                    m_state.strFatal = m_state.transfers.Broken();
             } else if (m_processed.size() >= kMaxUnrecorded) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {

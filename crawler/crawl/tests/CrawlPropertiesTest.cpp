@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <queue>
 #include <random>
 #include <regex>
@@ -262,9 +264,19 @@ TEST_F(CrawlFixture, TheTimeLimitCutsATransferInFlight)
 TEST_F(CrawlFixture, RobotsTxtIsObeyed)
 {
     settings.fetch.bObeyRobots = true;
-    site.Add("/robots.txt", CAnswer{200, "User-agent: *\nDisallow: /d/private/\n", {{"Content-Type", "text/plain"}}});
-    site.Add("/d/", "<a href=\"private/p.htm\">p</a><a href=\"open.htm\">o</a>");
-    site.Add("/d/open.htm", "open");
+    site.Add("/robots.txt", CAnswer{200, "User-agent: *\nDisallow: /d/private/\nCrawl-delay: 0.5\n",
+                                    {{"Content-Type", "text/plain"}}});
+    std::mutex mutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> asked;
+    auto timed = [&](const std::string& path, const std::string& body) {
+        site.Add(path, [&, path, body](int) {
+            std::lock_guard lock(mutex);
+            asked[path] = std::chrono::steady_clock::now();
+            return CAnswer{200, body, {}};
+        });
+    };
+    timed("/d/", "<a href=\"private/p.htm\">p</a><a href=\"open.htm\">o</a>");
+    timed("/d/open.htm", "open");
     site.Add("/d/private/p.htm", "private");
     other.Add("/robots.txt", CAnswer{503, "down", {}});
     site.Add("/d/pics.htm", Fill("<img src=\"{O}/x.gif\">"));
@@ -274,6 +286,7 @@ TEST_F(CrawlFixture, RobotsTxtIsObeyed)
     EXPECT_NE(Saved(Fill("{HA}/d/Index.htm")).find("href=\"_Erreur.htm\" OLDREF=\"" + site.Url("/d/private/p.htm")),
               std::string::npos);
     EXPECT_EQ(view.Row(2), "127.0.0.1 | p.htm | robots.txt |  |  | ");
+    EXPECT_GE(asked["/d/open.htm"] - asked["/d/"], std::chrono::milliseconds(400));  // the Crawl-delay
 
     // A server whose robots.txt answers 5xx gives nothing for the capture.
     ClearRequestLog();
