@@ -78,8 +78,10 @@ int monthread::Run()
     std::string strForms;
     store.ReadForms(strForms);
 
-    ClearPartialFiles(m_strPath);
-    settings.types = BeginReport(m_strPath, m_nCollectEmail);
+    CDestination destination(m_strPath);
+    destination.ClearPartialFiles();
+    std::vector<std::string>& unwritten = m_outcome.unwrittenReports;
+    settings.types = BeginReport(destination, m_nCollectEmail, unwritten);
     settings.lMaxFileSize = m_lMaxFileSize;
     settings.nMaxLevels = m_nMaxLevels;
     settings.nMaxFiles = m_nMaxFiles;
@@ -109,18 +111,19 @@ int monthread::Run()
         m_outcome.nFiles = state.g_nSavedFiles;
         m_outcome.strFatal = state.strFatal;
         m_outcome.nFatalFiles = state.nFatalFiles;
-        m_outcome.bReportsWhole = state.Records().Close();
+        if (!state.Records().Close())
+            for (const std::string& note : state.Records().Unwritten())
+                if (std::find(unwritten.begin(), unwritten.end(), note) == unwritten.end())
+                    unwritten.push_back(note);
     }
     m_outcome.bStopped = m_stop.stop_requested();
-    ClearPartialFiles(m_strPath);
+    destination.ClearPartialFiles();
 
     view.SetProgress(0.1f);
-    std::string incomplete;
-    if (!m_outcome.strFatal.empty())
-        incomplete = m_outcome.strFatal;
-    else if (!m_outcome.bReportsWhole)
-        incomplete = "some lines could not be written";
-    EndReport(m_strPath, m_nCollectEmail, settings.types.CaptureTypes(), counts, incomplete);
+    std::string incomplete = m_outcome.strFatal;
+    for (const std::string& note : unwritten)
+        incomplete += (incomplete.empty() ? "" : "; ") + note;
+    EndReport(destination, m_nCollectEmail, settings.types.CaptureTypes(), counts, incomplete, unwritten);
     const int t = std::min(nRow, kLastGridRow);
     view.SetCell(t + 1, 1, "Terminated");
     view.SetTopRow(std::max(t, 1));

@@ -61,9 +61,7 @@ protected:
     void SetUp() override
     {
         fs::create_directories(m_root / "app");
-        fs::create_directories(m_root / "dest");
         g_szAppDir = (m_root / "app").string();
-        m_dest = (m_root / "dest").string();
     }
 
     void WriteMime(const std::string& text) { std::ofstream(m_root / "app" / "_mime.txt", std::ios::binary) << text; }
@@ -85,15 +83,18 @@ protected:
     void Capture(int nCollectEmail, const CReportCounts& counts = {},
                  const std::vector<std::pair<std::string, std::string>>& crawlLines = {})
     {
-        auto types = BeginReport(m_dest, nCollectEmail).CaptureTypes();
+        auto types = BeginReport(destination, nCollectEmail, unwritten).CaptureTypes();
         for (const auto& [page, line] : crawlLines)
             CParamStore().Append(line, page, m_dest);
-        EndReport(m_dest, nCollectEmail, types, counts);
+        EndReport(destination, nCollectEmail, types, counts, {}, unwritten);
+        EXPECT_EQ(unwritten, std::vector<std::string>{});
     }
 
     CTempFolder m_temp{"trawlex-report-"};
     const fs::path m_root = m_temp.Path();
-    std::string m_dest;
+    std::string m_dest = (m_root / "dest").string();
+    CDestination destination{m_dest};
+    std::vector<std::string> unwritten;  // what could not be written whole
 };
 
 TEST(ReportTexts, FixedTextsHaveTheirLengths)
@@ -120,7 +121,9 @@ TEST(ReportTexts, TitleLineShowsLocalDateAndTime)
     std::time_t t = timegm(&when);
     CTempFolder temp("trawlex-report-title-");
     const fs::path& dir = temp.Path();
-    WritePageHeader("_StatUrl.htm", dir.string(), "Trawlex has captured the following WEB sites on ", t);
+    CDestination destination(dir.string());
+    EXPECT_EQ(WritePageHeader(destination, "_StatUrl.htm", "Trawlex has captured the following WEB sites on ", t).outcome,
+              CSaveResult::Written);
     EXPECT_EQ(ReadFile(dir / "_StatUrl.htm"), std::string(kReportHeader) +
                             "<BR><P ALIGN=\"center\">Trawlex has captured the following WEB sites on  05/03/1999 09:07:02");
 }
@@ -148,8 +151,8 @@ TEST_F(ReportTest, MissingMimeFileGivesNoTypePages)
 
 TEST_F(ReportTest, AnIncompleteReportSaysSo)
 {
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
-    EndReport(m_dest, 0, types, {1, 0, 10}, "disk full");
+    auto types = BeginReport(destination, 0, unwritten).CaptureTypes();
+    EndReport(destination, 0, types, {1, 0, 10}, "disk full", unwritten);
     const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
     EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + "<BR><P ALIGN=\"center\">This report is incomplete: disk full" +
                                         Summary(1, 0, 10) + bar + kOrganized + foot + bar + kUnresolvedLink);
@@ -202,8 +205,8 @@ TEST_F(ReportTest, TypeNameThatWouldLeaveTheFolderGetsNoPage)
 {
     fs::create_directories(fs::path(m_dest) / "__x");
     WriteMime(Mime({{"x/../../a", "Capture"}, {"..", "Capture"}, {"gif", "Capture"}}));
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
-    EndReport(m_dest, 0, types, {});
+    auto types = BeginReport(destination, 0, unwritten).CaptureTypes();
+    EndReport(destination, 0, types, {}, {}, unwritten);
     EXPECT_EQ(types, (std::vector<std::string>{"x/../../a", "..", "gif"}));
     EXPECT_EQ(Files(), (std::vector<std::string>{"app/_mime.txt", "dest/_StatHtml.htm", "dest/_StatLN.htm",
                                                  "dest/_StatUrl.htm", "dest/__...htm", "dest/__gif.htm"}));
@@ -219,7 +222,7 @@ TEST_F(ReportTest, TypeListStopsAtOneHundredNames)
         records.emplace_back(name, "Capture");
     }
     WriteMime(Mime(records));
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
+    auto types = BeginReport(destination, 0, unwritten).CaptureTypes();
     ASSERT_EQ(types.size(), kMaxCaptureTypes);
     EXPECT_EQ(types.back(), "t99");
     EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__t100.htm"));

@@ -1,8 +1,9 @@
 #include "CaptureRecords.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include "CrawlState.h"
-#include "DirTools.h"
-#include "FileSaver.h"
 #include "FileTypes.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
@@ -30,7 +31,7 @@ std::vector<std::string_view> SplitLines(std::string_view text)
 
 }  // namespace
 
-CReportLines::CReportLines(std::string folder) : m_strFolder(std::move(folder)) {}
+CReportLines::CReportLines(std::string folder) : m_destination(std::move(folder)) {}
 
 CReportLines::~CReportLines()
 {
@@ -42,24 +43,34 @@ void CReportLines::Append(std::string_view page, std::string_view line)
     auto it = m_files.find(std::string(page));
     if (it == m_files.end()) {
         // Opened for writing at the end, never created.
-        std::FILE* f = std::fopen(JoinPath(m_strFolder, page).c_str(), "r+b");
-        if (f && std::fseek(f, 0, SEEK_END) != 0) {
-            std::fclose(f);
-            f = nullptr;
-        }
+        CFd fd = m_destination.OpenForAppend(page);
+        std::FILE* f = fd ? fdopen(fd.Get(), "ab") : nullptr;
+        if (f != nullptr)
+            fd.Release();
+        else if (fd.Error() != ENOENT)
+            NoteUnwritten(page, {CSaveResult::Failed, fd ? errno : fd.Error()});
         it = m_files.emplace(std::string(page), f).first;
     }
-    if (it->second && std::fwrite(line.data(), 1, line.size(), it->second.get()) != line.size())
-        m_bFailed = true;
+    if (it->second && std::fwrite(line.data(), 1, line.size(), it->second.get()) != line.size()) {
+        NoteUnwritten(page, {CSaveResult::Failed, errno});
+        it->second.reset();
+    }
+}
+
+void CReportLines::NoteUnwritten(std::string_view localPath, const CSaveResult& failure)
+{
+    std::string note = UnwrittenNote(localPath, failure);
+    if (std::find(m_unwritten.begin(), m_unwritten.end(), note) == m_unwritten.end())
+        m_unwritten.push_back(std::move(note));
 }
 
 bool CReportLines::Close()
 {
     for (auto& [page, file] : m_files)
         if (file && std::fclose(file.release()) != 0)
-            m_bFailed = true;
+            NoteUnwritten(page, {CSaveResult::Failed, errno});
     m_files.clear();
-    return !m_bFailed;
+    return m_unwritten.empty();
 }
 
 bool PassesTokenFilter(std::string_view tokens, std::string_view localName, std::string_view content)
@@ -91,12 +102,12 @@ void RecordSite(CCrawlState& state, std::string_view startLocalPath)
                                                HtmlEscape(state.g_strSiteFolderUrl) + "</A>\r\n");
 }
 
-void CopyErrorPage(const CCrawlState& state)
+void CopyErrorPage(CCrawlState& state)
 {
-    std::optional<std::filesystem::path> target =
-        InsideFolder(state.g_strDestRoot, state.g_strDestRoot + "/" + state.g_strSiteFolder + "/_Erreur.htm");
-    if (target)
-        CDirTools().CopyInto(state.g_szAppDir, "_Erreur.htm", target->parent_path().string(), "_Erreur.htm");
+    const std::string page = state.g_strSiteFolder + "/_Erreur.htm";
+    const std::optional<CSaveResult> copied = state.Destination().CopyIn(JoinPath(state.g_szAppDir, "_Erreur.htm"), page);
+    if (copied && copied->outcome == CSaveResult::Failed)
+        state.Records().NoteUnwritten(page, *copied);
 }
 
 void RecordFile(CCrawlState& state, std::string_view localPath, std::string_view address, std::string_view typeName)

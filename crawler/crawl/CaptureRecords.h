@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FileSaver.h"
 #include "HtmlEscape.h"
 
 class CCrawlState;
@@ -17,7 +18,9 @@ class CCrawlState;
 // written into the HTML reports are escaped, so no crawled address puts markup there.
 
 // The report files of a capture, kept open while the crawl appends to them. A file that
-// does not exist receives nothing (the worker makes each page before the crawl).
+// does not exist receives nothing (the worker makes each page before the crawl); one
+// that cannot be written (a link in its place) is noted, as is any other file of the
+// report that the crawl could not write whole.
 class CReportLines {
 public:
     explicit CReportLines(std::string folder);
@@ -26,16 +29,20 @@ public:
     CReportLines& operator=(const CReportLines&) = delete;
 
     void Append(std::string_view page, std::string_view line);
-    // Writes out and closes every file. False when a line could not be written.
+    // A file of the report (a local path) that could not be written whole, and why.
+    void NoteUnwritten(std::string_view localPath, const CSaveResult& failure);
+    // Writes out and closes every file. False when a file could not be written whole.
     [[nodiscard]] bool Close();
+    // Each file that could not be written whole: "NAME: reason".
+    const std::vector<std::string>& Unwritten() const { return m_unwritten; }
 
 private:
     struct FileCloser {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::string m_strFolder;
+    CDestination m_destination;
     std::unordered_map<std::string, std::unique_ptr<std::FILE, FileCloser>> m_files;  // null: missing
-    bool m_bFailed = false;
+    std::vector<std::string> m_unwritten;
 };
 
 // True for a name that is not a page, for a token text that is blank, and for a page
@@ -48,9 +55,9 @@ std::optional<std::string> FindProgrammedForm(std::string_view programList, std:
 // "_StatUrl.htm": the site's line, linking its start page (a local path).
 void RecordSite(CCrawlState& state, std::string_view startLocalPath);
 
-// Copies "_Erreur.htm" of the application folder into the site's folder, when that
-// folder lies inside the destination.
-void CopyErrorPage(const CCrawlState& state);
+// Copies "_Erreur.htm" of the application folder into the site's folder; a copy that
+// cannot be written is noted with the report's.
+void CopyErrorPage(CCrawlState& state);
 
 // "_StatHtml.htm" and "__<type>.htm": the line of a saved file, linking its copy.
 void RecordFile(CCrawlState& state, std::string_view localPath, std::string_view address, std::string_view typeName);
