@@ -1,6 +1,5 @@
 #include "CaptureRecords.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "CrawlState.h"
@@ -59,9 +58,7 @@ void CReportLines::Append(std::string_view page, std::string_view line)
 
 void CReportLines::NoteUnwritten(std::string_view localPath, const CSaveResult& failure)
 {
-    std::string note = UnwrittenNote(localPath, failure);
-    if (std::find(m_unwritten.begin(), m_unwritten.end(), note) == m_unwritten.end())
-        m_unwritten.push_back(std::move(note));
+    ::NoteUnwritten(m_unwritten, localPath, failure);
 }
 
 bool CReportLines::Close()

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -69,12 +70,13 @@ std::string CSaveResult::Reason() const
     }
 }
 
-std::string UnwrittenNote(std::string_view localPath, const CSaveResult& failure)
+void NoteUnwritten(std::vector<std::string>& unwritten, std::string_view localPath, const CSaveResult& failure)
 {
     std::string note(localPath);
     note += ": ";
     note += failure.Reason();
-    return note;
+    if (std::find(unwritten.begin(), unwritten.end(), note) == unwritten.end())
+        unwritten.push_back(std::move(note));
 }
 
 std::optional<fs::path> InsideFolder(std::string_view root, std::string_view path)

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Fd.h"
 
@@ -37,8 +38,9 @@ struct CSaveResult {
     std::string Reason() const;
 };
 
-// "NAME: reason", as a file that could not be written is listed for the user.
-std::string UnwrittenNote(std::string_view localPath, const CSaveResult& failure);
+// Adds "NAME: reason" to a list of files that could not be written whole, unless it is
+// there already.
+void NoteUnwritten(std::vector<std::string>& unwritten, std::string_view localPath, const CSaveResult& failure);
 
 // The path with its "." and ".." worked out, when it names a file inside the folder
 // `root`; nothing otherwise. Names come from remote pages: this keeps every file the
