@@ -43,24 +43,20 @@ CFd OpenName(int dirFd, const std::string& name, int flags, mode_t mode)
     return fd;
 }
 
-// Calls step(folder, name, last) for each name of the path in turn, folder being the
-// descriptor of where the walk stands; step gives the descriptor the walk goes on
-// from. Empty names and "." are passed over.
-template <typename Step>
-CFd Walk(int dirFd, std::string_view path, Step step)
+// The walk one name at a time, for a kernel without openat2.
+CFd OpenStepByStep(int dirFd, std::string_view path, int flags, mode_t mode)
 {
     CFd held;  // the folder reached so far, below dirFd
     int at = dirFd;
     for (size_t start = 0;;) {
         const size_t slash = path.find('/', start);
-        const bool bLast = slash == std::string_view::npos;
-        const std::string name(path.substr(start, bLast ? std::string_view::npos : slash - start));
-        if (bLast)
-            return step(at, name, true);
+        const std::string name(path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos)
+            return OpenName(at, name, flags, mode);
         start = slash + 1;
         if (name.empty() || name == ".")
             continue;
-        CFd next = step(at, name, false);
+        CFd next = OpenName(at, name, O_PATH | O_DIRECTORY, 0);
         if (!next)
             return next;
         held = std::move(next);
@@ -84,9 +80,7 @@ CFd OpenBeneath(int dirFd, std::string_view path, int flags, mode_t mode)
             return fd;
         s_bKernelWalk.store(false, std::memory_order_relaxed);
     }
-    return Walk(dirFd, path, [flags, mode](int at, const std::string& name, bool bLast) {
-        return bLast ? OpenName(at, name, flags, mode) : OpenName(at, name, O_PATH | O_DIRECTORY, 0);
-    });
+    return OpenStepByStep(dirFd, path, flags, mode);
 }
 
 CFd MakeFoldersBeneath(int dirFd, std::string_view path)
@@ -94,12 +88,17 @@ CFd MakeFoldersBeneath(int dirFd, std::string_view path)
     CFd folder = OpenBeneath(dirFd, path, O_PATH | O_DIRECTORY);
     if (folder || folder.Error() != ENOENT)
         return folder;
-    // mkdirat never follows a link at its name (EEXIST), and the open after it refuses one.
-    return Walk(dirFd, path, [](int at, const std::string& name, bool) {
-        if (mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST)
-            return CFd::Failed(errno);
-        return OpenBeneath(at, name, O_PATH | O_DIRECTORY);
-    });
+    // The parent first (most often it is there), then this folder in it. mkdirat never
+    // follows a link at its name (EEXIST), and the open after it refuses one.
+    const size_t slash = path.rfind('/');
+    CFd parent;
+    if (slash != std::string_view::npos && !(parent = MakeFoldersBeneath(dirFd, path.substr(0, slash))))
+        return parent;
+    const int at = parent ? parent.Get() : dirFd;
+    const std::string name(path.substr(slash + 1));
+    if (mkdirat(at, name.c_str(), 0777) != 0 && errno != EEXIST)
+        return CFd::Failed(errno);
+    return OpenBeneath(at, name, O_PATH | O_DIRECTORY);
 }
 
 int RemoveEntry(int dirFd, const std::string& name)
