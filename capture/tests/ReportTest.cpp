@@ -122,8 +122,8 @@ TEST(ReportTexts, TitleLineShowsLocalDateAndTime)
     CTempFolder temp("trawlex-report-title-");
     const fs::path& dir = temp.Path();
     CDestination destination(dir.string());
-    EXPECT_EQ(WritePageHeader(destination, "_StatUrl.htm", "Trawlex has captured the following WEB sites on ", t).outcome,
-              CSaveResult::Written);
+    const std::string title = "Trawlex has captured the following WEB sites on ";
+    EXPECT_EQ(WritePageHeader(destination, "_StatUrl.htm", title, t).outcome, CSaveResult::Written);
     EXPECT_EQ(ReadFile(dir / "_StatUrl.htm"), std::string(kReportHeader) +
                             "<BR><P ALIGN=\"center\">Trawlex has captured the following WEB sites on  05/03/1999 09:07:02");
 }

@@ -102,7 +102,8 @@ void RecordSite(CCrawlState& state, std::string_view startLocalPath)
 void CopyErrorPage(CCrawlState& state)
 {
     const std::string page = state.g_strSiteFolder + "/_Erreur.htm";
-    const std::optional<CSaveResult> copied = state.Destination().CopyIn(JoinPath(state.g_szAppDir, "_Erreur.htm"), page);
+    const std::optional<CSaveResult> copied =
+        state.Destination().CopyIn(JoinPath(state.g_szAppDir, "_Erreur.htm"), page);
     if (copied && copied->outcome == CSaveResult::Failed)
         state.Records().NoteUnwritten(page, *copied);
 }

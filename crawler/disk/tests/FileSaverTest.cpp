@@ -279,7 +279,7 @@ TEST_F(FileSaverTest, AFileAppearsOnlyWhole)
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
             if (event->len > 0)
-                events.push_back(std::string(event->name) + ((event->mask & IN_MOVED_TO) != 0 ? " moved in" : " touched"));
+                events.push_back(event->name + std::string((event->mask & IN_MOVED_TO) != 0 ? " moved in" : " touched"));
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     close(watch);
