@@ -20,6 +20,7 @@
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
+#include "MemoryReuse.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
@@ -286,7 +287,6 @@ int Capture(const Options& opts)
 
     const std::time_t timeStart = std::time(nullptr);
     CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
-    g_bCapturing = 1;
 
     // No limits are handed over: as in a desktop session where no delayed capture
     // has read "_param.txt", they count only when the worker cannot read it.
@@ -303,6 +303,7 @@ int Capture(const Options& opts)
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForReuse();
     std::error_code ec;
     g_szAppDir = std::filesystem::current_path(ec).string();
     if (ec) {

@@ -5,7 +5,6 @@
 #include "CaptureRecords.h"
 #include "FetchSettings.h"
 #include "FileSaver.h"
-#include "MemoryReuse.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 #include "Report.h"
@@ -49,13 +48,11 @@ void monthread::Wait()
 
 void monthread::RequestStop()
 {
-    g_bCapturing = 0;
     m_stop.request_stop();
 }
 
 int monthread::Run()
 {
-    KeepFreedMemoryForReuse();
     CCaptureView& view = *m_pView;
     CParamStore store;
     store.CreateEmpty(kMarker, g_szAppDir);
@@ -73,10 +70,7 @@ int monthread::Run()
     settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
-    // The capture keeps its own copy of the forms list: the window's thread may
-    // rewrite the process-wide one (options dialog) while this one crawls.
-    std::string strForms;
-    store.ReadForms(strForms);
+    store.ReadForms(settings.strForms);
 
     CDestination destination(m_strPath);
     destination.ClearPartialFiles();
@@ -89,11 +83,12 @@ int monthread::Run()
     settings.nCollectEmail = m_nCollectEmail;
     settings.timeStart = m_timeStart;
     settings.strDest = m_strPath;
+    settings.strAppDir = g_szAppDir;
 
     int nRow = 0;
     CReportCounts counts;
     {
-        CCrawlState state(view, m_strPath, g_szAppDir, strForms, m_stop.get_token());
+        CCrawlState state(view, settings, m_stop.get_token());
         state.ResetCounts();
         const int nLines = view.AddressLineCount();
         for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
@@ -102,17 +97,17 @@ int monthread::Run()
                 continue;
             // Each site writes the grid from its first row again.
             nRow = 0;
-            CSiteCrawler site(state, settings);
+            CSiteCrawler site(state);
             site.Crawl(strStart, nRow);
             if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
                 m_outcome.emptyStarts.push_back(strStart);
         }
         counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
-        m_outcome.nFiles = state.g_nSavedFiles;
+        m_outcome.nFiles = state.Count(Counter::Files);
         m_outcome.strFatal = state.strFatal;
         m_outcome.nFatalFiles = state.nFatalFiles;
-        if (!state.Records().Close())
-            for (const std::string& note : state.Records().Unwritten())
+        if (!state.records.Close())
+            for (const std::string& note : state.records.Unwritten())
                 if (std::find(unwritten.begin(), unwritten.end(), note) == unwritten.end())
                     unwritten.push_back(note);
     }
@@ -137,7 +132,6 @@ int monthread::Run()
         }
     }
     view.StopElapsedTimer();
-    g_bCapturing = 0;
     view.EndOfCapture();
     return 0;
 }

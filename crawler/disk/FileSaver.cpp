@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
 #include "Beneath.h"
 
@@ -21,28 +20,6 @@ namespace {
 // One count for the process: destinations of one root made side by side never pick
 // the same temporary name.
 std::atomic<unsigned> s_nTemporaries{0};
-
-// Reads the file to its end, handing each piece to take; false when a read fails or
-// take gives false.
-bool ReadPieces(int fd, const std::function<bool(std::string_view)>& take)
-{
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        if (!take(std::string_view(buffer.data(), static_cast<size_t>(n))))
-            return false;
-    }
-}
-
-bool IsRegularFile(const CFd& fd)
-{
-    struct stat st;
-    return fd && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 }  // namespace
 
@@ -135,7 +112,9 @@ bool CDestination::HoldsEarlierCopy(std::string_view localPath)
     if (!m_serverFolders.at(std::string(localPath.substr(0, localPath.find('/')))))
         return false;
     // Not blocked by a named pipe: a copy is a plain file.
-    return IsRegularFile(Open(localPath, O_RDONLY | O_NONBLOCK));
+    const CFd file = Open(localPath, O_RDONLY | O_NONBLOCK);
+    struct stat st;
+    return file && fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 CFd CDestination::OpenTemporary(std::string& name, int& folder)
@@ -201,10 +180,18 @@ std::optional<CSaveResult> CDestination::CopyIn(const std::string& source, std::
     if (!in)
         return std::nullopt;
     CPartialFile file(*this);
-    int nWriteError = 0;
-    if (!ReadPieces(in.Get(), [&](std::string_view piece) { return (nWriteError = file.Write(piece)) == 0; }))
-        return nWriteError != 0 ? std::optional(CSaveResult{CSaveResult::Failed, nWriteError}) : std::nullopt;
-    return file.Commit(localPath, true);
+    std::array<char, 65536> buffer;
+    for (;;) {
+        const ssize_t n = read(in.Get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return file.Commit(localPath, true);
+        if (int error = file.Write(std::string_view(buffer.data(), static_cast<size_t>(n))))
+            return CSaveResult{CSaveResult::Failed, error};
+    }
 }
 
 CFd CDestination::OpenForAppend(std::string_view localPath) const
@@ -212,19 +199,9 @@ CFd CDestination::OpenForAppend(std::string_view localPath) const
     return Open(localPath, O_WRONLY | O_APPEND | O_NONBLOCK);
 }
 
-bool CDestination::Read(std::string_view localPath, std::string& text) const
+CFd CDestination::OpenToRead(std::string_view localPath) const
 {
-    const CFd file = Open(localPath, O_RDONLY | O_NONBLOCK);
-    if (!IsRegularFile(file))
-        return false;
-    std::string read;
-    if (!ReadPieces(file.Get(), [&read](std::string_view piece) {
-            read.append(piece);
-            return true;
-        }))
-        return false;
-    text = std::move(read);
-    return true;
+    return Open(localPath, O_RDONLY | O_NONBLOCK);  // a named pipe does not hold the capture
 }
 
 void CDestination::ClearPartialFiles()

@@ -74,8 +74,8 @@ public:
     [[nodiscard]] std::optional<CSaveResult> CopyIn(const std::string& source, std::string_view localPath);
     // The file at the local path, open for writing at its end; it is never created.
     [[nodiscard]] CFd OpenForAppend(std::string_view localPath) const;
-    // The whole file at the local path; false when it cannot be read.
-    bool Read(std::string_view localPath, std::string& text) const;
+    // The file at the local path, open for reading.
+    [[nodiscard]] CFd OpenToRead(std::string_view localPath) const;
     // Removes the temporary files a capture into this destination left behind (a
     // partial-files folder that is a link goes as a link). Not while a file is received.
     void ClearPartialFiles();

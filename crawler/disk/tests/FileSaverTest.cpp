@@ -53,9 +53,7 @@ TEST_F(FileSaverTest, WritesAFileOnceThroughATemporaryFile)
     EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", "other").outcome, CSaveResult::Existed);
     EXPECT_EQ(ReadFile(dest + "/h:80/d/sub/x.gif"), std::string("a\0b", 3));
     EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", "new", true).outcome, CSaveResult::Written);
-    std::string text;
-    ASSERT_TRUE(destination.Read("h:80/d/sub/x.gif", text));
-    EXPECT_EQ(text, "new");
+    EXPECT_EQ(ReadFile(dest + "/h:80/d/sub/x.gif"), "new");
 
     // A folder the capture made that went away is made again.
     fs::remove_all(dest + "/h:80/d/sub");
@@ -191,8 +189,7 @@ std::vector<std::string> PlantedLinkProblems()
         expect(copied && copied->Reason() == links, "CopyIn gives " + (copied ? copied->Reason() : "nothing"));
         const CFd appended = destination.OpenForAppend(c.path);
         expect(appended.Error() == ELOOP, "OpenForAppend gives " + std::to_string(appended.Error()));
-        std::string text;
-        expect(!destination.Read(c.path, text), "Read reads through it");
+        expect(destination.OpenToRead(c.path).Error() == ELOOP, "OpenToRead reads through it");
         expect(!destination.HoldsEarlierCopy(c.path), "HoldsEarlierCopy looks through it");
         expect(fs::read_symlink(root / c.link) == outside / c.target, "the link was replaced");
         expect(TreeOf(outside) == before, "the outside folder changed");
@@ -211,9 +208,9 @@ std::vector<std::string> PlantedLinkProblems()
     if (fs::exists(fs::symlink_status(root / kPartialFolder)) || TreeOf(outside) != before)
         problems.push_back("partial folder: not removed as a link");
     // What is not a link is still made and written, folders included.
-    std::string text;
     if (destination.Save("h/a/b/ok.gif", "ok").outcome != CSaveResult::Written ||
-        !destination.Read("h/a/b/ok.gif", text) || text != "ok" || !destination.OpenForAppend("h/a/b/ok.gif"))
+        ReadFile(root / "h/a/b/ok.gif") != "ok" || !destination.OpenToRead("h/a/b/ok.gif") ||
+        !destination.OpenForAppend("h/a/b/ok.gif"))
         problems.push_back("a plain file could not be written and read back");
     return problems;
 }
