@@ -93,8 +93,11 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
     summary.strIncomplete = state.strFatal;
     summary.bEmail = settings.nCollectEmail == 1;
     summary.now = std::time(nullptr);
+    summary.strAppDir = g_szAppDir;
     CStateReport source(*store);
-    m_outcome.bReportsWhole = WriteReports(state.destination, source, summary);
+    m_outcome.unwrittenReports = state.unwritten;
+    for (const std::string& note : WriteReports(state.destination, source, summary))
+        m_outcome.unwrittenReports.push_back(note);
 }
 
 int monthread::Run()
@@ -118,7 +121,7 @@ int monthread::Run()
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
     store.ReadForms(settings.strForms);
 
-    ClearPartialFiles(m_strPath);
+    CDestination(m_strPath).ClearPartialFiles();
     settings.mode = m_mode;
     settings.types = ReadCaptureFileTypes();
     settings.lMaxFileSize = m_lMaxFileSize;
@@ -140,7 +143,7 @@ int monthread::Run()
             m_outcome.strStateError = error.what();
     }
     m_outcome.bStopped = m_stop.stop_requested();
-    ClearPartialFiles(m_strPath);
+    CDestination(m_strPath).ClearPartialFiles();
     view.SetProgress(0.1f);
     const int t = std::min(nRow, kLastGridRow);
     view.SetCell(t + 1, 1, "Terminated");

@@ -16,7 +16,8 @@ struct CCaptureOutcome {
     bool bStopped = false;     // a stop was asked
     std::string strFatal;      // why the crawl could not go on ("disk full"), or empty
     int64_t nFatalFiles = 0;   // files not saved for that reason
-    bool bReportsWhole = true; // every report line could be written
+    // The files of the report that could not be written whole: "NAME: reason".
+    std::vector<std::string> unwrittenReports;
     std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
     std::string strStateError;  // the capture state could not be read or written: why
     CCrawlState::CChanges changes;  // what an update found

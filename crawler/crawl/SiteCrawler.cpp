@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CrawlFilters.h"
-#include "DirTools.h"
 #include "Fetch.h"
 #include "PageOutput.h"
 #include "FileSaver.h"
@@ -22,14 +21,6 @@ constexpr int kMaxRedirects = 10;
 // answers may hold in memory while they wait for their turn.
 constexpr size_t kLookAheadPerConnection = 16;
 constexpr int64_t kMaxHeldAhead = int64_t{32} << 20;
-
-// Copies "_Erreur.htm" of the application folder into the site's folder.
-void CopyErrorPage(std::string_view appDir, std::string_view destRoot, const CSite& site)
-{
-    const std::string root(destRoot);
-    if (std::optional<std::filesystem::path> target = InsideFolder(root, root + "/" + site.ErrorPage()))
-        CDirTools().CopyInto(std::string(appDir), "_Erreur.htm", target->parent_path().string(), "_Erreur.htm");
-}
 
 }  // namespace
 
@@ -74,7 +65,11 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
         [this](uint32_t nTask, bool bNew, int nLevel) { Meet(nTask, bNew, nLevel); });
     const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
     m_state.store.SetSite(m_nSite, m_state.tasks.Final(nStart).strLocalPath, m_site->FolderUrl());
-    CopyErrorPage(m_settings.strAppDir, m_state.destination.Root(), *m_site);
+    // The site's error page: where links to what was not taken lead.
+    const std::optional<CSaveResult> copied =
+        m_state.destination.CopyIn(m_settings.strAppDir + "/_Erreur.htm", m_site->ErrorPage());
+    if (copied && copied->outcome == CSaveResult::Failed)
+        NoteUnwritten(m_state.unwritten, m_site->ErrorPage(), *copied);
     // A start address that an earlier site fetched is not fetched again.
     if (m_state.tasks[nStart].bQueued && m_state.tasks[nStart].nSite == m_nSite)
         return true;
