@@ -14,7 +14,6 @@
 #include "Fd.h"
 #include "FileSaver.h"
 #include "Report.h"
-#include "monthread.h"
 
 namespace fs = std::filesystem;
 
@@ -86,16 +85,36 @@ bool NoLinkOnTheWay(const fs::path& dest, const fs::path& relative)
 
 }  // namespace
 
+std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate)
+{
+    const std::string folder = std::string(dest) + "/" + std::string(kStateFolder);
+    const std::string path = folder + "/capture.db";
+    CDestination destination{std::string(dest)};
+    const CFd made = destination.MakeFolder(kStateFolder);
+    if (!made)
+        throw CStoreError("The capture state's folder \"" + folder + "\" cannot be made (" +
+                          CSaveResult{CSaveResult::Failed, made.Error()}.Reason() + ")");
+    // The database and the files SQLite keeps beside it are opened by name: nothing
+    // planted there is written through.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st;
+        const std::string file = path + suffix;
+        if (lstat(file.c_str(), &st) == 0 && (bNew || !S_ISREG(st.st_mode)))
+            unlink(file.c_str());
+    }
+    return CCaptureStore::Open(path, bCreate || bNew);
+}
+
 std::optional<CCaptureContents> FindCapture(std::string_view dest)
 {
     const std::string root(dest);
     CCaptureContents capture;
     std::set<std::string> files;
-    const std::string statePath = CaptureStatePath(dest);
+    const std::string statePath = std::string(dest) + "/" + std::string(kStateFolder) + "/capture.db";
     std::error_code ec;
     if (fs::exists(fs::symlink_status(statePath, ec))) {
         capture.bState = true;
-        std::unique_ptr<CCaptureStore> store = CCaptureStore::Open(statePath, false);
+        std::unique_ptr<CCaptureStore> store = OpenCaptureState(dest, false, false);
         for (const CCaptureStore::CSite& site : store->Sites()) {
             capture.starts.push_back(site.strStart);
             if (!site.strStartLocalPath.empty())

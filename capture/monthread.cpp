@@ -1,8 +1,8 @@
 #include "monthread.h"
 
 #include <algorithm>
-#include <filesystem>
 
+#include "CaptureContents.h"
 #include "FetchSettings.h"
 #include "FileSaver.h"
 #include "ParamStore.h"
@@ -52,21 +52,10 @@ void monthread::RequestStop()
     m_stop.request_stop();
 }
 
-std::string CaptureStatePath(std::string_view dest)
-{
-    return std::string(dest) + "/" + std::string(kStateFolder) + "/capture.db";
-}
-
 void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& nRow)
 {
-    const std::string path = CaptureStatePath(m_strPath);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     // A new capture begins a new state: what an earlier one kept is no longer its own.
-    if (settings.mode == CaptureMode::New)
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::filesystem::remove(path + suffix, ec);
-    std::unique_ptr<CCaptureStore> store = CCaptureStore::Open(path, true);
+    std::unique_ptr<CCaptureStore> store = OpenCaptureState(m_strPath, settings.mode == CaptureMode::New, true);
     CCrawlState state(view, settings, *store, m_stop.get_token());
     state.ShowCounts();
     const int nLines = view.AddressLineCount();

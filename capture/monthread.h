@@ -23,10 +23,7 @@ struct CCaptureOutcome {
     CCrawlState::CChanges changes;  // what an update found
 };
 
-// The folder of the destination that holds what the program keeps of a capture.
-inline constexpr std::string_view kStateFolder = ".trawlex";
-// The capture state of a destination.
-std::string CaptureStatePath(std::string_view dest);
+
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
 // settings, opens the report pages, crawls every line of the address box, closes the

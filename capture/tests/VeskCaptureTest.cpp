@@ -420,6 +420,7 @@ TEST_F(VeskCaptureTest, PlantedLinksAreNotWrittenThrough)
         {h + "/pics/logo.gif", "file.txt", "logo.gif", "", 3, 0},
         {h + "/index.htm", "file.txt", "index.htm", "", 3, 0},
         {".trawlex-partial", "dir", "", "", 0, 0},
+        {".trawlex", "dir", "", "", 6, 6},  // the capture state's folder: no state, no capture
         {"_StatHtml.htm", "file.txt", "", "_StatHtml.htm", 3, 5},
         {"bar.gif", "file.txt", "", "bar.gif", 3, 5},
         {h + "/_Erreur.htm", "file.txt", "", h + "/_Erreur.htm", 3, 5},

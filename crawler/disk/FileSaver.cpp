@@ -105,6 +105,16 @@ bool CDestination::Holds(std::string_view localPath) const
     return file && fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+CFd CDestination::MakeFolder(std::string_view localPath) const
+{
+    const std::optional<std::string> below = Below(localPath);
+    if (!below)
+        return CFd::Failed(EXDEV);
+    if (!m_root)
+        return CFd::Failed(m_root.Error());
+    return MakeFoldersBeneath(m_root.Get(), *below);
+}
+
 int CDestination::Sync() const
 {
     if (!m_root)

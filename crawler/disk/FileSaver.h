@@ -74,6 +74,8 @@ public:
     // Removes the temporary files a capture into this destination left behind (a
     // partial-files folder that is a link goes as a link). Not while a file is received.
     void ClearPartialFiles();
+    // The folder at the local path, made when it is missing (with the folders above it).
+    [[nodiscard]] CFd MakeFolder(std::string_view localPath) const;
     // Makes every file written below the root so far durable: written through to the
     // disk, so that a power cut cannot take it back. 0, or the errno.
     [[nodiscard]] int Sync() const;
