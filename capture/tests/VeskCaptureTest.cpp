@@ -394,7 +394,7 @@ TEST_F(VeskCaptureTest, TermAndHangUpStopLikeCtrlCAndAKilledCaptureLeavesNothing
     WaitExit(pid);
     ASSERT_TRUE(fs::is_directory(m_dest / ".trawlex-partial"));
     WriteFile(m_dest / ".trawlex-partial" / "12345-6", "half a file");
-    EXPECT_EQ(Run({"--dest", m_dest.string(), "--continue", "--files", "1", "127.0.0.1:9/"}), 4);
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--continue", "127.0.0.1:9/"}), 4);
     EXPECT_FALSE(fs::exists(m_dest / ".trawlex-partial"));
     EXPECT_TRUE(fs::exists(first));  // what the killed capture saved stays
 }

@@ -295,7 +295,10 @@ void CSiteCrawler::Record(CProcessed& processed)
     if (!task.patches.empty())
         m_patched.push_back(nTask);
     if (processed.bCut) {
-        // Asked again by a later run.
+        // Asked again by a later run: its fate is not known.
+        task.state = CCrawlTask::State::Planned;
+        task.fate = CCrawlTask::Fate::Open;
+        return;
     } else if (processed.bReplayed) {
         // Recorded by an earlier run: only what led elsewhere now is kept anew.
         if (processed.bLinksChanged)
@@ -636,6 +639,10 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     task.patches = std::move(processed.patches);
 }
 
+// At the end of a site, every link written while its target was open is pointed at
+// where the target ended: its file, or the error page. A target still open (the crawl
+// was stopped, or a limit reached) gets the error page for now, with the link's "#..."
+// kept, and the link stays open in the state for a later run to point it right.
 void CSiteCrawler::PatchLinks()
 {
     // The fates the patches follow are in the state before any file changes, so a run
@@ -645,9 +652,10 @@ void CSiteCrawler::PatchLinks()
     const std::string errorPage = m_site->ErrorPage();
     struct CFileJob {
         uint32_t nTask;
-        std::vector<CPatch> patches;
+        std::vector<CPatch> spliced;  // the patches whose stretch is written anew
+        std::vector<CPatch> kept;     // those left open
         std::shared_ptr<const CFileWriter::CSave> pSave;
-        std::shared_ptr<CSpliced> pSpliced;
+        std::shared_ptr<CSpliced> pResult;
     };
     std::vector<CFileJob> jobs;
     for (uint32_t nTask : m_patched) {
@@ -656,49 +664,54 @@ void CSiteCrawler::PatchLinks()
         task.patches.clear();
         std::sort(patches.begin(), patches.end(),
                   [](const CPatch& a, const CPatch& b) { return a.nStart < b.nStart; });
-        // A link stays as written when its target ended where the link says.
-        std::erase_if(patches, [&](const CPatch& patch) {
+        CFileJob job{nTask, {}, {}, nullptr, nullptr};
+        std::vector<CFileSplice> splices;
+        for (CPatch patch : patches) {
             const CCrawlTask& target = tasks[patch.nTarget];
             const CCrawlTask& final = tasks.Final(patch.nTarget);
-            if (final.fate != CCrawlTask::Fate::Saved)
-                return patch.written == CPatch::Written::ErrorPage;
-            return patch.written == CPatch::Written::Final ||
-                   (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved);
-        });
-        if (patches.empty()) {
-            m_state.store.SetPatches(nTask, "");
+            const bool bDecided = final.state == CCrawlTask::State::Recorded;
+            const bool bSaved = bDecided && final.fate == CCrawlTask::Fate::Saved;
+            const bool bAsWritten =
+                bSaved ? patch.written == CPatch::Written::Final ||
+                             (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved)
+                       : patch.written == CPatch::Written::ErrorPage;
+            if (!bAsWritten) {
+                job.spliced.push_back(patch);
+                splices.push_back({patch.nStart, patch.nLength, bSaved || !bDecided ? patch.nTail : 0,
+                                   LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
+            }
+            if (!bDecided) {
+                patch.written = CPatch::Written::ErrorPage;
+                job.kept.push_back(patch);
+            }
+        }
+        if (splices.empty()) {
+            m_state.store.SetPatches(nTask, EncodePatches(job.kept));
             continue;
         }
-        std::vector<CFileSplice> splices;
-        for (const CPatch& patch : patches) {
-            const CCrawlTask& final = tasks.Final(patch.nTarget);
-            const bool bSaved = final.fate == CCrawlTask::Fate::Saved;
-            splices.push_back({patch.nStart, patch.nLength, bSaved ? patch.nTail : 0,
-                               LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
-        }
-        auto spliced = std::make_shared<CSpliced>();
+        job.pResult = std::make_shared<CSpliced>();
         CDestination& destination = m_state.destination;
-        auto save = m_state.writer.Give(
-            [&destination, spliced, splices = std::move(splices), path = task.strLocalPath, nHash = task.nFileHash] {
-                *spliced = SpliceFile(destination, path, splices, nHash);
-                return spliced->result;
-            });
-        jobs.push_back({nTask, std::move(patches), save, spliced});
+        job.pSave = m_state.writer.Give([&destination, result = job.pResult, splices = std::move(splices),
+                                         path = task.strLocalPath, nHash = task.nFileHash] {
+            *result = SpliceFile(destination, path, splices, nHash);
+            return result->result;
+        });
+        jobs.push_back(std::move(job));
     }
     m_patched.clear();
     for (CFileJob& job : jobs) {
         m_state.writer.WaitFor(*job.pSave);
-        const CSpliced& spliced = *job.pSpliced;
-        if (spliced.result.outcome == CSaveResult::Failed) {
-            if (spliced.result.Fatal() && m_state.strFatal.empty())
-                m_state.strFatal = spliced.result.Reason();
-            continue;  // the patches stay for a later run
+        const CSpliced& result = *job.pResult;
+        if (result.result.outcome == CSaveResult::Failed) {
+            if (result.result.Fatal() && m_state.strFatal.empty())
+                m_state.strFatal = result.result.Reason();
+            continue;  // the patches stay in the state for a later run
         }
-        // The links' places move with what was written over them.
-        CCrawlTask& task = m_state.tasks[job.nTask];
-        task.nFileHash = spliced.nHash;
+        // The places of the links, and of those left open, move with what was written.
+        m_state.tasks[job.nTask].nFileHash = result.nHash;
         std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(job.nTask));
-        MovePlaces(links, job.patches, spliced.newLengths);
-        m_state.store.SetFileAfterPatches(job.nTask, spliced.nHash, EncodeLinks(links));
+        MovePlaces(links, job.spliced, result.newLengths);
+        MovePlaces(job.kept, job.spliced, result.newLengths);
+        m_state.store.SetFileAfterPatches(job.nTask, result.nHash, EncodeLinks(links), EncodePatches(job.kept));
     }
 }
