@@ -296,6 +296,34 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
     EXPECT_FALSE(MarkerExists());
 }
 
+// A destination that holds the user's own files and another capture in a folder of its
+// own: capturing into it needs consent, and replacing the capture there removes what that
+// capture wrote and nothing else.
+TEST_F(VeskCaptureTest, ReplacingRemovesOnlyWhatTheCaptureWrote)
+{
+    StartServer();
+    WriteFile(m_dest / "Documents" / "letter.txt", "mine");
+    WriteFile(m_dest / "Photos" / "a.jpg", "photo");
+    ASSERT_EQ(Run({"--dest", (m_dest / "pgdocs").string(), Host() + "/index.htm"}), 0) << Err();
+    const std::map<std::string, std::string> other = TreeOf(m_dest / "pgdocs");
+
+    EXPECT_EQ(Run({"--dest", m_dest.string(), Host() + "/index.htm"}), 3);
+    EXPECT_NE(Err().find("holds other files"), std::string::npos) << Err();
+    EXPECT_FALSE(fs::exists(m_dest / Host()));
+    ASSERT_EQ(Run({"--dest", m_dest.string(), "--continue", Host() + "/index.htm"}), 0) << Err();
+    ASSERT_TRUE(fs::exists(m_dest / Host() / "index.htm"));
+    WriteFile(m_dest / Host() / "notes.txt", "my notes beside the copy");
+
+    // Removed, then captured again: the copy comes back, the rest never went.
+    ASSERT_EQ(Run({"--dest", m_dest.string(), "--replace", "127.0.0.1:9/"}), 4) << Err();
+    EXPECT_FALSE(fs::exists(m_dest / Host() / "index.htm"));
+    EXPECT_FALSE(fs::exists(m_dest / Host() / "pics"));  // left empty, so removed
+    EXPECT_EQ(ReadFile(m_dest / Host() / "notes.txt"), "my notes beside the copy");
+    EXPECT_EQ(ReadFile(m_dest / "Documents" / "letter.txt"), "mine");
+    EXPECT_EQ(ReadFile(m_dest / "Photos" / "a.jpg"), "photo");
+    EXPECT_EQ(TreeOf(m_dest / "pgdocs"), other);
+}
+
 TEST_F(VeskCaptureTest, AnExistingCaptureIsReplacedOnlyOnRequest)
 {
     StartServer();

@@ -107,7 +107,7 @@ void CSiteCrawler::Meet(uint32_t nTask, bool bNew, int nLevel)
     }
     task.bQueued = true;
     m_queue.Add(nTask, task.nLevel);
-    if (bNew || m_settings.mode == CaptureMode::Update)
+    if (bNew)
         m_state.store.Plan(StoredOf(task, nTask));
 }
 
