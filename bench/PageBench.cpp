@@ -23,8 +23,6 @@ constexpr size_t kSize = 4 << 20;
 class CNoView : public CCrawlView {
 public:
     void SetCell(int, int, const std::string&) override {}
-    void ClearGrid() override {}
-    void SetTopRow(int) override {}
     void SetProgress(float) override {}
     void SetCounter(Counter, int64_t) override {}
 };

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CaptureSummary.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
@@ -223,17 +223,10 @@ private:
     std::thread m_thread;
 };
 
-// Says what kept the capture from being whole; gives the exit status.
+// Says how the capture ended and what kept it from being whole; gives the exit status.
 int Outcome(const CCaptureOutcome& outcome, int nSignal)
 {
-    if (!outcome.strFatal.empty()) {
-        std::string reason = outcome.strFatal;
-        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
-        std::fprintf(stderr, "vesk-capture: %s: %lld files could not be saved; the capture stopped\n",
-                     reason.c_str(), static_cast<long long>(outcome.nFatalFiles));
-    }
-    if (!outcome.bReportsWhole)
-        std::fprintf(stderr, "vesk-capture: the report pages could not be written whole\n");
+    std::fprintf(stderr, "vesk-capture: %s\n", CaptureSummary(outcome).c_str());
     for (const std::string& start : outcome.emptyStarts)
         std::fprintf(stderr, "vesk-capture: nothing could be captured from %s\n", start.c_str());
     if (nSignal != 0)
@@ -285,7 +278,11 @@ int Capture(const Options& opts)
     dirs.CopyInto(g_szAppDir, "bullet.gif", strPath, "bullet.gif");
 
     const std::time_t timeStart = std::time(nullptr);
-    CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
+    // The figures: a status line on a terminal, plain lines now and then elsewhere.
+    const bool bTerminal = isatty(STDERR_FILENO);
+    CTerminalView view(std::move(lines), stdout, !opts.bQuiet, bTerminal || !opts.bQuiet ? stderr : nullptr,
+                       bTerminal ? CTerminalView::FiguresStyle::StatusLine : CTerminalView::FiguresStyle::Lines,
+                       timeStart);
     g_bCapturing = 1;
 
     // No limits are handed over: as in a desktop session where no delayed capture

@@ -1,6 +1,6 @@
 #include "monthread.h"
 
-#include <algorithm>
+#include <chrono>
 
 #include "CaptureRecords.h"
 #include "FetchSettings.h"
@@ -14,8 +14,6 @@
 
 namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
-// The grid has 200 rows; the crawl starts again at row 1 when it reaches 198.
-constexpr int kLastGridRow = 198;
 }  // namespace
 
 monthread::~monthread()
@@ -55,6 +53,7 @@ void monthread::RequestStop()
 
 int monthread::Run()
 {
+    const auto started = std::chrono::steady_clock::now();
     KeepFreedMemoryForReuse();
     CCaptureView& view = *m_pView;
     CParamStore store;
@@ -98,19 +97,29 @@ int monthread::Run()
             const std::string strStart = StartAddress(view.AddressLine(i));
             if (strStart.empty())
                 continue;
-            // Each site writes the grid from its first row again.
-            nRow = 0;
+            // The sites follow one another in the grid.
             CSiteCrawler site(state, settings);
             site.Crawl(strStart, nRow);
             if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
                 m_outcome.emptyStarts.push_back(strStart);
+            if (const std::string copy = site.StartCopy(); !copy.empty() && m_outcome.strStartCopy.empty())
+                m_outcome.strStartCopy = JoinPath(state.g_strDestRoot, copy);
         }
         counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
         m_outcome.nFiles = state.g_nSavedFiles;
         m_outcome.strFatal = state.strFatal;
         m_outcome.nFatalFiles = state.nFatalFiles;
+        m_outcome.figures = {static_cast<int64_t>(state.Tasks().Size()), state.g_nSavedFiles, state.nNotSaved,
+                             counts.nVolume, 0};
+        m_outcome.nCut = state.nCut;
+        if (counts.nUnresolved > 0)
+            m_outcome.notSavedBy.emplace_back("unresolved", counts.nUnresolved);
+        if (state.nFatalFiles > 0)
+            m_outcome.notSavedBy.emplace_back(state.strFatal, state.nFatalFiles);
         m_outcome.bReportsWhole = state.Records().Close();
     }
+    m_outcome.nMilliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     m_outcome.bStopped = m_stop.stop_requested();
     ClearPartialFiles(m_strPath);
 
@@ -121,9 +130,7 @@ int monthread::Run()
     else if (!m_outcome.bReportsWhole)
         incomplete = "some lines could not be written";
     EndReport(m_strPath, m_nCollectEmail, settings.types.CaptureTypes(), counts, incomplete);
-    const int t = std::min(nRow, kLastGridRow);
-    view.SetCell(t + 1, 1, "Terminated");
-    view.SetTopRow(std::max(t, 1));
+    view.SetCell(nRow + 1, 1, "Terminated");
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
     if (!m_outcome.bStopped && m_outcome.strFatal.empty()) {

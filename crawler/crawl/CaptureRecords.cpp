@@ -116,6 +116,11 @@ void RecordUnresolved(CCrawlState& state, int64_t lMaxFileSize, std::string_view
     } else {
         SetGridCell(state.view, "URL not found", 2, nRow);
     }
+    ListUnresolved(state, address);
+}
+
+void ListUnresolved(CCrawlState& state, std::string_view address)
+{
     state.AddToCount(Counter::Unresolved, 1);
     state.Records().Append("_StatLN.htm", "<BR>" + HtmlEscape(address) + "\r\n");
 }

@@ -61,5 +61,9 @@ void RecordFile(CCrawlState& state, std::string_view localPath, std::string_view
 void RecordUnresolved(CCrawlState& state, int64_t lMaxFileSize, std::string_view address, int64_t nAnnounced,
                       int nRow);
 
+// An address that gave no answer at all (refused, time-out, unknown host): the
+// unresolved counter and the "_StatLN.htm" line, as for an answer other than 200.
+void ListUnresolved(CCrawlState& state, std::string_view address);
+
 // "_StatEmail.txt": what follows "mailto:" (any case) in the link.
 void RecordEmail(CCrawlState& state, std::string_view link);

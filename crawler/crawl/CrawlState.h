@@ -84,6 +84,9 @@ public:
     // otherwise. The files that could not be saved for that reason.
     std::string strFatal;
     int64_t nFatalFiles = 0;
+    // Addresses recorded without a file of theirs, and transfers a stop or a limit cut.
+    int64_t nNotSaved = 0;
+    int64_t nCut = 0;
 
     // The task whose transfer the progress bar follows.
     uint32_t nProgressTask = UINT32_MAX;

@@ -76,6 +76,7 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
     m_pPlanner = std::make_unique<CLinkPlanner>(m_state, m_settings, [this](uint32_t nTask) { Plan(nTask); });
     const size_t nKnown = m_state.Tasks().Size();
     const uint32_t nStart = m_pPlanner->PlanStart(*address);
+    m_nStartTask = nStart;
     RecordSite(m_state, m_state.Tasks()[nStart].strLocalPath);
     m_state.Destination().NoteServer(m_state.g_strSiteFolder);
     CopyErrorPage(m_state);
@@ -212,15 +213,54 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
         }
     }
     // A stop or a limit cuts what is still under way; what was given to the disk is
-    // saved and recorded.
+    // saved and recorded, then the rows of what was cut say so.
     if (!m_started.empty() || !m_robotsFetches.empty())
         transfers.StopAll();
+    const std::vector<int> cutRows = StartedRows();
     m_started.clear();
     m_robotsFetches.clear();
     for (; !m_processed.empty(); RecordDone())
         if (m_processed.front().pSave)
             writer.WaitFor(*m_processed.front().pSave);
+    for (int nRow : cutRows) {
+        SetGridCell(m_state.view, "cut", 4, nRow);
+        m_state.view.EndRow(nRow);
+    }
+    m_state.nCut += static_cast<int64_t>(cutRows.size());
+    ShowFigures();
     PatchLinks();
+}
+
+// The rows of the tasks started but not processed, in the order they were started.
+std::vector<int> CSiteCrawler::StartedRows() const
+{
+    std::vector<int> rows;
+    for (size_t i = m_nHead; i < m_nStart && i < m_level.size(); ++i) {
+        auto it = m_started.find(m_level[i]);
+        if (it != m_started.end() && it->second->how != CStarted::OnDisk)
+            rows.push_back(m_state.Tasks()[m_level[i]].nRow);
+    }
+    return rows;
+}
+
+void CSiteCrawler::ShowFigures()
+{
+    CCaptureFigures figures;
+    figures.nPlanned = static_cast<int64_t>(m_state.Tasks().Size());
+    figures.nSaved = m_state.g_nSavedFiles;
+    figures.nNotSaved = m_state.nNotSaved;
+    figures.nBytes = m_state.Count(Counter::Volume);
+    for (const auto& [nTask, started] : m_started)
+        figures.nRunning += started->how == CStarted::Fetching && started->pFetch->outcome == CFetch::Outcome::Running;
+    m_state.view.ShowFigures(figures);
+}
+
+std::string CSiteCrawler::StartCopy() const
+{
+    if (m_nStartTask == CFrontier::kNone)
+        return {};
+    const CCrawlTask& start = m_state.Tasks().Final(m_nStartTask);
+    return start.fate == CCrawlTask::Fate::Saved ? start.strLocalPath : std::string();
 }
 
 void CSiteCrawler::RecordDone()
@@ -237,8 +277,11 @@ void CSiteCrawler::Record(CProcessed& processed)
     if (processed.pSave)
         RecordSave(processed);
     task.state = CCrawlTask::State::Recorded;
+    if (task.fate != CCrawlTask::Fate::Saved)
+        m_state.nNotSaved += 1;
     if (!processed.bOnDisk)
         m_state.view.EndRow(task.nRow);
+    ShowFigures();
 }
 
 void CSiteCrawler::Fail(uint32_t nTask, const std::string& strReason)
@@ -291,6 +334,8 @@ void CSiteCrawler::Process(uint32_t nTask)
             FailSave(nTask, {CSaveResult::Failed, fetch.nWriteError});
             break;
         case CFetch::Outcome::Failed:
+            // A server that cannot be reached leaves the address unresolved, as a missing page does.
+            ListUnresolved(m_state, task.strAddress);
             Fail(nTask, fetch.strReason);
             break;
         case CFetch::Outcome::Stopped:

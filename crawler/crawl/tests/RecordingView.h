@@ -14,14 +14,9 @@ public:
         cells[{nRow, nCol}] = text;
         calls.push_back("cell " + std::to_string(nRow) + "," + std::to_string(nCol) + " " + text);
     }
-    void ClearGrid() override
-    {
-        cells.clear();
-        calls.push_back("clear");
-    }
-    void SetTopRow(int nRow) override { topRow = nRow; }
     void SetProgress(float fValue) override { progress.push_back(fValue); }
     void SetCounter(Counter which, int64_t nValue) override { counters[which] = nValue; }
+    void ShowFigures(const CCaptureFigures& shown) override { figures.push_back(shown); }
 
     std::string Cell(int nRow, int nCol) const
     {
@@ -41,5 +36,5 @@ public:
     std::vector<std::string> calls;
     std::vector<float> progress;
     std::map<Counter, int64_t> counters;
-    int topRow = 0;
+    std::vector<CCaptureFigures> figures;
 };
