@@ -165,12 +165,25 @@ void CVeskDlg::CreateControls()
     // No completion as the user types: a few letters must not turn into an older destination.
     m_comboPath->setCompleter(nullptr);
     m_comboPath->resize(m_comboPath->width(), m_comboPath->sizeHint().height());  // 103 is the drop-down list
+    // The drop-down list is as wide as its longest destination, so that each shows whole;
+    // one wider than the screen keeps its end, where the folder's own name is.
+    m_comboPath->view()->setTextElideMode(Qt::ElideLeft);
+    auto fitList = [this] {
+        const QFontMetrics metrics = m_comboPath->view()->fontMetrics();
+        int nWidest = 0;
+        for (int i = 0; i < m_comboPath->count(); ++i)
+            nWidest = std::max(nWidest, metrics.horizontalAdvance(m_comboPath->itemText(i)));
+        m_comboPath->view()->setMinimumWidth(nWidest + 4 * metrics.averageCharWidth());
+    };
+    connect(m_comboPath->model(), &QAbstractItemModel::rowsInserted, this, fitList);
+    connect(m_comboPath->model(), &QAbstractItemModel::rowsRemoved, this, fitList);
     m_btnBrowse = MakeButton(client, "m_btnBrowse", "...", 141, 61, 30, 14);
     m_btnCapture = MakeButton(client, "m_btnCapture", "Immediate capture", 297, 15, 69, 19);
     m_btnDelayed = MakeButton(client, "m_btnDelayed", "Delayed capture", 297, 34, 69, 19);
     m_btnStop = MakeButton(client, "m_btnStop", "Stop capture", 297, 53, 69, 19);
     m_grid = new CMSFlexGrid(1, kGridCols, client, CMSFlexGrid::Growth::Growing);
     m_grid->setObjectName("m_grid");
+    m_grid->setTextElideMode(Qt::ElideMiddle);  // a local path keeps its file name in view
     CDialogUnits::Place(m_grid, 21, 97, 218, 103);
     // The counters stand closer than the template's, to leave room for Open copy.
     m_editElapsed = MakeReadOnly(client, "m_editElapsed", 314, 97, 46, 13);
@@ -194,6 +207,7 @@ void CVeskDlg::CreateControls()
     m_progressCapture = new CProgressBar(client);
     m_progressCapture->setObjectName("m_progressCapture");
     m_progressCapture->setTextVisible(true);
+    m_progressCapture->setFormat(QString());
     m_progressCapture->setToolTip("The capture: files saved or given up, of all those planned so far");
     CDialogUnits::Place(m_progressCapture, 21, 203, 165, 11);
     QLabel* labelFile = MakeLabel(client, "File:", 190, 204, 16, 9);
@@ -209,9 +223,9 @@ void CVeskDlg::CreateControls()
     QLabel* labelUnresolved = MakeLabel(client, "Unresolved links :", 246, 131, 65, 10);
 
     // Shares of the extra room: the address area takes all the extra width and a
-    // quarter of the extra height, the log grid the rest of the height; the buttons and
+    // little of the extra height, the log grid the rest of the height; the buttons and
     // counters move along the right edge, the lines below the grid along the bottom.
-    constexpr double a = 0.25;
+    constexpr double a = 0.15;
     const CAnchors::Share kAddressArea{0, 0, 1, a}, kTopRight{1, 0, 1, 0}, kPathRow{0, a, 0, a},
         kPathBox{0, a, 1, a}, kPathButton{1, a, 1, a}, kLog{0, a, 1, 1}, kBottom{0, 1, 1, 1}, kCounters{1, a, 1, a},
         kBottomRight{1, 1, 1, 1};

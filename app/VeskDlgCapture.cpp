@@ -305,21 +305,22 @@ void CVeskDlg::StopElapsedTimer()
 
 void CVeskDlg::EndOfCapture()
 {
-    // The worker's last call: its outcome is complete.
-    if (m_pThread)
-        ShowOutcome(m_pThread->Outcome());
+    // The worker's last call: its outcome is complete. The window is idle again before
+    // the message says how the capture ended.
+    m_bStopping = false;
+    m_strStartCopy = m_pThread ? m_pThread->Outcome().strStartCopy : std::string();
     SetCaptureButtons(true);
     SetProjectMenu(true);
     m_btnResults->setEnabled(true);
     m_btnOpenCopy->setEnabled(!m_strStartCopy.empty());
+    if (m_pThread)
+        ShowOutcome(m_pThread->Outcome());
 }
 
 // How the capture ended, in the status line and in a message: the summary, and where
 // to look when nothing was saved.
 void CVeskDlg::ShowOutcome(const CCaptureOutcome& outcome)
 {
-    m_bStopping = false;
-    m_strStartCopy = outcome.strStartCopy;
     QString summary = QString::fromStdString(CaptureSummary(outcome));
     QMessageBox::Icon icon = QMessageBox::Information;
     if (!outcome.strFatal.empty()) {

@@ -1,4 +1,5 @@
 // The main window: what it shows when it opens, its layout, keys and edits.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -50,6 +51,18 @@ TEST_F(VeskDlgTest, OpensWithTheLastAddressesAndDestinations)
     EXPECT_EQ(PathBox()->count(), 2);
     EXPECT_EQ(dlg.m_strUrls, "http://a.test/\r\nb.test/x/");
     EXPECT_EQ(g_bModified, 0);  // the program's own loads change no project
+}
+
+// The drop-down list of destinations shows each whole, however long.
+TEST_F(VeskDlgTest, TheDestinationListIsAsWideAsItsLongestEntry)
+{
+    const std::string longPath = "/tmp/" + std::string(150, 'x') + "/end";
+    WriteFile(m_appDir / "_path.txt", "/tmp/short\r\n" + longPath);
+    Open();
+    QAbstractItemView* list = PathBox()->view();
+    EXPECT_GT(list->minimumWidth(), list->fontMetrics().horizontalAdvance(QString::fromStdString(longPath)));
+    EXPECT_GT(list->minimumWidth(), PathBox()->width());
+    EXPECT_EQ(list->textElideMode(), Qt::ElideLeft);
 }
 
 TEST_F(VeskDlgTest, CaptionsMenusGridAndStates)

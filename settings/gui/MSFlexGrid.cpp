@@ -137,6 +137,8 @@ CMSFlexGrid::CMSFlexGrid(int nRows, int nCols, QWidget* parent, Growth growth)
         if (!m_bStretching)
             m_setWidths[static_cast<size_t>(nCol)] = nNew;  // the user's width is the new smallest
     });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int nValue) { m_bFollow = nValue == verticalScrollBar()->maximum(); });
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
         m_nRowSel = index.row() + 1;
         emit Click();
@@ -194,10 +196,8 @@ void CMSFlexGrid::GrowTo(int nRows)
 {
     if (!m_bGrowing || nRows <= Rows())
         return;
-    // The newest rows stay in view while the user has not scrolled away from them.
-    const bool bFollow = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     m_pModel->GrowTo(nRows - 1);
-    if (bFollow)
+    if (m_bFollow)
         scrollToBottom();
 }
 
@@ -239,6 +239,8 @@ void CMSFlexGrid::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     Stretch();
+    if (m_bGrowing && m_bFollow)
+        scrollToBottom();
 }
 
 void CMSFlexGrid::Stretch()

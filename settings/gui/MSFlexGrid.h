@@ -14,7 +14,8 @@ class CGridModel;
 // stays quick: only the rows in view are drawn.
 //
 // A growing grid (the log) starts with its header row alone and gets the rows its cells
-// are written into; when its last row is in view, it keeps the newest rows in view.
+// are written into. While its last row is in view it keeps the newest rows in view, as
+// the grid grows and as it is resized; scrolled up by the user, it stays where it is.
 class CMSFlexGrid : public QTableView {
     Q_OBJECT
 public:
@@ -61,4 +62,5 @@ private:
     std::vector<int> m_stretch;
     std::vector<int> m_setWidths;  // pixels, as set or last dragged by the user
     bool m_bStretching = false;
+    bool m_bFollow = true;  // a growing grid keeps its newest rows in view
 };
