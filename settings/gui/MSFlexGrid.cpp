@@ -205,6 +205,7 @@ void CMSFlexGrid::Clear()
 {
     m_pModel->Clear(m_bGrowing);
     scrollToTop();
+    m_bFollow = true;  // the scroll bar may learn its new range only later
 }
 
 void CMSFlexGrid::ShowRow(int nRow)

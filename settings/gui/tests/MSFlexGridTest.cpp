@@ -34,12 +34,18 @@ TEST(MSFlexGridTest, AGrowingGridFollowsItsNewestRowsUnlessTheUserScrolledAway)
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 10);
 
+    // Emptied at the end of the rows, as when a second capture starts: it follows again.
+    bar->setValue(bar->maximum());
     grid.Clear();
     EXPECT_EQ(grid.Rows(), 1);
     EXPECT_EQ(grid.TextMatrix(0, 1), "");
-    grid.SetTextMatrix(5, 0, "after the clear");
-    EXPECT_EQ(grid.Rows(), 6);
-    EXPECT_EQ(grid.TextMatrix(5, 0), "after the clear");
+    for (int nRow = 1; nRow <= 500; ++nRow)
+        grid.SetTextMatrix(nRow, 0, QString("again %1").arg(nRow));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.Rows(), 501);
+    EXPECT_EQ(grid.TextMatrix(500, 0), "again 500");
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST(MSFlexGridTest, AFixedGridKeepsItsSizeAndShowsTheTextItsColumnGives)
