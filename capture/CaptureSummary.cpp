@@ -89,8 +89,8 @@ std::string CountOf(int64_t n, const std::string& singular)
 
 std::string FiguresText(const CCaptureFigures& figures, int64_t nMilliseconds)
 {
-    std::string text = CountOf(figures.nSaved, "file") + " saved of " + WithThousands(figures.nPlanned) +
-                       " planned, " + WithThousands(figures.nNotSaved) + " not saved, " + ReadableSize(figures.nBytes);
+    std::string text = WithThousands(figures.nSaved) + " of " + CountOf(figures.nPlanned, "file") + " saved, " +
+                       WithThousands(figures.nNotSaved) + " not saved, " + ReadableSize(figures.nBytes);
     if (nMilliseconds >= 1000)
         text += " at " + Rate(figures.nBytes, nMilliseconds);
     return text + ", " + CountOf(figures.nRunning, "transfer") + " running";

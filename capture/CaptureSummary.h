@@ -18,8 +18,9 @@ std::string ReadableDuration(int64_t nMilliseconds);
 // "1 file", "2 files": the count and the word, with an "s" unless the count is 1.
 std::string CountOf(int64_t n, const std::string& singular);
 
-// While a capture runs: "1,173 files saved of 1,190 planned, 12 not saved, 17.6 MB at
-// 2.3 MB/s, 4 transfers running" (the rate once some time has passed).
+// While a capture runs: "1,173 of 1,190 files saved, 12 not saved, 17.6 MB at 2.3 MB/s,
+// 4 transfers running", the files being those planned so far (the rate once some time
+// has passed).
 std::string FiguresText(const CCaptureFigures& figures, int64_t nMilliseconds);
 
 // Once it has ended: "Capture complete in 1 min 04 s: 1,173 files (17.6 MB), 12 not

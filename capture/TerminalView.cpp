@@ -119,16 +119,16 @@ void CTerminalView::ShowStatus()
     if (now - last < interval)
         return;
     m_lastShown = now;
-    const long elapsed = static_cast<long>(std::time(nullptr) - m_timeStart);
     std::string line = FiguresText(m_figures, std::chrono::duration_cast<std::chrono::milliseconds>(now - m_started).count());
-    char clock[32];
-    std::snprintf(clock, sizeof clock, "%02ld:%02ld:%02ld  ", elapsed / 3600, elapsed / 60 % 60, elapsed % 60);
-    line = clock + line;
     std::fflush(m_out);
     if (m_style == FiguresStyle::Lines) {
-        std::fprintf(m_figuresOut, "%s\n", line.c_str());
+        // A line of a log: when, then the figures.
+        const long elapsed = static_cast<long>(std::time(nullptr) - m_timeStart);
+        std::fprintf(m_figuresOut, "%02ld:%02ld:%02ld  %s\n", elapsed / 3600, elapsed / 60 % 60, elapsed % 60,
+                     line.c_str());
     } else {
-        // One terminal line, cut to the terminal's width, so that it can be redrawn in place.
+        // One terminal line, cut to the terminal's width, so that it can be redrawn in
+        // place: the figures first, then what is being fetched.
         if (!m_strFetching.empty())
             line += "  " + m_strFetching;
         line.resize(std::min(line.size(), TerminalColumns(m_figuresOut) - 1));

@@ -16,8 +16,8 @@
 //
 // The capture's figures (files saved and planned, not saved, bytes, rate, transfers
 // running) go to `figures` when one is given: on a terminal as one status line redrawn
-// in place, with the address being fetched and the elapsed time; elsewhere (a pipe, a
-// file) as a plain line now and then.
+// in place, with the file being fetched; elsewhere (a pipe, a file) as a plain line
+// with the elapsed time every kLinesInterval.
 class CTerminalView : public CCaptureView {
 public:
     enum class FiguresStyle { StatusLine, Lines };

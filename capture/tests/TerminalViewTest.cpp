@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -81,7 +80,7 @@ TEST(TerminalView, TheFiguresStatusLineMakesWayForEachRow)
     size_t size = 0;
     std::FILE* out = open_memstream(&buf, &size);
     {
-        CTerminalView view({"a"}, out, true, out, CTerminalView::FiguresStyle::StatusLine, std::time(nullptr));
+        CTerminalView view({"a"}, out, true, out, CTerminalView::FiguresStyle::StatusLine, 0);
         view.ShowFigures({2, 1, 0, 10, 1});
         Start(view, 1, "s1", "index.htm");  // within a tenth of a second: not redrawn
         Fetched(view, 1);
@@ -90,9 +89,9 @@ TEST(TerminalView, TheFiguresStatusLineMakesWayForEachRow)
     std::fclose(out);
     const std::string text(buf, size);
     std::free(buf);
-    const size_t figures = text.rfind("1 file saved of 2 planned, 0 not saved, 10 bytes, 1 transfer running\r");
+    const size_t figures = text.rfind("1 of 2 files saved, 0 not saved, 10 bytes, 1 transfer running\r");
     ASSERT_NE(figures, std::string::npos) << text;
-    EXPECT_EQ(text.rfind("\r\033[K", figures), figures - 14);  // redrawn from the start, after the clock
+    EXPECT_EQ(text.rfind("\r\033[K", figures), figures - 4);  // redrawn from the start of the line
     EXPECT_TRUE(text.ends_with("\r\033[Ks1\tindex.htm\tok\t10\t\t\n")) << text;
 }
 
