@@ -378,8 +378,7 @@ void CVeskDlg::RestorePlacement()
 void CVeskDlg::SavePlacement()
 {
     const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
-    if (!WriteWindowPlacement(g_szAppDir, {size.width(), size.height(), isMaximized()}))
-        return;  // the next start opens at the first size: nothing else is lost
+    WriteWindowPlacement(g_szAppDir, {size.width(), size.height(), isMaximized()});
 }
 
 bool CVeskDlg::UpdateData()

@@ -25,10 +25,11 @@ std::optional<CWindowPlacement> ReadWindowPlacement(const std::string& strFolder
     return placement;
 }
 
-bool WriteWindowPlacement(const std::string& strFolder, const CWindowPlacement& placement)
+void WriteWindowPlacement(const std::string& strFolder, const CWindowPlacement& placement)
 {
     const std::string line = std::to_string(placement.nWidth) + " " + std::to_string(placement.nHeight) + " " +
                              (placement.bMaximised ? "1" : "0") + "\n";
     CParamStore store;
-    return store.CreateEmpty(kWindowPlacementFile, strFolder) && store.Append(line, kWindowPlacementFile, strFolder);
+    if (store.CreateEmpty(kWindowPlacementFile, strFolder))
+        store.Append(line, kWindowPlacementFile, strFolder);
 }

@@ -8,12 +8,12 @@ struct CWindowPlacement {
     int nWidth = 0;
     int nHeight = 0;
     bool bMaximised = false;
-
-    bool operator==(const CWindowPlacement&) const = default;
 };
 
 inline constexpr const char* kWindowPlacementFile = "_window.txt";
 
 // What the file in the folder holds; nothing when it is missing or not of that form.
 std::optional<CWindowPlacement> ReadWindowPlacement(const std::string& strFolder);
-[[nodiscard]] bool WriteWindowPlacement(const std::string& strFolder, const CWindowPlacement& placement);
+// A placement that cannot be written is not kept: the next start opens at the first
+// size, and nothing else is lost, so there is nothing to tell.
+void WriteWindowPlacement(const std::string& strFolder, const CWindowPlacement& placement);
