@@ -21,7 +21,6 @@
 #include "AppValues.h"
 #include "BookmarksDlg.h"
 #include "CaptureSummary.h"
-#include "CrawlState.h"
 #include "DialogUnits.h"
 #include "DirTools.h"
 #include "MSFlexGrid.h"

@@ -13,7 +13,6 @@
 #include "BrowserLauncher.h"
 #include "CaptureClock.h"
 #include "CaptureSummary.h"
-#include "CrawlState.h"
 #include "DestinationCheck.h"
 #include "DirTools.h"
 #include "MSFlexGrid.h"
@@ -133,7 +132,6 @@ void CVeskDlg::LaunchWorker()
     OnTimer(1);  // the elapsed time shows from the first second
     m_timer1->start();
     m_editStatus->setText("Capture under way ...");
-    g_bCapturing = 1;
     m_pThread = std::make_unique<monthread>();
     m_pThread->Setup(m_view, g_nMaxLevels, g_nMaxFiles, g_nMaxMinutes, g_nCollectEmail, g_lMaxFileSize,
                      g_szCaptureDir, m_timeStart);

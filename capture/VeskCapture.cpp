@@ -20,6 +20,7 @@
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
+#include "MemoryReuse.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
@@ -283,7 +284,6 @@ int Capture(const Options& opts)
     CTerminalView view(std::move(lines), stdout, !opts.bQuiet, bTerminal || !opts.bQuiet ? stderr : nullptr,
                        bTerminal ? CTerminalView::FiguresStyle::StatusLine : CTerminalView::FiguresStyle::Lines,
                        timeStart);
-    g_bCapturing = 1;
 
     // No limits are handed over: as in a desktop session where no delayed capture
     // has read "_param.txt", they count only when the worker cannot read it.
@@ -300,6 +300,7 @@ int Capture(const Options& opts)
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForReuse();
     std::error_code ec;
     g_szAppDir = std::filesystem::current_path(ec).string();
     if (ec) {

@@ -5,7 +5,6 @@
 #include "CaptureRecords.h"
 #include "FetchSettings.h"
 #include "FileSaver.h"
-#include "MemoryReuse.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 #include "Report.h"
@@ -47,14 +46,12 @@ void monthread::Wait()
 
 void monthread::RequestStop()
 {
-    g_bCapturing = 0;
     m_stop.request_stop();
 }
 
 int monthread::Run()
 {
     const auto started = std::chrono::steady_clock::now();
-    KeepFreedMemoryForReuse();
     CCaptureView& view = *m_pView;
     CParamStore store;
     store.CreateEmpty(kMarker, g_szAppDir);
@@ -72,10 +69,7 @@ int monthread::Run()
     settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
-    // The capture keeps its own copy of the forms list: the window's thread may
-    // rewrite the process-wide one (options dialog) while this one crawls.
-    std::string strForms;
-    store.ReadForms(strForms);
+    store.ReadForms(settings.strForms);
 
     ClearPartialFiles(m_strPath);
     settings.types = BeginReport(m_strPath, m_nCollectEmail);
@@ -86,11 +80,12 @@ int monthread::Run()
     settings.nCollectEmail = m_nCollectEmail;
     settings.timeStart = m_timeStart;
     settings.strDest = m_strPath;
+    settings.strAppDir = g_szAppDir;
 
     int nRow = 0;
     CReportCounts counts;
     {
-        CCrawlState state(view, m_strPath, g_szAppDir, strForms, m_stop.get_token());
+        CCrawlState state(view, settings, m_stop.get_token());
         state.ResetCounts();
         const int nLines = view.AddressLineCount();
         for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
@@ -98,25 +93,25 @@ int monthread::Run()
             if (strStart.empty())
                 continue;
             // The sites follow one another in the grid.
-            CSiteCrawler site(state, settings);
+            CSiteCrawler site(state);
             site.Crawl(strStart, nRow);
             if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
                 m_outcome.emptyStarts.push_back(strStart);
             if (const std::string copy = site.StartCopy(); !copy.empty() && m_outcome.strStartCopy.empty())
-                m_outcome.strStartCopy = JoinPath(state.g_strDestRoot, copy);
+                m_outcome.strStartCopy = JoinPath(state.destination.Root(), copy);
         }
         counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
-        m_outcome.nFiles = state.g_nSavedFiles;
+        m_outcome.nFiles = state.Count(Counter::Files);
         m_outcome.strFatal = state.strFatal;
         m_outcome.nFatalFiles = state.nFatalFiles;
-        m_outcome.figures = {static_cast<int64_t>(state.Tasks().Size()), state.g_nSavedFiles, state.nNotSaved,
+        m_outcome.figures = {static_cast<int64_t>(state.tasks.Size()), state.Count(Counter::Files), state.nNotSaved,
                              counts.nVolume, 0};
         m_outcome.nCut = state.nCut;
         if (counts.nUnresolved > 0)
             m_outcome.notSavedBy.emplace_back("unresolved", counts.nUnresolved);
         if (state.nFatalFiles > 0)
             m_outcome.notSavedBy.emplace_back(state.strFatal, state.nFatalFiles);
-        m_outcome.bReportsWhole = state.Records().Close();
+        m_outcome.bReportsWhole = state.records.Close();
     }
     m_outcome.nMilliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
@@ -141,7 +136,6 @@ int monthread::Run()
         }
     }
     view.StopElapsedTimer();
-    g_bCapturing = 0;
     view.EndOfCapture();
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "CrawlView.h"
 
-int SetGridCell(CCrawlView& view, std::string_view text, int nCol, int nRow)
+int SetGridCell(CCrawlView& view, std::string_view text, Column column, int nRow)
 {
-    view.SetCell(nRow, nCol, std::string(text));
+    view.SetCell(nRow, static_cast<int>(column), std::string(text));
     return nRow;
 }

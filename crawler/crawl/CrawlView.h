@@ -40,6 +40,8 @@ public:
     virtual void ShowFigures(const CCaptureFigures& /*figures*/) {}
 };
 
+// The columns of the results grid.
+enum class Column { Server, Name, Statement, Size, Saved, LocalPath };
+
 // The one way in which the crawl writes into the grid. Returns the row written.
-// Columns: 0 server, 1 local name, 2 statement, 3 size, 4 saved, 5 local path.
-int SetGridCell(CCrawlView& view, std::string_view text, int nCol, int nRow);
+int SetGridCell(CCrawlView& view, std::string_view text, Column column, int nRow);
