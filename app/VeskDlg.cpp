@@ -123,7 +123,11 @@ CVeskDlg::CVeskDlg(QWidget* parent)
 
 CVeskDlg::~CVeskDlg()
 {
-    // The worker holds the view: cut it off, then let the thread end before the view goes.
+    // The controls still signal while they go, after this part of the window is gone:
+    // they reach it no more. The worker holds the view: cut it off, then let the thread
+    // end before the view goes.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     m_view.Detach();
     m_pThread.reset();
 }
@@ -321,8 +325,6 @@ void CVeskDlg::CreateMenu(QMenuBar* menuBar)
 void CVeskDlg::OnInitDialog()
 {
     SetCaptureButtons(true);
-    m_btnResults->setEnabled(false);
-    m_btnOpenCopy->setEnabled(false);
     ShowPicture(m_picIdle);
     m_timer2->start();
     CDirTools().MakeDirs(JoinPath(g_szAppDir, "web"));
@@ -536,16 +538,15 @@ void CVeskDlg::OnBookmarks()
     m_editStatus->setText(QString("The bookmark's address was added to the box as line %1.").arg(lines.size()));
 }
 
-// Results and Open copy lead to the last capture: they wait while another runs.
+// Results and Open copy lead to the last capture, or to the open project's: they wait
+// while another capture runs or waits.
 void CVeskDlg::SetCaptureButtons(bool bIdle)
 {
     m_btnCapture->setEnabled(bIdle);
     m_btnDelayed->setEnabled(bIdle);
     m_btnStop->setEnabled(!bIdle);
-    if (!bIdle) {
-        m_btnResults->setEnabled(false);
-        m_btnOpenCopy->setEnabled(false);
-    }
+    m_btnResults->setEnabled(bIdle && m_bReportKnown);
+    m_btnOpenCopy->setEnabled(bIdle && !m_strStartCopy.empty());
 }
 
 // Quit stays: it asks before it stops a capture.

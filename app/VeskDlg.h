@@ -181,6 +181,7 @@ private:
     std::string m_strDelayedDest;  // where a waiting delayed capture goes
     bool m_bStopping = false;      // Stop was pressed: the status line says so until the end
     std::string m_strStartCopy;    // the copy of the last capture's first start address
+    bool m_bReportKnown = false;   // the destination's report is this session's capture's, or the project's
 };
 
 // The address box's text as "_url.txt" holds it (CR LF between lines) and back.

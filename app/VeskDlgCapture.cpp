@@ -306,11 +306,10 @@ void CVeskDlg::EndOfCapture()
     // The worker's last call: its outcome is complete. The window is idle again before
     // the message says how the capture ended.
     m_bStopping = false;
+    m_bReportKnown = true;
     m_strStartCopy = m_pThread ? m_pThread->Outcome().strStartCopy : std::string();
     SetCaptureButtons(true);
     SetProjectMenu(true);
-    m_btnResults->setEnabled(true);
-    m_btnOpenCopy->setEnabled(!m_strStartCopy.empty());
     if (m_pThread)
         ShowOutcome(m_pThread->Outcome());
 }

@@ -222,9 +222,9 @@ void CVeskDlg::OnFileOpen()
     ResetCounters();
     m_editStatus->clear();
     // The project's destination may hold its last capture; the copy is not known.
-    m_btnResults->setEnabled(true);
-    m_btnOpenCopy->setEnabled(false);
+    m_bReportKnown = true;
     m_strStartCopy.clear();
+    SetCaptureButtons(!WorkerRunning() && !DelayedCaptureWaits());
 }
 
 // A cancelled dialog leaves the changes marked as unsaved, so that Quit still asks.
@@ -283,7 +283,7 @@ void CVeskDlg::OnFileNew()
     UpdateData();
     SelectDefaultPath();
     // The default destination may hold an older capture: no report or copy is this one's.
-    m_btnResults->setEnabled(false);
-    m_btnOpenCopy->setEnabled(false);
+    m_bReportKnown = false;
     m_strStartCopy.clear();
+    SetCaptureButtons(!WorkerRunning() && !DelayedCaptureWaits());
 }

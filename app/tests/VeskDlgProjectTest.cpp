@@ -213,7 +213,14 @@ TEST_F(VeskDlgProjectTest, ResultsAfterNewOpensNoOlderCapture)
     AnswerFileDialog(m_appDir / "web" / "site.www");
     dlg.OnFileOpen();
     EXPECT_TRUE(Button("m_btnResults")->isEnabled());
+    // A delayed capture waiting holds Results back; cancelled, it gives it back.
+    Urls()->setPlainText("a.test/");
+    dlg.OnDelayedCapture();
+    EXPECT_FALSE(Button("m_btnResults")->isEnabled());
+    dlg.OnStopCapture();
+    EXPECT_TRUE(Button("m_btnResults")->isEnabled());
 
+    m_nextAnswer = QMessageBox::No;
     dlg.OnFileNew();
     EXPECT_EQ(PathBox()->currentText().toStdString(), older);
     EXPECT_FALSE(Button("m_btnResults")->isEnabled());

@@ -180,6 +180,14 @@ COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
     resize(units.X(407 + 40), units.Y(284 + 96));
 }
 
+COptionsDlg::~COptionsDlg()
+{
+    // The boxes still signal while they go (a combo box sets its text as it loses the
+    // focus), after this part of the dialog is gone: they reach it no more.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
+
 void COptionsDlg::CreateControls()
 {
     // Shares of the extra room (see CAnchors): the table of file types takes it all; the

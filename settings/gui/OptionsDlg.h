@@ -23,6 +23,7 @@ class COptionsDlg : public QDialog {
     Q_OBJECT
 public:
     explicit COptionsDlg(QWidget* parent = nullptr);
+    ~COptionsDlg() override;
 
     // Rows 1 to 97 of the grid hold file types.
     static constexpr int kTypeRows = 98;
