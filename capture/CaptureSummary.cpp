@@ -93,7 +93,7 @@ std::string FiguresText(const CCaptureFigures& figures, int64_t nMilliseconds)
                        WithThousands(figures.nNotSaved) + " not saved, " + ReadableSize(figures.nBytes);
     if (nMilliseconds >= 1000)
         text += " at " + Rate(figures.nBytes, nMilliseconds);
-    return text + ", " + CountOf(figures.nRunning, "transfer") + " running";
+    return text + ", " + CountOf(figures.nUnderWay, "transfer") + " under way";
 }
 
 std::string CaptureSummary(const CCaptureOutcome& outcome)

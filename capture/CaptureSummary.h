@@ -19,7 +19,7 @@ std::string ReadableDuration(int64_t nMilliseconds);
 std::string CountOf(int64_t n, const std::string& singular);
 
 // While a capture runs: "1,173 of 1,190 files saved, 12 not saved, 17.6 MB at 2.3 MB/s,
-// 4 transfers running", the files being those planned so far (the rate once some time
+// 4 transfers under way", the files being those planned so far (the rate once some time
 // has passed).
 std::string FiguresText(const CCaptureFigures& figures, int64_t nMilliseconds);
 

@@ -34,10 +34,10 @@ TEST(CaptureSummary, FiguresWhileACaptureRuns)
 {
     const CCaptureFigures figures{1190, 1173, 12, 17625836, 4};
     EXPECT_EQ(FiguresText(figures, 500),
-              "1,173 of 1,190 files saved, 12 not saved, 17.6 MB, 4 transfers running");
+              "1,173 of 1,190 files saved, 12 not saved, 17.6 MB, 4 transfers under way");
     EXPECT_EQ(FiguresText(figures, 7650),
-              "1,173 of 1,190 files saved, 12 not saved, 17.6 MB at 2.3 MB/s, 4 transfers running");
-    EXPECT_EQ(FiguresText({1, 1, 0, 10, 1}, 0), "1 of 1 file saved, 0 not saved, 10 bytes, 1 transfer running");
+              "1,173 of 1,190 files saved, 12 not saved, 17.6 MB at 2.3 MB/s, 4 transfers under way");
+    EXPECT_EQ(FiguresText({1, 1, 0, 10, 1}, 0), "1 of 1 file saved, 0 not saved, 10 bytes, 1 transfer under way");
 }
 
 // The end as the window's status line and message and the terminal's last line say it.

@@ -89,7 +89,7 @@ TEST(TerminalView, TheFiguresStatusLineMakesWayForEachRow)
     std::fclose(out);
     const std::string text(buf, size);
     std::free(buf);
-    const size_t figures = text.rfind("1 of 2 files saved, 0 not saved, 10 bytes, 1 transfer running\r");
+    const size_t figures = text.rfind("1 of 2 files saved, 0 not saved, 10 bytes, 1 transfer under way\r");
     ASSERT_NE(figures, std::string::npos) << text;
     EXPECT_EQ(text.rfind("\r\033[K", figures), figures - 4);  // redrawn from the start of the line
     EXPECT_TRUE(text.ends_with("\r\033[Ks1\tindex.htm\tok\t10\t\t\n")) << text;

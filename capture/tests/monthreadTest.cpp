@@ -220,7 +220,7 @@ TEST_F(monthreadTest, TheOutcomeCountsWhatTheCaptureDid)
     }
     EXPECT_EQ(view.figures.back().nSaved, 3);
     EXPECT_EQ(view.figures.back().nNotSaved, 1);
-    EXPECT_EQ(view.figures.back().nRunning, 0);
+    EXPECT_EQ(view.figures.back().nUnderWay, 0);
     EXPECT_EQ(view.Cell(1, 4), "refused");
 }
 

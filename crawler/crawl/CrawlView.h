@@ -9,13 +9,14 @@ enum class Counter { Files, Unresolved, Volume };
 // Where the whole capture stands, as each fetch is recorded: every address planned so
 // far (the frontier), the files written, the addresses that gave no file (not found,
 // refused, filtered, outside the site, ...), the bytes written and the transfers under
-// way. Counted over every start address of the capture.
+// way (asked for, on a connection or waiting for one). Counted over every start
+// address of the capture.
 struct CCaptureFigures {
     int64_t nPlanned = 0;
     int64_t nSaved = 0;
     int64_t nNotSaved = 0;
     int64_t nBytes = 0;
-    int64_t nRunning = 0;
+    int64_t nUnderWay = 0;
 };
 
 // What a crawl sees of the main window: the results grid, the progress bar and the

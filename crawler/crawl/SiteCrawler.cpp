@@ -233,8 +233,7 @@ void CSiteCrawler::ShowFigures()
     figures.nSaved = m_state.Count(Counter::Files);
     figures.nNotSaved = m_state.nNotSaved;
     figures.nBytes = m_state.Count(Counter::Volume);
-    for (const auto& [nTask, started] : m_started)
-        figures.nRunning += started->how == CStarted::Fetching && started->pFetch->outcome == CFetch::Outcome::Running;
+    figures.nUnderWay = static_cast<int64_t>(m_state.transfers.Count());
     m_state.view.ShowFigures(figures);
 }
 
