@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +18,7 @@
 
 #include "CaptureContents.h"
 #include "CaptureStore.h"
+#include "CaptureSummary.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
@@ -235,7 +235,7 @@ private:
     std::thread m_thread;
 };
 
-// Says what kept the capture from being whole; gives the exit status.
+// Says how the capture ended and what kept it from being whole; gives the exit status.
 int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSignal, CaptureMode mode)
 {
     if (!outcome.strStateError.empty()) {
@@ -248,12 +248,7 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
                      static_cast<long long>(changes.nNew), static_cast<long long>(changes.nChanged),
                      static_cast<long long>(changes.nUnchanged), static_cast<long long>(changes.nGone));
     }
-    if (!outcome.strFatal.empty()) {
-        std::string reason = outcome.strFatal;
-        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
-        std::fprintf(stderr, "vesk-capture: %s: %lld files could not be saved; the capture stopped\n",
-                     reason.c_str(), static_cast<long long>(outcome.nFatalFiles));
-    }
+    std::fprintf(stderr, "vesk-capture: %s\n", CaptureSummary(outcome).c_str());
     for (const std::string& note : outcome.unwrittenReports)
         std::fprintf(stderr, "vesk-capture: the report could not be written whole: %s/%s\n", strPath.c_str(),
                      note.c_str());
@@ -328,7 +323,11 @@ int Capture(const Options& opts)
     dirs.MakeDirs(strPath);
 
     const std::time_t timeStart = std::time(nullptr);
-    CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
+    // The figures: a status line on a terminal, plain lines now and then elsewhere.
+    const bool bTerminal = isatty(STDERR_FILENO);
+    CTerminalView view(std::move(lines), stdout, !opts.bQuiet, bTerminal || !opts.bQuiet ? stderr : nullptr,
+                       bTerminal ? CTerminalView::FiguresStyle::StatusLine : CTerminalView::FiguresStyle::Lines,
+                       timeStart);
 
     // No limits are handed over: as in a desktop session where no delayed capture
     // has read "_param.txt", they count only when the worker cannot read it.

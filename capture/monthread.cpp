@@ -1,6 +1,6 @@
 #include "monthread.h"
 
-#include <algorithm>
+#include <chrono>
 
 #include "CaptureContents.h"
 #include "FetchSettings.h"
@@ -14,8 +14,6 @@
 
 namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
-// The grid has 200 rows; the crawl starts again at row 1 when it reaches 198.
-constexpr int kLastGridRow = 198;
 }  // namespace
 
 monthread::~monthread()
@@ -63,22 +61,31 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
         const std::string strStart = StartAddress(view.AddressLine(i));
         if (strStart.empty())
             continue;
-        // Each site writes the grid from its first row again.
-        nRow = 0;
+        // The sites follow one another in the grid.
         CSiteCrawler site(state);
         site.Crawl(strStart, nRow);
         if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
             m_outcome.emptyStarts.push_back(strStart);
+        if (const std::string copy = site.StartCopy(); !copy.empty() && m_outcome.strStartCopy.empty())
+            m_outcome.strStartCopy = JoinPath(state.destination.Root(), copy);
     }
     state.Checkpoint(true);
+    const int64_t nUnresolved = state.Count(Counter::Unresolved);
     m_outcome.nFiles = state.Count(Counter::Files);
     m_outcome.strFatal = state.strFatal;
     m_outcome.nFatalFiles = state.nFatalFiles;
     m_outcome.changes = state.changes;
+    m_outcome.figures = {static_cast<int64_t>(state.tasks.Size()), state.Count(Counter::Files), state.nNotSaved,
+                         state.Count(Counter::Volume), 0};
+    m_outcome.nCut = state.nCut;
+    if (nUnresolved > 0)
+        m_outcome.notSavedBy.emplace_back("unresolved", nUnresolved);
+    if (state.nFatalFiles > 0)
+        m_outcome.notSavedBy.emplace_back(state.strFatal, state.nFatalFiles);
 
     CReportSummary summary;
     summary.types = settings.types.CaptureTypes();
-    summary.counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
+    summary.counts = {state.Count(Counter::Files), nUnresolved, state.Count(Counter::Volume)};
     summary.strIncomplete = state.strFatal;
     summary.bEmail = settings.nCollectEmail == 1;
     summary.now = std::time(nullptr);
@@ -91,6 +98,7 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
 
 int monthread::Run()
 {
+    const auto started = std::chrono::steady_clock::now();
     CCaptureView& view = *m_pView;
     CParamStore store;
     store.CreateEmpty(kMarker, g_szAppDir);
@@ -131,12 +139,12 @@ int monthread::Run()
         else
             m_outcome.strStateError = error.what();
     }
+    m_outcome.nMilliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     m_outcome.bStopped = m_stop.stop_requested();
     CDestination(m_strPath).ClearPartialFiles();
     view.SetProgress(0.1f);
-    const int t = std::min(nRow, kLastGridRow);
-    view.SetCell(t + 1, 1, "Terminated");
-    view.SetTopRow(std::max(t, 1));
+    view.SetCell(nRow + 1, 1, "Terminated");
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
     if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strStateError.empty()) {

@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CaptureView.h"
@@ -21,9 +22,14 @@ struct CCaptureOutcome {
     std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
     std::string strStateError;  // the capture state could not be read or written: why
     CCrawlState::CChanges changes;  // what an update found
+    CCaptureFigures figures;   // as the last fetch left them, nothing running
+    int64_t nCut = 0;          // transfers a stop or a limit cut
+    int64_t nMilliseconds = 0; // from the worker's start to the crawl's end
+    // Why addresses gave no file, as far as the crawl tells: (reason, count), in the
+    // order to show; the counts need not add up to figures.nNotSaved.
+    std::vector<std::pair<std::string, int64_t>> notSavedBy;
+    std::string strStartCopy;  // the copy of the first start address, a full path; or empty
 };
-
-
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
 // settings, opens the report pages, crawls every line of the address box, closes the

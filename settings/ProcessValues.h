@@ -6,10 +6,6 @@
 // are looked for there.
 extern std::string g_szAppDir;
 
-// The programmed-forms list as the options dialog last read or saved it. A capture
-// takes its own copy from "Program.txt" when it starts.
-extern std::string g_strProgramList;
-
 // The working files changed since the open project was last saved or opened. Set by
 // typing in the main window, by a capture start and by the options dialog's Save.
 // Used on the window's thread only.

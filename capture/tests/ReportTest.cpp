@@ -52,7 +52,7 @@ const std::string kOrganized = "<BR><P ALIGN=\"center\">Trawlex has organized by
 
 std::string Summary(int files, int unresolved, int volume)
 {
-    return "<BR><P ALIGN=\"center\">" + std::to_string(files) + "  files has been founded" +
+    return "<BR><P ALIGN=\"center\">" + std::to_string(files) + "  files saved" +
            "<BR><P ALIGN=\"center\">" + std::to_string(unresolved) + "  unresolved links:" +
            "<BR><P ALIGN=\"center\">" + std::to_string(volume) + "  bytes on disk";
 }

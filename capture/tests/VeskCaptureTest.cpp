@@ -280,7 +280,7 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
     const std::string typeTitle = Centred("Trawlex has captured the following files on   DATE");
     EXPECT_EQ(Page("_StatUrl.htm"),
               kHead + siteTitle + "<BR><P ALIGN=\"left\">" + kBullet + "<A HREF=\"" + h + "/index.htm\">        " +
-                  url + "</A>\r\n" + Centred("3  files has been founded") + Centred("1  unresolved links:") +
+                  url + "</A>\r\n" + Centred("3  files saved") + Centred("1  unresolved links:") +
                   Centred(std::to_string(volume) + "  bytes on disk") + kBar +
                   Centred("Trawlex has organized by file type :") + ListLink("__htm.htm", "Links to ", "htm") +
                   ListLink("__gif.htm", "Links to ", "gif") + kFoot + kBar +

@@ -43,6 +43,9 @@ public:
     // The crawl began (no limit held it back) and the copy holds no file of the site,
     // neither written now nor kept from an earlier capture.
     bool GaveNothing() const { return m_bBegun && m_nKept == 0; }
+    // Where the copy of the start address lies below the destination, when it was saved
+    // (now or by an earlier capture); empty otherwise.
+    std::string StartCopy() const;
 
 private:
     struct CStarted;
@@ -96,6 +99,8 @@ private:
     void Fail(CProcessed& processed, const std::string& strReason, bool bInRow = true);
     void FailSave(CProcessed& processed, const CSaveResult& result);
     void PatchLinks();
+    std::vector<int> StartedRows() const;
+    void ShowFigures();
 
     CCrawlState& m_state;
     const CCrawlSettings& m_settings;
@@ -111,5 +116,6 @@ private:
     std::unordered_map<std::string, std::unique_ptr<CRobotsFetch>> m_robotsFetches;
     std::vector<uint32_t> m_patched;  // tasks of this site whose saved file has pending links
     bool m_bBegun = false;
+    uint32_t m_nStartTask = CTaskTable::kNone;
     int64_t m_nKept = 0;
 };

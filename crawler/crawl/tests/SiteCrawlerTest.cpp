@@ -503,7 +503,9 @@ TEST_F(CrawlFixture, FailuresOfTheClientSayWhy)
     Crawl(site.Url("/d/"));
     EXPECT_EQ(view.Row(2), "127.0.0.1 | x.gif | Connection |  | refused | ");
     EXPECT_EQ(view.Row(3), "127.0.0.1 | n.htm | ok | 4 | ok | " + dest + "/" + site.Authority() + "/d/n.htm");
-    EXPECT_EQ(state->Count(Counter::Unresolved), 0);
+    // A server that cannot be reached leaves its address unresolved, as a missing page does.
+    EXPECT_EQ(state->Count(Counter::Unresolved), 1);
+    EXPECT_EQ(Unresolved(), std::vector<std::string>{"http://127.0.0.1:1/x.gif"});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
