@@ -46,10 +46,10 @@ private:
     struct CProcessed {
         uint32_t nTask = 0;
         bool bOnDisk = false;
-        std::shared_ptr<const CFileWriter::CSave> pSave;
+        std::shared_ptr<const CFileWriter::CSave> pSave = nullptr;
         int nType = -1;
         int64_t nSize = 0;
-        std::vector<CPatch> patches;
+        std::vector<CPatch> patches = {};
     };
     // Tasks processed but not yet recorded: the disk may be this far behind.
     static constexpr size_t kMaxUnrecorded = 64;

@@ -18,8 +18,8 @@ struct CSiteCase {
     const char* start;
     int nLevels;
     std::set<std::string> saved;                         // local paths, filled in
-    std::vector<std::pair<std::string, std::string>> holds;  // a saved file and a text it must hold
-    std::vector<std::string> notAsked;                   // paths never requested
+    std::vector<std::pair<std::string, std::string>> holds = {};  // a saved file and a text it must hold
+    std::vector<std::string> notAsked = {};                   // paths never requested
     const char* tokens = "";
 };
 
