@@ -25,7 +25,6 @@
 #include "ParamStore.h"
 #include "PathDlg.h"
 #include "Pictures.h"
-#include "ProcessValues.h"
 #include "monthread.h"
 
 namespace {
@@ -397,7 +396,8 @@ void CVeskDlg::OnFileQuit()
 
 void CVeskDlg::OnOptions()
 {
-    COptionsDlg dlg(nullptr);
+    COptionsDlg dlg(g_szAppDir, nullptr);
+    connect(&dlg, &COptionsDlg::settingsSaved, [] { g_bModified = 1; });
     dlg.exec();
 }
 
@@ -411,7 +411,7 @@ void CVeskDlg::OnBrowsePath()
 void CVeskDlg::OnBookmarks()
 {
     const std::string text = BoxTextToFile(m_editUrls->toPlainText());
-    CBookmarksDlg dlg(nullptr);
+    CBookmarksDlg dlg(g_szAppDir, nullptr);
     dlg.SetStartAddress(text);
     if (dlg.exec() == QDialog::Accepted)
         m_editUrls->setPlainText(FileTextToBox(g_bookmarkAddress));  // the user's change: marks the project

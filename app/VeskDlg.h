@@ -141,6 +141,7 @@ private:
     void OfferBrokenCapture();
     std::optional<std::string> CheckCapture();
     bool CheckAddresses();
+    bool ReadCaptureLimits();
     void LaunchWorker();
     void WaitForPreviousWorker();
     void StopAndWaitForWorker();

@@ -1,8 +1,8 @@
 // The about box and the pages of the Help menu and the results grid.
 #include "AboutDlg.h"
+#include "AppValues.h"
 #include "BrowserLauncher.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "VeskDlg.h"
 #include "WebLinks.h"
 

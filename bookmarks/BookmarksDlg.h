@@ -19,7 +19,8 @@ extern std::string g_bookmarkAddress;
 class CBookmarksDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CBookmarksDlg(QWidget* parent = nullptr);
+    // "_Signet.txt" is kept in the application folder strAppFolder.
+    explicit CBookmarksDlg(std::string strAppFolder, QWidget* parent = nullptr);
     // Call before the dialog runs: the text shown in the address box.
     void SetStartAddress(const std::string& text);
 
@@ -42,4 +43,5 @@ private:
     QLineEdit* m_editName = nullptr;
     QListWidget* m_listBookmarks = nullptr;
     QLineEdit* m_editFolder = nullptr;
+    const std::string m_strAppFolder;
 };

@@ -28,12 +28,12 @@ std::string TypePageName(std::string_view type);
 // Creates the page, writes the header template and the title line dated `now`.
 void WritePageHeader(std::string_view page, std::string_view folder, std::string_view title, std::time_t now);
 
-// Reads the table of file types from "_mime.txt" (in the application folder): each
-// record's Extensions and Mime without trailing blanks; the capture types are those
-// whose State begins with "Capture", in record order, at most kMaxCaptureTypes names.
-// Writes the heads of every page into `folder` (a type page per capture type);
-// "_StatEmail.txt" only when nCollectEmail is 1. Returns the table.
-CFileTypes BeginReport(std::string_view folder, int nCollectEmail);
+// Reads the table of file types from "_mime.txt" in appFolder: each record's
+// Extensions and Mime without trailing blanks; the capture types are those whose State
+// begins with "Capture", in record order, at most kMaxCaptureTypes names. Writes the
+// heads of every page into `folder` (a type page per capture type); "_StatEmail.txt"
+// only when nCollectEmail is 1. Returns the table.
+CFileTypes BeginReport(std::string_view appFolder, std::string_view folder, int nCollectEmail);
 inline constexpr size_t kMaxCaptureTypes = 100;
 
 // Writes the summary, the links and the ends of the pages BeginReport made. A report

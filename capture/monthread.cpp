@@ -7,7 +7,6 @@
 #include "FileSaver.h"
 #include "MemoryReuse.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "Report.h"
 #include "SiteCrawler.h"
 #include "StartAddress.h"
@@ -23,15 +22,12 @@ monthread::~monthread()
     Wait();
 }
 
-void monthread::Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMaxMinutes, int nCollectEmail,
-                      int64_t lMaxFileSize, std::string strPath, std::time_t timeStart)
+void monthread::Setup(CCaptureView& view, std::string strAppFolder, const CCaptureLimits& limits, std::string strPath,
+                      std::time_t timeStart)
 {
     m_pView = &view;
-    m_nMaxLevels = nMaxLevels;
-    m_nMaxFiles = nMaxFiles;
-    m_nMaxMinutes = nMaxMinutes;
-    m_nCollectEmail = nCollectEmail;
-    m_lMaxFileSize = lMaxFileSize;
+    m_strAppFolder = std::move(strAppFolder);
+    m_limits = limits;
     m_strPath = std::move(strPath);
     m_timeStart = timeStart;
 }
@@ -58,40 +54,32 @@ int monthread::Run()
     KeepFreedMemoryForReuse();
     CCaptureView& view = *m_pView;
     CParamStore store;
-    store.CreateEmpty(kMarker, g_szAppDir);
+    store.CreateEmpty(kMarker, m_strAppFolder);
 
-    store.ReadLimits(m_lMaxFileSize, m_nMaxLevels, m_nMaxFiles, m_nMaxMinutes, m_nCollectEmail);
-    m_lMaxFileSize = m_overrides.lMaxFileSize.value_or(m_lMaxFileSize);
-    m_nMaxLevels = m_overrides.nMaxLevels.value_or(m_nMaxLevels);
-    m_nMaxFiles = m_overrides.nMaxFiles.value_or(m_nMaxFiles);
-    m_nMaxMinutes = m_overrides.nMaxMinutes.value_or(m_nMaxMinutes);
-    m_nCollectEmail = m_overrides.nCollectEmail.value_or(m_nCollectEmail);
-
+    const int nCollectEmail = m_overrides.bCollectEmail.value_or(m_limits.bCollectEmail) ? 1 : 0;
     CCrawlSettings settings;
-    store.ReadTokens(settings.strTokens);
-    settings.fetch = ReadFetchSettings(g_szAppDir);
+    store.ReadTokens(settings.strTokens, m_strAppFolder);
+    settings.fetch = ReadFetchSettings(m_strAppFolder);
     settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
-    // The capture keeps its own copy of the forms list: the window's thread may
-    // rewrite the process-wide one (options dialog) while this one crawls.
     std::string strForms;
-    store.ReadForms(strForms);
+    store.ReadForms(strForms, m_strAppFolder);
 
     ClearPartialFiles(m_strPath);
-    settings.types = BeginReport(m_strPath, m_nCollectEmail);
-    settings.lMaxFileSize = m_lMaxFileSize;
-    settings.nMaxLevels = m_nMaxLevels;
-    settings.nMaxFiles = m_nMaxFiles;
-    settings.nMaxMinutes = m_nMaxMinutes;
-    settings.nCollectEmail = m_nCollectEmail;
+    settings.types = BeginReport(m_strAppFolder, m_strPath, nCollectEmail);
+    settings.lMaxFileSize = m_overrides.lMaxFileSize.value_or(m_limits.lMaxFileSize);
+    settings.nMaxLevels = m_overrides.nMaxLevels.value_or(m_limits.nMaxLevels);
+    settings.nMaxFiles = m_overrides.nMaxFiles.value_or(m_limits.nMaxFiles);
+    settings.nMaxMinutes = m_overrides.nMaxMinutes.value_or(m_limits.nMaxMinutes);
+    settings.nCollectEmail = nCollectEmail;
     settings.timeStart = m_timeStart;
     settings.strDest = m_strPath;
 
     int nRow = 0;
     CReportCounts counts;
     {
-        CCrawlState state(view, m_strPath, g_szAppDir, strForms, m_stop.get_token());
+        CCrawlState state(view, m_strPath, m_strAppFolder, strForms, m_stop.get_token());
         state.ResetCounts();
         const int nLines = view.AddressLineCount();
         for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
@@ -120,7 +108,7 @@ int monthread::Run()
         incomplete = m_outcome.strFatal;
     else if (!m_outcome.bReportsWhole)
         incomplete = "some lines could not be written";
-    EndReport(m_strPath, m_nCollectEmail, settings.types.CaptureTypes(), counts, incomplete);
+    EndReport(m_strPath, nCollectEmail, settings.types.CaptureTypes(), counts, incomplete);
     const int t = std::min(nRow, kLastGridRow);
     view.SetCell(t + 1, 1, "Terminated");
     view.SetTopRow(std::max(t, 1));
@@ -128,7 +116,7 @@ int monthread::Run()
     // A capture that was stopped, or could not go on, stays marked as broken off.
     if (!m_outcome.bStopped && m_outcome.strFatal.empty()) {
         try {
-            store.Remove(kMarker, g_szAppDir);
+            store.Remove(kMarker, m_strAppFolder);
         } catch (const CFileException&) {
             // The marker is gone already (or cannot go): the capture ends all the same.
         }

@@ -16,7 +16,6 @@
 #include "BrowserLauncher.h"
 #include "CrawlState.h"
 #include "MessageBox.h"
-#include "ProcessValues.h"
 #include "ProjectFileDialog.h"
 #include "TempFolder.h"
 #include "VeskDlg.h"

@@ -144,11 +144,52 @@ TEST_F(VeskDlgCaptureTest, ACaptureThatCannotStartSaysWhyAndTouchesNothing)
     EXPECT_FALSE(fs::exists(m_appDir / "_path.txt"));
 }
 
+// A "_param.txt" value that cannot be read is named with its file and field, and the
+// capture is not started: neither start makes or asks anything; a wrong trigger stops
+// only the delayed one.
+TEST_F(VeskDlgCaptureTest, ASettingsValueThatCannotBeReadStartsNoCapture)
+{
+    const fs::path dest = m_root / "dest";
+    const std::string param = (m_appDir / "_param.txt").string();
+    struct Case {
+        std::string record;
+        bool bImmediateRefused;
+        std::string text;
+    } cases[] = {
+        {"-00000000001" "00004" "02000" "00060" "0" "00" "00" "00", true,
+         "\"" + param + "\": the size field holds \"-00000000001\", not a whole number from 0 to 999999999999 in 12 digits"},
+        {"000000100000" "00004" "02000" "00060" "0" "00" "24" "00", false,
+         "\"" + param + "\": the hour field holds \"24\", not a whole number from 0 to 23 in 2 digits"},
+    };
+    CVeskDlg& dlg = Open();
+    dlg.m_editUrls->setPlainText("a.test/");
+    dlg.m_comboPath->setEditText(QString::fromStdString(dest.string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        WriteFile(m_appDir / "_param.txt", c.record);
+        m_messages.clear();
+        if (c.bImmediateRefused)
+            dlg.OnImmediateCapture();
+        dlg.OnDelayedCapture();
+        ASSERT_EQ(m_messages.size(), c.bImmediateRefused ? 2u : 1u);
+        for (const Message& message : m_messages) {
+            EXPECT_EQ(message.caption, "Settings error");
+            EXPECT_TRUE(message.text.startsWith(QString::fromStdString(c.text) + ". The ")) << message.text.toStdString();
+        }
+        EXPECT_FALSE(dlg.m_pThread);
+        EXPECT_FALSE(dlg.m_timer3.isActive());
+        EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
+    }
+}
+
 TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
 {
     const fs::path dest = m_root / "dest";
     WriteFile(dest / "_StatHtml.htm", "report");
     WriteFile(dest / "site" / "index.htm", "page");
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 0, 0}));
     CVeskDlg& dlg = Open();
     dlg.m_editUrls->setPlainText("a.test/");
     dlg.m_comboPath->setEditText(QString::fromStdString(dest.string()));
@@ -189,7 +230,7 @@ TEST_F(VeskDlgCaptureTest, StopWhileADelayedCaptureWaits)
     EXPECT_EQ(ReadFile(dest / "bar.gif"), "bar");
     EXPECT_EQ(g_nTrigHour, 14);
     EXPECT_EQ(g_nTrigMinute, 5);
-    EXPECT_EQ(g_nMaxFiles, 7);
+    EXPECT_EQ(g_captureLimits.nMaxFiles, 7);
 
     dlg.m_clock = [] { return Local(2024, 6, 3, 14, 4); };
     dlg.OnTimer(3);  // not yet

@@ -9,7 +9,6 @@
 
 #include "ParamRecord.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "TempFolder.h"
 #include "FileText.h"
 
@@ -62,7 +61,7 @@ protected:
     {
         fs::create_directories(m_root / "app");
         fs::create_directories(m_root / "dest");
-        g_szAppDir = (m_root / "app").string();
+        m_app = (m_root / "app").string();
         m_dest = (m_root / "dest").string();
     }
 
@@ -85,7 +84,7 @@ protected:
     void Capture(int nCollectEmail, const CReportCounts& counts = {},
                  const std::vector<std::pair<std::string, std::string>>& crawlLines = {})
     {
-        auto types = BeginReport(m_dest, nCollectEmail).CaptureTypes();
+        auto types = BeginReport(m_app, m_dest, nCollectEmail).CaptureTypes();
         for (const auto& [page, line] : crawlLines)
             CParamStore().Append(line, page, m_dest);
         EndReport(m_dest, nCollectEmail, types, counts);
@@ -93,6 +92,7 @@ protected:
 
     CTempFolder m_temp{"trawlex-report-"};
     const fs::path m_root = m_temp.Path();
+    std::string m_app;
     std::string m_dest;
 };
 
@@ -148,7 +148,7 @@ TEST_F(ReportTest, MissingMimeFileGivesNoTypePages)
 
 TEST_F(ReportTest, AnIncompleteReportSaysSo)
 {
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
+    auto types = BeginReport(m_app, m_dest, 0).CaptureTypes();
     EndReport(m_dest, 0, types, {1, 0, 10}, "disk full");
     const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
     EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + "<BR><P ALIGN=\"center\">This report is incomplete: disk full" +
@@ -202,7 +202,7 @@ TEST_F(ReportTest, TypeNameThatWouldLeaveTheFolderGetsNoPage)
 {
     fs::create_directories(fs::path(m_dest) / "__x");
     WriteMime(Mime({{"x/../../a", "Capture"}, {"..", "Capture"}, {"gif", "Capture"}}));
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
+    auto types = BeginReport(m_app, m_dest, 0).CaptureTypes();
     EndReport(m_dest, 0, types, {});
     EXPECT_EQ(types, (std::vector<std::string>{"x/../../a", "..", "gif"}));
     EXPECT_EQ(Files(), (std::vector<std::string>{"app/_mime.txt", "dest/_StatHtml.htm", "dest/_StatLN.htm",
@@ -219,7 +219,7 @@ TEST_F(ReportTest, TypeListStopsAtOneHundredNames)
         records.emplace_back(name, "Capture");
     }
     WriteMime(Mime(records));
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
+    auto types = BeginReport(m_app, m_dest, 0).CaptureTypes();
     ASSERT_EQ(types.size(), kMaxCaptureTypes);
     EXPECT_EQ(types.back(), "t99");
     EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__t100.htm"));

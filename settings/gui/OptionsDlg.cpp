@@ -21,7 +21,6 @@
 #include "MSFlexGrid.h"
 #include "MessageBox.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 
 ParamRecord g_optParams;
 int g_nNextTypeRow = 1;
@@ -159,7 +158,8 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 
 }  // namespace
 
-COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
+COptionsDlg::COptionsDlg(std::string strAppFolder, QWidget* parent)
+    : QDialog(parent), m_strAppFolder(std::move(strAppFolder))
 {
     CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 284);
     // A caption, but neither system menu nor close box: Quit and Escape close it.
@@ -274,7 +274,8 @@ void COptionsDlg::LoadSettings()
     g_optParams.MaxMinutes = 1000;
     g_optParams.MaxFileSize = 100000;
     CParamStore store;
-    store.ReadParams(g_optParams);
+    if (const CSettingsResult<ParamRecord> rec = store.ReadParams(m_strAppFolder))
+        g_optParams = *rec;
 
     m_editMaxLevels->setText(QString::number(g_optParams.MaxLevels));
     m_editMaxFiles->setText(QString::number(g_optParams.MaxFiles));
@@ -283,18 +284,16 @@ void COptionsDlg::LoadSettings()
     m_editHour->setText(QString::number(g_optParams.TrigHour));
     m_editMinute->setText(QString::number(g_optParams.TrigMinute));
     m_checkEmail->setChecked(g_optParams.CollectEmail != 0);
-    // A day out of range stays shown as its number.
-    const int nDay = g_optParams.TrigDay;
-    ShowInCombo(m_comboDay, nDay >= 0 && nDay <= 7 ? QString::fromLatin1(kDayNames[nDay]) : QString::number(nDay));
+    // The reader and DayFromText keep the day within 0 to 7.
+    ShowInCombo(m_comboDay, QString::fromLatin1(kDayNames[g_optParams.TrigDay]));
 
     std::string tokens, forms;
-    store.ReadTokens(tokens);
-    store.ReadForms(forms);
+    store.ReadTokens(tokens, m_strAppFolder);
+    store.ReadForms(forms, m_strAppFolder);
     m_editTokens->setPlainText(FromFileText(tokens));
     m_editForms->setPlainText(FromFileText(forms));
-    g_strProgramList = Trim(forms);
 
-    const CFetchSettings fetch = ReadFetchSettings(g_szAppDir);
+    const CFetchSettings fetch = ReadFetchSettings(m_strAppFolder);
     m_spinConnections->setValue(fetch.nConnections);
     m_spinDelay->setValue(fetch.nDelayMs);
     m_checkRobots->setChecked(fetch.bObeyRobots);
@@ -303,7 +302,7 @@ void COptionsDlg::LoadSettings()
 void COptionsDlg::LoadFileTypes()
 {
     std::string text;
-    CParamStore().ReadFileTypes(text);
+    CParamStore().ReadFileTypes(text, m_strAppFolder);
     const std::vector<FileTypeRecord> records = SplitFileTypes(text);
     const int nShown = std::min(static_cast<int>(records.size()), kTypeRows - 1);
     for (int k = 0; k < nShown; ++k) {
@@ -400,7 +399,7 @@ void COptionsDlg::OnDelete()
 
 void COptionsDlg::OnSave()
 {
-    g_bModified = 1;
+    emit settingsSaved();
     g_optParams.MaxLevels = LeadingNumber(m_editMaxLevels->text());
     g_optParams.MaxFiles = LeadingNumber(m_editMaxFiles->text());
     g_optParams.MaxMinutes = LeadingNumber(m_editMaxMinutes->text());
@@ -416,7 +415,7 @@ void COptionsDlg::OnSave()
 
     CParamStore store;
     QStringList failed;
-    if (!store.WriteParams(g_optParams))
+    if (!store.WriteParams(g_optParams, m_strAppFolder))
         failed << QStringLiteral("_param.txt");
 
     std::string types;
@@ -427,18 +426,16 @@ void COptionsDlg::OnSave()
             {FitField(m_gridTypes->TextMatrix(nRow, 1), 50), FitField(m_gridTypes->TextMatrix(nRow, 2), 20),
              FitField(m_gridTypes->TextMatrix(nRow, 3), 10), FitField(m_gridTypes->TextMatrix(nRow, 4), 20)});
     }
-    if (!store.WriteFileTypes(types))
+    if (!store.WriteFileTypes(types, m_strAppFolder))
         failed << QStringLiteral("_mime.txt");
 
-    const std::string forms = ToFileText(m_editForms->toPlainText());
-    if (!store.WriteTokens(ToFileText(m_editTokens->toPlainText())))
+    if (!store.WriteTokens(ToFileText(m_editTokens->toPlainText()), m_strAppFolder))
         failed << QStringLiteral("Mots.txt");
-    if (!store.WriteForms(forms))
+    if (!store.WriteForms(ToFileText(m_editForms->toPlainText()), m_strAppFolder))
         failed << QStringLiteral("Program.txt");
-    g_strProgramList = Trim(forms);
 
     const CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
-    if (!WriteFetchSettings(g_szAppDir, fetch))
+    if (!WriteFetchSettings(m_strAppFolder, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
 
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));

@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include <string>
+
 #include "ParamRecord.h"
 
 class QCheckBox;
@@ -28,10 +30,14 @@ extern int g_nSelTypeRow;
 class COptionsDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit COptionsDlg(QWidget* parent = nullptr);
+    explicit COptionsDlg(std::string strAppFolder, QWidget* parent = nullptr);
 
     // Rows 1 to 97 of the grid hold file types.
     static constexpr int kTypeRows = 98;
+
+signals:
+    // Save was pressed: the working files changed, whether or not all could be written.
+    void settingsSaved();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -69,6 +75,7 @@ private:
     QCheckBox* m_checkRobots = nullptr;
     QLabel* m_labelSaved = nullptr;
 
+    const std::string m_strAppFolder;
     // "_mime.txt" held more records than the grid has rows: said once the dialog shows.
     int m_nDroppedTypes = 0;
 };

@@ -19,7 +19,6 @@
 #include "MSFlexGrid.h"
 #include "MessageRecorder.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "TempAppFolder.h"
 
 namespace {
@@ -48,14 +47,13 @@ protected:
         g_optParams = ParamRecord{};
         g_nNextTypeRow = 1;
         g_nSelTypeRow = 1;
-        g_bModified = 0;
-        g_strProgramList.clear();
     }
 
     // Constructs and shows the dialog, as the Options command does.
     std::unique_ptr<COptionsDlg> Open()
     {
-        auto dlg = std::make_unique<COptionsDlg>();
+        auto dlg = std::make_unique<COptionsDlg>(m_app.Path());
+        QObject::connect(dlg.get(), &COptionsDlg::settingsSaved, [this] { ++m_nSaves; });
         dlg->show();
         QCoreApplication::processEvents();
         return dlg;
@@ -98,6 +96,7 @@ protected:
 
     TempAppFolder m_app;
     MessageRecorder m_messages;
+    int m_nSaves = 0;  // Save presses the dialogs told of
 };
 
 TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
@@ -131,7 +130,7 @@ TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
     EXPECT_EQ(m_app.Read("Mots.txt"), "");
     EXPECT_EQ(m_app.Read("Program.txt"), "");
     EXPECT_EQ(m_app.Read("_fetch.txt"), "connections=4\r\ndelay=0\r\nrobots=1\r\n");
-    EXPECT_EQ(g_bModified, 1);
+    EXPECT_EQ(m_nSaves, 1);
     EXPECT_TRUE(Find<QLabel>(*dlg, "m_labelSaved")->text().startsWith("Settings saved at "));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
@@ -220,9 +219,14 @@ TEST_F(OptionsDlgTest, ShowsTheSavedValuesAndKeepsTriggerValuesWhenTheFileIsMiss
     EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Wednesday");
     EXPECT_EQ(Text(*dlg, "m_editHour"), "14");
 
-    // A day that names no list item stays shown as its number.
-    m_app.Write("_param.txt", FormatParamRecord({250000, 3, 500, 60, 1, 9, 14, 5}));
-    EXPECT_EQ(Find<QComboBox>(*Open(), "m_comboDay")->currentText(), "9");
+    // So does a record with a value that cannot be read (a day that names no day): none
+    // of its fields is taken.
+    m_app.Write("_param.txt", FormatParamRecord({250000, 3, 500, 60, 0, 9, 10, 5}));
+    dlg = Open();
+    EXPECT_EQ(Text(*dlg, "m_editMaxLevels"), "1");
+    EXPECT_TRUE(Find<QCheckBox>(*dlg, "m_checkEmail")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Wednesday");
+    EXPECT_EQ(Text(*dlg, "m_editHour"), "14");
 }
 
 TEST_F(OptionsDlgTest, SaveBoundsTheHourAndMinuteAndReadsTheDayInEnglishOrFrench)
@@ -245,11 +249,11 @@ TEST_F(OptionsDlgTest, SaveBoundsTheHourAndMinuteAndReadsTheDayInEnglishOrFrench
         SetText(*dlg, "m_editMinute", QString::fromLatin1(c.minute));
         Find<QComboBox>(*dlg, "m_comboDay")->setCurrentText(QString::fromLatin1(c.day));
         Click(*dlg, "btnSave");
-        ParamRecord saved;
-        ASSERT_EQ(ParseParamRecord(m_app.Read("_param.txt"), saved, 8), 8);
-        EXPECT_EQ(saved.TrigHour, c.nHour);
-        EXPECT_EQ(saved.TrigMinute, c.nMinute);
-        EXPECT_EQ(saved.TrigDay, c.nDay);
+        const CSettingsResult<ParamRecord> saved = ParseParamRecord(m_app.Read("_param.txt"), ParamForm::Whole);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->TrigHour, c.nHour);
+        EXPECT_EQ(saved->TrigMinute, c.nMinute);
+        EXPECT_EQ(saved->TrigDay, c.nDay);
     }
 }
 
@@ -272,14 +276,14 @@ TEST_F(OptionsDlgTest, LimitBoxesTakeDigitsOnlyUpToTheirLengths)
         EXPECT_EQ(edit->text(), c.shown);
     }
     Click(*dlg, "btnSave");
-    ParamRecord saved;
-    ASSERT_EQ(ParseParamRecord(m_app.Read("_param.txt"), saved, 8), 8);
-    EXPECT_EQ(saved.MaxLevels, 12345);
-    EXPECT_EQ(saved.MaxFiles, 99);
-    EXPECT_EQ(saved.MaxMinutes, 60);
-    EXPECT_EQ(saved.MaxFileSize, 12345678);
-    EXPECT_EQ(saved.TrigHour, 12);
-    EXPECT_EQ(saved.TrigMinute, 5);  // the leading digits
+    const CSettingsResult<ParamRecord> saved = ParseParamRecord(m_app.Read("_param.txt"), ParamForm::Whole);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->MaxLevels, 12345);
+    EXPECT_EQ(saved->MaxFiles, 99);
+    EXPECT_EQ(saved->MaxMinutes, 60);
+    EXPECT_EQ(saved->MaxFileSize, 12345678);
+    EXPECT_EQ(saved->TrigHour, 12);
+    EXPECT_EQ(saved->TrigMinute, 5);  // the leading digits
 }
 
 TEST_F(OptionsDlgTest, AddFillsTheNextRowOnlyWithAMime)
@@ -391,7 +395,7 @@ TEST_F(OptionsDlgTest, QuitEscapeAndEnterCloseWithoutWriting)
         EXPECT_EQ(m_app.Read("_mime.txt"), mime);
         EXPECT_FALSE(m_app.Exists("_param.txt"));
         EXPECT_FALSE(m_app.Exists("Mots.txt"));
-        EXPECT_EQ(g_bModified, 0);
+        EXPECT_EQ(m_nSaves, 0);
     };
     closeBy("Quit", [](COptionsDlg& dlg) { Click(dlg, "btnQuit"); });
     closeBy("Escape", [](COptionsDlg& dlg) { QTest::keyClick(Find<QLineEdit>(dlg, "m_editHour"), Qt::Key_Escape); });
@@ -405,7 +409,6 @@ TEST_F(OptionsDlgTest, TextBoxesKeepTheirLineEndsAndTheirLimit)
     auto dlg = Open();
     auto* tokens = Find<QPlainTextEdit>(*dlg, "m_editTokens");
     EXPECT_EQ(tokens->toPlainText(), "sport\nnews");
-    EXPECT_EQ(g_strProgramList, "http://h/f?a=1&&b=2");
 
     // 1000 characters at most, as written with CR LF line ends.
     tokens->setPlainText(QString(997, 'a') + "\n");  // 999 in the file
@@ -414,12 +417,10 @@ TEST_F(OptionsDlgTest, TextBoxesKeepTheirLineEndsAndTheirLimit)
     QTest::keyClicks(tokens, "bc");
     EXPECT_EQ(tokens->toPlainText(), QString(997, 'a') + "\nb");
 
-    g_strProgramList.clear();
     Find<QPlainTextEdit>(*dlg, "m_editForms")->setPlainText(" http://x/p?q=1\nhttp://y/p?r=2 ");
     Click(*dlg, "btnSave");
     EXPECT_EQ(m_app.Read("Mots.txt"), std::string(997, 'a') + "\r\nb");
     EXPECT_EQ(m_app.Read("Program.txt"), " http://x/p?q=1\r\nhttp://y/p?r=2 ");
-    EXPECT_EQ(g_strProgramList, "http://x/p?q=1\r\nhttp://y/p?r=2");
 
     tokens->clear();
     Click(*dlg, "btnSave");
