@@ -14,7 +14,7 @@ fail() {
   exit 1
 }
 
-cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DTRAWLEX_GUI=OFF -DBUILD_TESTING=OFF \
+cmake -S . -B "$tree" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release -DTRAWLEX_GUI=OFF -DBUILD_TESTING=OFF \
       -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
       -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 if tests=$(cmake --build "$tree" --target help | grep -E '^\.\.\. (tests|.*_tests|fuzz_.*)$'); then
