@@ -129,7 +129,6 @@ void CVeskDlg::LaunchWorker()
     m_timeStart = m_clock();
     OnTimer(1);  // the elapsed time shows from the first second
     m_timer1.start();
-    g_bCapturing = 1;
     m_pThread = std::make_unique<monthread>();
     m_pThread->Setup(m_view, g_szAppDir, g_captureLimits, g_szCaptureDir, m_timeStart);
     m_view.StartFlushing();

@@ -2,8 +2,9 @@
 #
 #   start_nginx WORK ROOT ADDRESS...    ADDRESS: 127.0.0.1:PORT, 127.0.0.2:PORT...
 #
-# Its configuration and logs go to WORK/nginx; sets nginx_pid (the caller kills it) and
-# returns once the first address accepts connections.
+# Its configuration and logs go to WORK/nginx; NGINX_SERVER_EXTRA, when set, is added to
+# the server block. Sets nginx_pid (the caller kills it) and returns once the first
+# address accepts connections.
 start_nginx() {
   local work=$1 root=$2 listen="" address
   shift 2
@@ -28,6 +29,7 @@ http {
   default_type application/octet-stream;
   server {
 $listen    root $root;
+    ${NGINX_SERVER_EXTRA:-}
   }
 }
 CONF

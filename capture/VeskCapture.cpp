@@ -293,7 +293,6 @@ int Capture(const Options& opts, const std::string& appFolder)
 
     const std::time_t timeStart = std::time(nullptr);
     CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
-    g_bCapturing = 1;
 
     monthread worker;
     worker.Setup(view, appFolder, limits, strPath, timeStart);

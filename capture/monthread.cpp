@@ -45,7 +45,6 @@ void monthread::Wait()
 
 void monthread::RequestStop()
 {
-    g_bCapturing = 0;
     m_stop.request_stop();
 }
 
@@ -63,8 +62,7 @@ int monthread::Run()
     settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
-    std::string strForms;
-    store.ReadForms(strForms, m_strAppFolder);
+    store.ReadForms(settings.strForms, m_strAppFolder);
 
     ClearPartialFiles(m_strPath);
     settings.types = BeginReport(m_strAppFolder, m_strPath, nCollectEmail);
@@ -75,11 +73,12 @@ int monthread::Run()
     settings.nCollectEmail = nCollectEmail;
     settings.timeStart = m_timeStart;
     settings.strDest = m_strPath;
+    settings.strAppDir = m_strAppFolder;
 
     int nRow = 0;
     CReportCounts counts;
     {
-        CCrawlState state(view, m_strPath, m_strAppFolder, strForms, m_stop.get_token());
+        CCrawlState state(view, settings, m_stop.get_token());
         state.ResetCounts();
         const int nLines = view.AddressLineCount();
         for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
@@ -88,16 +87,16 @@ int monthread::Run()
                 continue;
             // Each site writes the grid from its first row again.
             nRow = 0;
-            CSiteCrawler site(state, settings);
+            CSiteCrawler site(state);
             site.Crawl(strStart, nRow);
             if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
                 m_outcome.emptyStarts.push_back(strStart);
         }
         counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
-        m_outcome.nFiles = state.g_nSavedFiles;
+        m_outcome.nFiles = state.Count(Counter::Files);
         m_outcome.strFatal = state.strFatal;
         m_outcome.nFatalFiles = state.nFatalFiles;
-        m_outcome.bReportsWhole = state.Records().Close();
+        m_outcome.bReportsWhole = state.records.Close();
     }
     m_outcome.bStopped = m_stop.stop_requested();
     ClearPartialFiles(m_strPath);
@@ -122,7 +121,6 @@ int monthread::Run()
         }
     }
     view.StopElapsedTimer();
-    g_bCapturing = 0;
     view.EndOfCapture();
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "CaptureRecords.h"
 
-#include "CrawlState.h"
 #include "DirTools.h"
 #include "FileSaver.h"
 #include "FileTypes.h"
+#include "HtmlEscape.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "TextRules.h"
@@ -83,46 +83,38 @@ std::optional<std::string> FindProgrammedForm(std::string_view programList, std:
     return std::nullopt;
 }
 
-void RecordSite(CCrawlState& state, std::string_view startLocalPath)
+void RecordSite(CReportLines& records, const CSite& site, std::string_view startLocalPath)
 {
-    state.Records().Append("_StatUrl.htm", "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" "
-                                           "WIDTH=\"15\" HEIGHT=\"19\"><A HREF=\"" +
-                                               HtmlEscape(startLocalPath) + "\">        " +
-                                               HtmlEscape(state.g_strSiteFolderUrl) + "</A>\r\n");
+    records.Append("_StatUrl.htm", "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" "
+                                   "WIDTH=\"15\" HEIGHT=\"19\"><A HREF=\"" +
+                                       HtmlEscape(startLocalPath) + "\">        " + HtmlEscape(site.FolderUrl()) +
+                                       "</A>\r\n");
 }
 
-void CopyErrorPage(const CCrawlState& state)
+void CopyErrorPage(std::string_view appDir, std::string_view destRoot, const CSite& site)
 {
-    std::optional<std::filesystem::path> target =
-        InsideFolder(state.g_strDestRoot, state.g_strDestRoot + "/" + state.g_strSiteFolder + "/_Erreur.htm");
+    const std::string root(destRoot);
+    std::optional<std::filesystem::path> target = InsideFolder(root, root + "/" + site.ErrorPage());
     if (target)
-        CDirTools().CopyInto(state.g_szAppDir, "_Erreur.htm", target->parent_path().string(), "_Erreur.htm");
+        CDirTools().CopyInto(std::string(appDir), "_Erreur.htm", target->parent_path().string(), "_Erreur.htm");
 }
 
-void RecordFile(CCrawlState& state, std::string_view localPath, std::string_view address, std::string_view typeName)
+void RecordFile(CReportLines& records, std::string_view localPath, std::string_view address,
+                std::string_view typeName)
 {
-    const std::string line =
-        "<BR><A HREF=\"" + HtmlEscape(localPath) + "\">" + HtmlEscape(address) + "</A>\r\n";
-    state.Records().Append("_StatHtml.htm", line);
-    state.Records().Append("__" + std::string(typeName) + ".htm", line);
+    const std::string line = "<BR><A HREF=\"" + HtmlEscape(localPath) + "\">" + HtmlEscape(address) + "</A>\r\n";
+    records.Append("_StatHtml.htm", line);
+    records.Append("__" + std::string(typeName) + ".htm", line);
 }
 
-void RecordUnresolved(CCrawlState& state, int64_t lMaxFileSize, std::string_view address, int64_t nAnnounced,
-                      int nRow)
+void RecordUnresolved(CReportLines& records, std::string_view address)
 {
-    if (lMaxFileSize < nAnnounced) {
-        SetGridCell(state.view, "size > parameter ", 2, nRow);
-        SetGridCell(state.view, std::to_string(nAnnounced), 3, nRow);
-    } else {
-        SetGridCell(state.view, "URL not found", 2, nRow);
-    }
-    state.AddToCount(Counter::Unresolved, 1);
-    state.Records().Append("_StatLN.htm", "<BR>" + HtmlEscape(address) + "\r\n");
+    records.Append("_StatLN.htm", "<BR>" + HtmlEscape(address) + "\r\n");
 }
 
-void RecordEmail(CCrawlState& state, std::string_view link)
+void RecordEmail(CReportLines& records, std::string_view link)
 {
     size_t at = FindNoCase(link, "MAILTO:");
     if (at != npos)
-        state.Records().Append("_StatEmail.txt", std::string(link.substr(at + 7)) + "\r\n");
+        records.Append("_StatEmail.txt", std::string(link.substr(at + 7)) + "\r\n");
 }

@@ -8,9 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "HtmlEscape.h"
-
-class CCrawlState;
+#include "Site.h"
 
 // The lines the crawl appends to the report files of the capture folder, the error
 // page of each site, and the filters that decide what is saved or fetched. Addresses
@@ -46,20 +44,18 @@ bool PassesTokenFilter(std::string_view tokens, std::string_view localName, std:
 std::optional<std::string> FindProgrammedForm(std::string_view programList, std::string_view address);
 
 // "_StatUrl.htm": the site's line, linking its start page (a local path).
-void RecordSite(CCrawlState& state, std::string_view startLocalPath);
+void RecordSite(CReportLines& records, const CSite& site, std::string_view startLocalPath);
 
 // Copies "_Erreur.htm" of the application folder into the site's folder, when that
 // folder lies inside the destination.
-void CopyErrorPage(const CCrawlState& state);
+void CopyErrorPage(std::string_view appDir, std::string_view destRoot, const CSite& site);
 
 // "_StatHtml.htm" and "__<type>.htm": the line of a saved file, linking its copy.
-void RecordFile(CCrawlState& state, std::string_view localPath, std::string_view address, std::string_view typeName);
+void RecordFile(CReportLines& records, std::string_view localPath, std::string_view address,
+                std::string_view typeName);
 
-// An answer other than 200: the row's statement ("size > parameter " with the announced
-// length when that passes lMaxFileSize, else "URL not found"), the unresolved counter
-// and the "_StatLN.htm" line.
-void RecordUnresolved(CCrawlState& state, int64_t lMaxFileSize, std::string_view address, int64_t nAnnounced,
-                      int nRow);
+// "_StatLN.htm": an address that answered other than 200.
+void RecordUnresolved(CReportLines& records, std::string_view address);
 
 // "_StatEmail.txt": what follows "mailto:" (any case) in the link.
-void RecordEmail(CCrawlState& state, std::string_view link);
+void RecordEmail(CReportLines& records, std::string_view link);

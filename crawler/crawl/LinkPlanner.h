@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "Address.h"
+#include "CaptureRecords.h"
 #include "LinkScanner.h"
+#include "Site.h"
+#include "TaskTable.h"
 
-class CCrawlState;
 struct CCrawlSettings;
 
 // What each link of a page or style sheet becomes, and the tasks it plans. One planner
@@ -29,36 +31,52 @@ struct CCrawlSettings;
 // JPEG pictures from any server, when their type is captured.
 class CLinkPlanner {
 public:
-    // plan(nTask) puts a new task into the frontier at its level.
-    CLinkPlanner(CCrawlState& state, const CCrawlSettings& settings, std::function<void(uint32_t)> plan);
+    // plan(nTask) puts a new task into the frontier at its level; e-mail addresses go to
+    // the records. Local paths stay within nMaxLocalPath.
+    CLinkPlanner(CTaskTable& tasks, const CSite& site, const CCrawlSettings& settings, CReportLines& records,
+                 size_t nMaxLocalPath, std::function<void(uint32_t)> plan);
 
-    struct CPlanned {
-        std::vector<std::optional<CLinkEdit>> edits;
-        std::vector<uint32_t> pending;  // per link: the open target, or kNone
-        std::vector<bool> final;        // per pending link: written with the target's final place
+    // The links of one text: fetched from an address (the first <base href> counts for
+    // all its links instead), saved at a local path, found at a level. A text plans at
+    // most kMaxNewTasksPerText new tasks: a capture could not save more anyway, and a page
+    // of a million links must not cost a task each.
+    struct CText {
+        CAddress base;
+        std::string strLocalPath;
+        int nLevel = 0;
+        int nNewTasks = 0;
+        int64_t nNotFollowed = 0;  // links to new addresses past the cap: to "_Erreur.htm"
     };
-    // The links of a text fetched from `address` (after redirects), saved at
-    // `localPath`, found at `nLevel`. A page's <base href> counts for all its links.
-    CPlanned Plan(const std::vector<CFoundLink>& links, const CAddress& address, std::string_view localPath,
-                  int nLevel);
+    static constexpr int kMaxNewTasksPerText = 100000;
+    CText BeginText(const CFoundLinks& links, const CAddress& address, std::string_view localPath,
+                    int nLevel) const;
 
-    // Whether a page at this address belongs to the site.
-    bool InSite(const CAddress& address) const;
-    // The site's "_Erreur.htm", as a local path.
-    std::string ErrorPage() const;
+    // A link written while its target's fate is open (nTarget), perhaps with the place
+    // it has if its file is saved (bFinal).
+    struct CPending {
+        uint32_t nTarget = CTaskTable::kNone;
+        bool bFinal = false;
+    };
+    // What one link of the text becomes, the links asked in text order; nothing leaves
+    // it as it is.
+    std::optional<CLinkEdit> Edit(CText& text, const CFoundLink& link, CPending& pending);
+
     // The task of a start address (planned if new): a page of level 0.
     uint32_t PlanStart(const CAddress& address);
+    // A new task for the address a task's answer redirected to, with that task's level
+    // and role, one redirect further.
+    uint32_t PlanRedirect(uint32_t nFrom, const CAddress& target);
 
 private:
-    uint32_t Target(const CFoundLink& link, const CAddress& address, int nLevel);
-    uint32_t NewTask(const CAddress& address, std::string_view key, int nLevel, int nKind, bool bPage,
-                     std::string_view generatedStem);
-    std::optional<CLinkEdit> Edit(const CFoundLink& link, const CAddress& base, std::string_view localPath,
-                                  int nLevel, uint32_t& nPending, bool& bFinal);
+    uint32_t Target(CText& text, const CFoundLink& link, const CAddress& address);
+    uint32_t NewTaskOf(CText& text, const CAddress& address, int nLevel, bool bPage, bool bPicture,
+                       std::string_view generatedStem);
+    uint32_t NewTask(const CAddress& address, int nLevel, bool bPage, bool bPicture, std::string_view generatedStem);
 
-    CCrawlState& m_state;
+    CTaskTable& m_tasks;
+    const CSite& m_site;
     const CCrawlSettings& m_settings;
+    CReportLines& m_records;
+    const size_t m_nMaxLocalPath;
     std::function<void(uint32_t)> m_plan;
-    std::string m_strSiteAuthority;
-    std::string m_strSitePath;  // the start folder's path, without its last "/"
 };

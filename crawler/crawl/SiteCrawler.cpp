@@ -1,33 +1,26 @@
 #include "SiteCrawler.h"
 
+#include <algorithm>
+
 #include "CaptureRecords.h"
+#include "Fetch.h"
+#include "PageOutput.h"
 #include "FileSaver.h"
-#include "FileWriter.h"
+#include "FileSplice.h"
 #include "FileTypes.h"
-#include "Frontier.h"
 #include "LocalNames.h"
-#include "PageFetch.h"
 #include "RobotsFetch.h"
 #include "TextRules.h"
-#include "Transfers.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxCrawlDelayMs = 10000;  // the longest Crawl-delay obeyed
-
-// What a start address names: a folder when its last name has neither a page's name
-// nor an extension ("http://host/doc" is "http://host/doc/").
-std::string StartAsFolder(const std::string& strStart)
-{
-    std::optional<CAddress> address = CAddress::Parse(strStart);
-    if (!address || address->HasQuery())
-        return strStart;
-    std::string_view name = address->Name();
-    if (name.empty() || IsPageName(name) || !Extension(name).empty())
-        return address->Text();
-    return address->Text() + "/";
-}
+constexpr int kMaxRedirects = 10;
+// Tasks started ahead of the one processed next, per connection, and the bytes their
+// answers may hold in memory while they wait for their turn.
+constexpr size_t kLookAheadPerConnection = 16;
+constexpr int64_t kMaxHeldAhead = int64_t{32} << 20;
 
 }  // namespace
 
@@ -38,58 +31,44 @@ struct CSiteCrawler::CStarted {
     std::unique_ptr<CFetch> pFetch;
 };
 
-CSiteCrawler::CSiteCrawler(CCrawlState& state, const CCrawlSettings& settings) : m_state(state), m_settings(settings)
-{
-}
+CSiteCrawler::CSiteCrawler(CCrawlState& state) : m_state(state), m_settings(state.settings) {}
 
 CSiteCrawler::~CSiteCrawler()
 {
     // Transfers still running belong to fetches that go with this object.
     if (!m_started.empty() || !m_robotsFetches.empty())
-        m_state.Transfers(m_settings).StopAll();
+        m_state.transfers.StopAll();
 }
 
 bool CSiteCrawler::WithinLimits() const
 {
     return !m_state.stop.stop_requested() && m_state.strFatal.empty() &&
-           m_settings.nMaxFiles > m_state.g_nSavedFiles && Clock::now() < m_deadline;
+           m_settings.nMaxFiles > m_state.Count(Counter::Files) && Clock::now() < m_deadline;
 }
 
 bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
 {
-    const std::string start = StartAsFolder(strStart);
-    std::optional<CAddress> address = CAddress::Parse(start);
-    if (!address) {
-        nRow = SetGridCell(m_state.view, start + " Mauvais URL", 1, nRow + 1);
-        SetGridCell(m_state.view, "Erreur URL", 2, nRow);
+    m_site = CSite::OfStart(strStart);
+    if (!m_site) {
+        nRow = SetGridCell(m_state.view, strStart + " Mauvais URL", Column::Name, nRow + 1);
+        SetGridCell(m_state.view, "Erreur URL", Column::Statement, nRow);
         m_state.view.EndRow(nRow);
         return false;
     }
-    std::string folder(address->Folder());
-    StripTrailing(folder, '/');
-    m_state.g_strSiteHost = address->Authority();
-    m_state.g_strSiteFolderUrl = std::string(address->Scheme()) + "://" + m_state.g_strSiteHost + folder;
-    m_state.g_strSiteFolder = m_state.g_strSiteHost + folder;
-    m_state.g_strDestRoot = m_settings.strDest;
-    StripTrailing(m_state.g_strDestRoot, '/');
-
-    m_pPlanner = std::make_unique<CLinkPlanner>(m_state, m_settings, [this](uint32_t nTask) { Plan(nTask); });
-    const size_t nKnown = m_state.Tasks().Size();
-    const uint32_t nStart = m_pPlanner->PlanStart(*address);
-    RecordSite(m_state, m_state.Tasks()[nStart].strLocalPath);
-    m_state.Destination().NoteServer(m_state.g_strSiteFolder);
-    CopyErrorPage(m_state);
+    m_pPlanner = std::make_unique<CLinkPlanner>(
+        m_state.tasks, *m_site, m_settings, m_state.records, MaxLocalPath(m_state.destination.Root()),
+        [this](uint32_t nTask) { m_queue.Add(nTask, m_state.tasks[nTask].nLevel); });
+    const size_t nKnown = m_state.tasks.Size();
+    const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
+    RecordSite(m_state.records, *m_site, m_state.tasks[nStart].strLocalPath);
+    m_state.destination.NoteServer(m_site->LocalFolder());
+    CopyErrorPage(m_settings.strAppDir, m_state.destination.Root(), *m_site);
     // A start address that an earlier site fetched is not fetched again.
-    if (m_state.Tasks().Size() > nKnown)
+    if (m_state.tasks.Size() > nKnown)
         return true;
-    if (m_state.Tasks().Final(nStart).fate == CCrawlTask::Fate::Saved)
+    if (m_state.tasks.Final(nStart).fate == CCrawlTask::Fate::Saved)
         m_nKept += 1;
     return false;
-}
-
-void CSiteCrawler::Plan(uint32_t nTask)
-{
-    (m_state.Tasks()[nTask].nLevel == m_nLevel ? m_level : m_nextLevel).push_back(nTask);
 }
 
 bool CSiteCrawler::KnowsRobots(const CAddress& address)
@@ -97,69 +76,82 @@ bool CSiteCrawler::KnowsRobots(const CAddress& address)
     if (!m_settings.fetch.bObeyRobots)
         return true;
     const std::string server(address.Authority());
-    if (m_state.Robots().contains(server))
+    if (m_state.robots.contains(server))
         return true;
     auto it = m_robotsFetches.find(server);
     if (it == m_robotsFetches.end()) {
         auto fetch = std::make_unique<CRobotsFetch>();
-        m_state.Transfers(m_settings).Add(std::string(address.Scheme()) + "://" + server + "/robots.txt", *fetch);
+        if (std::optional<CAddress> robotsTxt = address.Resolve("/robots.txt"))
+            m_state.transfers.Add(*robotsTxt, *fetch);
+        else
+            fetch->OnEnd({CTransferEnd::Failed, "no address"});
         m_robotsFetches.emplace(server, std::move(fetch));
         return false;
     }
     if (!it->second->bEnded)
         return false;
-    const CRobots& robots = m_state.Robots().emplace(server, std::move(it->second->robots)).first->second;
-    m_state.Transfers(m_settings).SetServerDelay(server, std::min(robots.CrawlDelayMs(), kMaxCrawlDelayMs));
+    const CRobots& robots = m_state.robots.emplace(server, std::move(it->second->robots)).first->second;
+    m_state.transfers.SetServerDelay(server, std::min(robots.CrawlDelayMs(), kMaxCrawlDelayMs));
     m_robotsFetches.erase(it);
     return true;
 }
 
-void CSiteCrawler::Begin(uint32_t nTask, const CAddress& address, int& nRow)
+void CSiteCrawler::Begin(uint32_t nTask, uint64_t nOrder, int& nRow)
 {
-    CCrawlTask& task = m_state.Tasks()[nTask];
+    CCrawlTask& task = m_state.tasks[nTask];
     task.state = CCrawlTask::State::Started;
     auto started = std::make_unique<CStarted>();
-    if (!task.bStart && m_state.Destination().HoldsEarlierCopy(task.strLocalPath)) {
+    if (!task.bStart && m_state.destination.HoldsEarlierCopy(task.strLocalPath)) {
         // A file of an earlier capture into this destination: kept, not fetched.
         started->how = CStarted::OnDisk;
-        m_started.emplace(nTask, std::move(started));
-        return;
-    }
-    nRow = SetGridCell(m_state.view, address.Host(), 0, nRow + 1);
-    task.nRow = nRow;
-    SetGridCell(m_state.view, LastComponent(task.strLocalPath), 1, nRow);
-    if (m_settings.fetch.bObeyRobots) {
-        const CRobots& robots = m_state.Robots().at(std::string(address.Authority()));
-        if (!robots.Allows(address.PathAndQuery())) {
-            SetGridCell(m_state.view, "robots.txt", 2, nRow);
+    } else {
+        nRow = SetGridCell(m_state.view, task.address.Host(), Column::Server, nRow + 1);
+        task.nRow = nRow;
+        SetGridCell(m_state.view, LastComponent(task.strLocalPath), Column::Name, nRow);
+        if (m_settings.fetch.bObeyRobots &&
+            !m_state.robots.at(std::string(task.address.Authority())).Allows(task.address.PathAndQuery())) {
+            SetGridCell(m_state.view, "robots.txt", Column::Statement, nRow);
             started->how = CStarted::Disallowed;
-            m_started.emplace(nTask, std::move(started));
-            return;
+        } else {
+            SetGridCell(m_state.view, "Connection", Column::Statement, nRow);
+            started->pFetch = std::make_unique<CFetch>(
+                m_state.view, m_state.destination, m_state.nProgressTask,
+                CFetch::CPlanned{nTask, nRow, m_settings.lMaxFileSize + 20000, std::string(task.address.Name()),
+                                 LastComponent(task.strLocalPath), task.bGenerated, m_settings.types});
+            m_state.transfers.Add(task.address, *started->pFetch, nOrder);
         }
     }
-    SetGridCell(m_state.view, "Connection", 2, nRow);
-    started->pFetch = std::make_unique<CFetch>(
-        m_state, nTask, nRow, m_settings.lMaxFileSize + 20000,
-        CFetch::CPlanned{LastComponent(task.strLocalPath), task.bGenerated, m_settings.types});
-    m_state.Transfers(m_settings).Add(task.strAddress, *started->pFetch);
     m_started.emplace(nTask, std::move(started));
+}
+
+// Whether a task other than the next to process may start: the answers waiting for
+// their turn stay within a count and a size.
+bool CSiteCrawler::MayStartAhead() const
+{
+    const size_t nLookAhead = kLookAheadPerConnection * static_cast<size_t>(std::max(1, m_settings.fetch.nConnections));
+    if (m_started.size() >= nLookAhead)
+        return false;
+    int64_t nHeld = 0;
+    for (const auto& [nTask, started] : m_started)
+        if (started->pFetch && !started->pFetch->pFile)
+            nHeld += started->pFetch->nTotal;
+    return nHeld < kMaxHeldAhead;
 }
 
 void CSiteCrawler::Launch(int& nRow)
 {
-    // At most one connection's worth of tasks started ahead of the one processed next,
-    // and never more than could still be saved (counting those the disk has not saved).
-    const auto nWindow = static_cast<size_t>(std::max(1, m_settings.fetch.nConnections));
-    while (m_nStart < m_level.size() && m_started.size() < nWindow &&
-           m_state.g_nSavedFiles + static_cast<int64_t>(m_started.size() + m_processed.size()) <
-               m_settings.nMaxFiles) {
-        const uint32_t nTask = m_level[m_nStart];
-        // Task addresses are normalised texts: they always parse.
-        const CAddress address = *CAddress::Parse(m_state.Tasks()[nTask].strAddress);
-        if (!KnowsRobots(address))
+    // Never more started than could still be saved (counting those the disk has not
+    // saved yet).
+    for (uint32_t nTask; (nTask = m_queue.NextToStart()) != CLevelQueue::kNone;) {
+        if (m_state.Count(Counter::Files) + static_cast<int64_t>(m_started.size() + m_processed.size()) >=
+            m_settings.nMaxFiles)
             return;
-        Begin(nTask, address, nRow);
-        ++m_nStart;
+        if (nTask != m_queue.Head() && !MayStartAhead())
+            return;
+        if (!KnowsRobots(m_state.tasks[nTask].address))
+            return;
+        Begin(nTask, m_queue.StartOrder(), nRow);
+        m_queue.Started();
     }
 }
 
@@ -181,45 +173,36 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     if (!SetUpSite(strStart, nRow))
         return;
 
-    CTransfers& transfers = m_state.Transfers(m_settings);
-    CFileWriter& writer = m_state.Writer(m_settings);
     while (WithinLimits()) {
         RecordDone();
         Launch(nRow);
-        if (m_nHead < m_level.size()) {
-            const uint32_t nTask = m_level[m_nHead];
+        const uint32_t nTask = m_queue.Head();
+        if (nTask != CLevelQueue::kNone) {
             m_state.nProgressTask = nTask;
             if (!IsReady(nTask)) {
-                transfers.Run(m_deadline);
+                m_state.transfers.Run(m_deadline);
             } else if (m_processed.size() >= kMaxUnrecorded) {
-                writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
+                m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
                 Process(nTask);
                 m_started.erase(nTask);
-                ++m_nHead;
+                m_queue.PopHead();
             }
-            continue;
-        }
-        if (!m_nextLevel.empty()) {
-            m_level = std::move(m_nextLevel);
-            m_nextLevel.clear();
-            m_nHead = m_nStart = 0;
-            ++m_nLevel;
-        } else if (!m_processed.empty()) {
-            writer.WaitFor(*m_processed.front().pSave);
-        } else {
-            break;
+        } else if (!m_queue.NextLevel()) {
+            if (m_processed.empty())
+                break;
+            m_state.writer.WaitFor(*m_processed.front().pSave);
         }
     }
     // A stop or a limit cuts what is still under way; what was given to the disk is
     // saved and recorded.
     if (!m_started.empty() || !m_robotsFetches.empty())
-        transfers.StopAll();
+        m_state.transfers.StopAll();
     m_started.clear();
     m_robotsFetches.clear();
     for (; !m_processed.empty(); RecordDone())
         if (m_processed.front().pSave)
-            writer.WaitFor(*m_processed.front().pSave);
+            m_state.writer.WaitFor(*m_processed.front().pSave);
     PatchLinks();
 }
 
@@ -233,7 +216,7 @@ void CSiteCrawler::RecordDone()
 
 void CSiteCrawler::Record(CProcessed& processed)
 {
-    CCrawlTask& task = m_state.Tasks()[processed.nTask];
+    CCrawlTask& task = m_state.tasks[processed.nTask];
     if (processed.pSave)
         RecordSave(processed);
     task.state = CCrawlTask::State::Recorded;
@@ -243,10 +226,10 @@ void CSiteCrawler::Record(CProcessed& processed)
 
 void CSiteCrawler::Fail(uint32_t nTask, const std::string& strReason)
 {
-    CCrawlTask& task = m_state.Tasks()[nTask];
+    CCrawlTask& task = m_state.tasks[nTask];
     task.fate = CCrawlTask::Fate::NotSaved;
     if (!strReason.empty())
-        SetGridCell(m_state.view, strReason, 4, task.nRow);
+        SetGridCell(m_state.view, strReason, Column::Saved, task.nRow);
 }
 
 // A file the disk did not take; a full or read-only disk ends the capture.
@@ -262,7 +245,7 @@ void CSiteCrawler::FailSave(uint32_t nTask, const CSaveResult& result)
 void CSiteCrawler::Process(uint32_t nTask)
 {
     CStarted& started = *m_started.at(nTask);
-    CCrawlTask& task = m_state.Tasks()[nTask];
+    CCrawlTask& task = m_state.tasks[nTask];
     m_processed.push_back({nTask, started.how == CStarted::OnDisk});
     switch (started.how) {
     case CStarted::OnDisk:
@@ -278,13 +261,23 @@ void CSiteCrawler::Process(uint32_t nTask)
         case CFetch::Outcome::Fetched:
             ProcessAnswer(nTask, fetch);
             break;
+        case CFetch::Outcome::Redirected:
+            ProcessRedirect(nTask, fetch);
+            break;
         case CFetch::Outcome::Unresolved:
-            RecordUnresolved(m_state, m_settings.lMaxFileSize, task.strAddress, fetch.answer.nAnnounced, task.nRow);
+            if (m_settings.lMaxFileSize < fetch.answer.nAnnounced) {
+                SetGridCell(m_state.view, "size > parameter ", Column::Statement, task.nRow);
+                SetGridCell(m_state.view, std::to_string(fetch.answer.nAnnounced), Column::Size, task.nRow);
+            } else {
+                SetGridCell(m_state.view, "URL not found", Column::Statement, task.nRow);
+            }
+            m_state.AddToCount(Counter::Unresolved, 1);
+            RecordUnresolved(m_state.records, task.address.Text());
             Fail(nTask, "");
             break;
         case CFetch::Outcome::TooLarge:
-            SetGridCell(m_state.view, "size > parameter ", 2, task.nRow);
-            SetGridCell(m_state.view, std::to_string(m_settings.lMaxFileSize + 20000), 3, task.nRow);
+            SetGridCell(m_state.view, "size > parameter ", Column::Statement, task.nRow);
+            SetGridCell(m_state.view, std::to_string(m_settings.lMaxFileSize + 20000), Column::Size, task.nRow);
             Fail(nTask, "");
             break;
         case CFetch::Outcome::WriteFailed:
@@ -304,33 +297,45 @@ void CSiteCrawler::Process(uint32_t nTask)
     task.state = CCrawlTask::State::Processed;
 }
 
-void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
+// A redirect: the task's file is the one of the address it leads to, a task of its own,
+// fetched once however many addresses lead there. A page sent out of the site is out of
+// the site.
+void CSiteCrawler::ProcessRedirect(uint32_t nTask, CFetch& fetch)
 {
-    CFrontier& tasks = m_state.Tasks();
-    CCrawlTask& task = tasks[nTask];
-    std::optional<CAddress> final = std::move(fetch.finalAddress);
-    if (!final)
-        final = CAddress::Parse(task.strAddress);
-
-    // A redirect: the answer belongs to where it came from.
-    if (final->Text() != task.strAddress) {
-        const uint32_t nOther = tasks.Find(final->Text());
-        if (nOther != CFrontier::kNone && nOther != nTask && tasks.SetSameAs(nTask, nOther)) {
-            task.fate = CCrawlTask::Fate::Saved;
-            SetGridCell(m_state.view, "<-- Ok", 4, task.nRow);
-            return;
-        }
-        tasks.AddAlias(final->Text(), nTask);
-        if (task.bPage && !m_pPlanner->InSite(*final)) {
+    CCrawlTask& task = m_state.tasks[nTask];
+    SetGridCell(m_state.view, "moved", Column::Statement, task.nRow);
+    std::optional<CAddress> target = task.address.Resolve(fetch.answer.strRedirect);
+    if (!target) {
+        Fail(nTask, "redirect refused");
+        return;
+    }
+    uint32_t nTarget = m_state.tasks.Find(target->Text());
+    if (nTarget == CTaskTable::kNone) {
+        if (task.bPage && !m_site->Contains(*target)) {
             Fail(nTask, "outside site");
             return;
         }
+        if (task.nRedirects >= kMaxRedirects) {
+            Fail(nTask, "too many redirects");
+            return;
+        }
+        m_state.tasks.ReleasePath(nTask);
+        nTarget = m_pPlanner->PlanRedirect(nTask, *target);
     }
+    if (!m_state.tasks.SetSameAs(nTask, nTarget)) {
+        Fail(nTask, "redirect loop");
+        return;
+    }
+    task.fate = m_state.tasks.Final(nTask).fate;
+}
 
+void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
+{
+    CTaskTable& tasks = m_state.tasks;
+    CCrawlTask& task = tasks[nTask];
     const bool bPage = fetch.kind == BodyKind::Html;
-    std::string path;
+    std::string path = task.strLocalPath;
     if (task.bGenerated) {
-        path = task.strLocalPath;
         const std::string extension = m_settings.types.ExtensionOfContent(fetch.answer.strContentType);
         if (!bPage && !extension.empty()) {
             const std::string_view old = Extension(LastComponent(path));
@@ -341,56 +346,64 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
         const NameKind nameKind = bPage                          ? NameKind::Page
                                   : fetch.kind == BodyKind::Css ? NameKind::StyleSheet
                                                                 : NameKind::File;
-        path = LocalPathOf(*final, nameKind, MaxLocalPath(m_state.g_strDestRoot));
+        path = LocalPathOf(task.address, nameKind, MaxLocalPath(m_state.destination.Root()));
     }
-    if (path != task.strLocalPath) {
-        task.strLocalPath = path;
+    if (tasks.MoveTo(nTask, path))
         task.bMoved = true;
-    }
 
-    const std::string name = LastComponent(path);
+    const std::string name = LastComponent(task.strLocalPath);
     int nType = m_settings.types.TypeOfName(name);
     if (nType < 0 && !m_settings.types.KnowsExtension(name))
         nType = m_settings.types.TypeOfContent(fetch.answer.strContentType);
+    const bool bSaved = nType >= 0 && (!bPage || PassesTokenFilter(m_settings.strTokens, name, fetch.strContent));
+    task.fate = bSaved ? CCrawlTask::Fate::Saved : CCrawlTask::Fate::NotSaved;  // unless the disk says otherwise
 
     // Pages are scanned and followed whether they are saved or not; style sheets only
-    // when they are saved.
-    std::vector<CFoundLink> links;
-    if (bPage)
-        links = ScanHtml(fetch.strContent);
-    else if (fetch.kind == BodyKind::Css && nType >= 0)
-        links = ScanCss(fetch.strContent);
-    CLinkPlanner::CPlanned planned = m_pPlanner->Plan(links, *final, path, task.nLevel);
-    std::vector<CPlacedName> placed;
-    std::string text = links.empty() ? std::move(fetch.strContent)
-                                     : RewriteLinks(fetch.strContent, links, planned.edits, placed);
-
-    if (nType < 0 || (bPage && !PassesTokenFilter(m_settings.strTokens, name, text))) {
-        task.fate = CCrawlTask::Fate::NotSaved;
-        return;
-    }
-
-    // To the disk; recorded once saved. Links written while their target was open are
-    // kept with the file, to be pointed at its final place at the end of the site.
+    // when they are saved. Links written while their target was open are kept with the
+    // file, to be pointed at its final place at the end of the site.
     CProcessed& processed = m_processed.back();
+    CFoundLinks links = bPage                                      ? ScanHtml(fetch.strContent)
+                        : fetch.kind == BodyKind::Css && bSaved ? ScanCss(fetch.strContent)
+                                                                 : CFoundLinks(fetch.strContent);
+    CPageOutput out(bSaved ? &m_state.destination : nullptr);
+    if (!links.empty()) {
+        CLinkPlanner::CText text = m_pPlanner->BeginText(links, task.address, task.strLocalPath, task.nLevel);
+        CLinkPlanner::CPending pending;
+        RewriteLinks(
+            fetch.strContent, links, [&](size_t i) { return m_pPlanner->Edit(text, links[i], pending); }, out,
+            [&](size_t, const CPlacedName& placed) {
+                if (pending.nTarget != CTaskTable::kNone)
+                    processed.patches.push_back({static_cast<uint32_t>(placed.nStart),
+                                                 static_cast<uint32_t>(placed.nLength), pending.nTarget,
+                                                 pending.bFinal});
+            });
+        processed.nNotFollowed = text.nNotFollowed;
+    }
+    if (!bSaved)
+        return;
+
+    // To the disk; recorded once saved.
     processed.nType = nType;
-    for (size_t i = 0; i < placed.size(); ++i)
-        if (planned.pending[i] != CFrontier::kNone)
-            processed.patches.push_back({static_cast<uint32_t>(placed[i].nStart),
-                                         static_cast<uint32_t>(placed[i].nLength), planned.pending[i],
-                                         planned.final[i]});
-    task.fate = CCrawlTask::Fate::Saved;  // unless the disk says otherwise
-    CDestination& destination = m_state.Destination();
+    if (!links.empty()) {
+        if (const int nError = out.Finish()) {
+            FailSave(nTask, {CSaveResult::Failed, nError});
+            return;
+        }
+        fetch.pFile = out.TakeFile();
+        if (!fetch.pFile)
+            fetch.strContent = out.TakeText();
+    }
+    CDestination& destination = m_state.destination;
     if (fetch.pFile) {
         processed.nSize = fetch.pFile->Size();
-        processed.pSave = m_state.Writer(m_settings).Give(
+        processed.pSave = m_state.writer.Give(
             [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath] {
                 return file->Commit(path);
             });
     } else {
-        processed.nSize = static_cast<int64_t>(text.size());
-        processed.pSave = m_state.Writer(m_settings).Give(
-            [&destination, content = std::move(text), path = task.strLocalPath] {
+        processed.nSize = static_cast<int64_t>(fetch.strContent.size());
+        processed.pSave = m_state.writer.Give(
+            [&destination, content = std::move(fetch.strContent), path = task.strLocalPath] {
                 return destination.Save(path, content);
             });
     }
@@ -399,24 +412,26 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
 void CSiteCrawler::RecordSave(CProcessed& processed)
 {
     const uint32_t nTask = processed.nTask;
-    CCrawlTask& task = m_state.Tasks()[nTask];
+    CCrawlTask& task = m_state.tasks[nTask];
     const CSaveResult& result = processed.pSave->Result();
     if (result.outcome == CSaveResult::Failed) {
         FailSave(nTask, result);
         return;
     }
     m_nKept += 1;
-    RecordFile(m_state, task.strLocalPath, task.strAddress,
+    RecordFile(m_state.records, task.strLocalPath, task.address.Text(),
                m_settings.types.CaptureTypes()[static_cast<size_t>(processed.nType)]);
     if (result.outcome == CSaveResult::Existed) {
-        SetGridCell(m_state.view, "<-- Ok", 4, task.nRow);
+        SetGridCell(m_state.view, "<-- Ok", Column::Saved, task.nRow);
         return;
     }
-    m_state.g_nSavedFiles += 1;
-    SetGridCell(m_state.view, "ok", 4, task.nRow);
-    SetGridCell(m_state.view, m_state.g_strDestRoot + "/" + task.strLocalPath, 5, task.nRow);
+    SetGridCell(m_state.view,
+                processed.nNotFollowed == 0 ? "ok" : "ok, " + std::to_string(processed.nNotFollowed) +
+                                                         " links not followed",
+                Column::Saved, task.nRow);
+    SetGridCell(m_state.view, m_state.destination.Root() + "/" + task.strLocalPath, Column::LocalPath, task.nRow);
     m_state.AddToCount(Counter::Files, 1);
-    SetGridCell(m_state.view, std::to_string(processed.nSize), 3, task.nRow);
+    SetGridCell(m_state.view, std::to_string(processed.nSize), Column::Size, task.nRow);
     m_state.AddToCount(Counter::Volume, processed.nSize);
     task.patches = std::move(processed.patches);
     if (!task.patches.empty())
@@ -425,52 +440,33 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
 
 void CSiteCrawler::PatchLinks()
 {
-    const CFrontier& tasks = m_state.Tasks();
-    const std::string errorPage = m_pPlanner->ErrorPage();
+    const CTaskTable& tasks = m_state.tasks;
+    const std::string errorPage = m_site->ErrorPage();
     std::vector<std::shared_ptr<const CFileWriter::CSave>> saves;
     for (uint32_t nTask : m_patched) {
-        CCrawlTask& task = m_state.Tasks()[nTask];
-        std::vector<CPatch> patches = std::move(task.patches);
-        // A link stays as written when its target ended where the link says.
-        std::erase_if(patches, [&](const CPatch& patch) {
+        CCrawlTask& task = m_state.tasks[nTask];
+        std::vector<CFileSplice> splices;
+        for (const CPatch& patch : task.patches) {
+            // A link stays as written when its target ended where the link says.
             const CCrawlTask& target = tasks[patch.nTarget];
             const CCrawlTask& final = tasks.Final(patch.nTarget);
-            return final.fate == CCrawlTask::Fate::Saved && (patch.bFinal || (&final == &target && !target.bMoved));
-        });
-        if (patches.empty())
-            continue;
-        std::string text;
-        if (!m_state.Destination().Read(task.strLocalPath, text))
-            continue;
-        std::string patched;
-        patched.reserve(text.size());
-        size_t from = 0;
-        for (const CPatch& patch : patches) {
-            if (patch.nStart < from || patch.nStart + patch.nLength > text.size())
+            const bool bSaved = final.fate == CCrawlTask::Fate::Saved;
+            if (bSaved && (patch.bFinal || (&final == &target && !target.bMoved)))
                 continue;
-            const std::string_view old = std::string_view(text).substr(patch.nStart, patch.nLength);
-            const CCrawlTask& target = tasks.Final(patch.nTarget);
-            patched.append(text, from, patch.nStart - from);
-            if (target.fate == CCrawlTask::Fate::Saved) {
-                const size_t hash = old.find('#');
-                patched += LinkText(task.strLocalPath, target.strLocalPath, "");
-                if (hash != std::string_view::npos)
-                    patched += old.substr(hash);
-            } else {
-                patched += LinkText(task.strLocalPath, errorPage, "");
-            }
-            from = patch.nStart + patch.nLength;
+            splices.push_back({patch.nStart, patch.nLength,
+                               LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, ""), bSaved});
         }
-        patched.append(text, from);
-        CDestination& destination = m_state.Destination();
-        saves.push_back(m_state.Writer(m_settings).Give(
-            [&destination, content = std::move(patched), path = task.strLocalPath] {
-                return destination.Save(path, content, true);
-            }));
+        task.patches = {};
+        if (splices.empty())
+            continue;
+        CDestination& destination = m_state.destination;
+        saves.push_back(m_state.writer.Give([&destination, splices = std::move(splices), path = task.strLocalPath] {
+            return SpliceFile(destination, path, splices);
+        }));
     }
     m_patched.clear();
     for (const auto& save : saves) {
-        m_state.Writer(m_settings).WaitFor(*save);
+        m_state.writer.WaitFor(*save);
         if (save->Result().Fatal() && m_state.strFatal.empty())
             m_state.strFatal = save->Result().Reason();
     }

@@ -128,6 +128,16 @@ bool CDestination::Read(std::string_view localPath, std::string& text) const
     return !in.bad();
 }
 
+int CDestination::OpenToRead(std::string_view localPath) const
+{
+    std::optional<fs::path> path = FullPath(localPath);
+    if (!path) {
+        errno = EACCES;
+        return -1;
+    }
+    return open(path->c_str(), O_RDONLY | O_CLOEXEC);
+}
+
 CPartialFile::~CPartialFile()
 {
     if (m_fd >= 0)

@@ -61,6 +61,9 @@ public:
     [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content, bool bReplace = false);
     // The whole file at the local path; false when it cannot be read.
     bool Read(std::string_view localPath, std::string& text) const;
+    // The file at the local path open for reading: a descriptor the caller closes, or -1
+    // with errno set.
+    int OpenToRead(std::string_view localPath) const;
 
 private:
     friend class CPartialFile;

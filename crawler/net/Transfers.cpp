@@ -23,15 +23,6 @@ const char* CaFile()
     return nullptr;
 }
 
-// "host[:port]" of a normalised URL.
-std::string ServerOf(std::string_view url)
-{
-    size_t start = url.find("://");
-    start = start == std::string_view::npos ? 0 : start + 3;
-    size_t end = url.find_first_of("/?#", start);
-    return std::string(url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-}
-
 bool IsResetOrTimeOut(CURLcode code)
 {
     switch (code) {
@@ -56,7 +47,6 @@ std::string Reason(CURLcode code, const char* detail)
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE: return "reset";
-    case CURLE_UNSUPPORTED_PROTOCOL: return "redirect refused";
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -74,6 +64,7 @@ std::string Reason(CURLcode code, const char* detail)
 struct CTransfers::Transfer {
     std::string strUrl;
     std::string strServer;
+    uint64_t nOrder = 0;
     CTransferSink* pSink = nullptr;
     CURL* pHandle = nullptr;
     Clock::time_point notBefore{};
@@ -106,9 +97,9 @@ struct CTransfers::Transfer {
         const char* type = nullptr;
         if (curl_easy_getinfo(pHandle, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             answer.strContentType = type;
-        const char* final = nullptr;
-        if (curl_easy_getinfo(pHandle, CURLINFO_EFFECTIVE_URL, &final) == CURLE_OK && final)
-            answer.strFinalUrl = final;
+        const char* location = nullptr;
+        if (curl_easy_getinfo(pHandle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            answer.strRedirect = location;
 
         curl_off_t retryAfter = 0;
         const bool bRetryAfter = curl_easy_getinfo(pHandle, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK &&
@@ -172,9 +163,6 @@ CURL* CTransfers::TakeHandle()
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "HTTPConnect");
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
@@ -193,13 +181,21 @@ void CTransfers::GiveBack(CURL* handle)
     m_freeHandles.push_back(handle);
 }
 
-void CTransfers::Add(std::string url, CTransferSink& sink)
+void CTransfers::Add(const CAddress& address, CTransferSink& sink, uint64_t nOrder)
 {
     auto transfer = std::make_unique<Transfer>();
-    transfer->strServer = ServerOf(url);
-    transfer->strUrl = std::move(url);
+    transfer->strServer = address.Authority();
+    transfer->strUrl = address.Text();
+    transfer->nOrder = nOrder;
     transfer->pSink = &sink;
-    m_waiting.push_back(std::move(transfer));
+    Queue(std::move(transfer));
+}
+
+void CTransfers::Queue(std::unique_ptr<Transfer> transfer)
+{
+    auto later = std::upper_bound(m_waiting.begin(), m_waiting.end(), transfer->nOrder,
+                                  [](uint64_t n, const auto& waiting) { return n < waiting->nOrder; });
+    m_waiting.insert(later, std::move(transfer));
 }
 
 void CTransfers::SetServerDelay(std::string_view authority, int nDelayMs)
@@ -254,9 +250,8 @@ void CTransfers::Finish(CURL* handle, int result)
     transfer->pHandle = handle;
 
     const auto code = static_cast<CURLcode>(result);
-    if (!transfer->bSinkDone && !transfer->bAnswered &&
-        (code == CURLE_OK || code == CURLE_TOO_MANY_REDIRECTS))
-        transfer->Answer();  // an answer without body; after too many redirects, the last one
+    if (!transfer->bSinkDone && !transfer->bAnswered && code == CURLE_OK)
+        transfer->Answer();  // an answer without body
 
     const bool bRetryAfter = transfer->bWithheld && transfer->nRetryAfterS >= 0;
     const bool bRetry = transfer->bWithheld ||
@@ -274,12 +269,12 @@ void CTransfers::Finish(CURL* handle, int result)
                 Clock::now() + std::chrono::milliseconds(m_policy.nRetryPauseMs) * (1 << (transfer->nTries - 1));
         }
         transfer->pSink->OnRetry();
-        m_waiting.push_front(std::move(transfer));
+        Queue(std::move(transfer));
         return;
     }
 
     CTransferEnd end;
-    if (!transfer->bSinkDone && code != CURLE_OK && code != CURLE_TOO_MANY_REDIRECTS) {
+    if (!transfer->bSinkDone && code != CURLE_OK) {
         end.result = CTransferEnd::Failed;
         end.strReason = Reason(code, transfer->error);
     }

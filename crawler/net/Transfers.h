@@ -8,15 +8,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Address.h"
+
 typedef void CURLM;
 typedef void CURL;
 
-// The head of a server's final answer.
+// The head of a server's answer.
 struct CHttpAnswer {
     long nStatus = 0;
     int64_t nAnnounced = 0;  // Content-Length; 0 when absent
     std::string strContentType;
-    std::string strFinalUrl;  // where the answer came from, after redirects
+    std::string strRedirect;  // a redirect's Location, made absolute; empty for none
+
+    bool IsRedirect() const { return nStatus >= 300 && nStatus < 400 && !strRedirect.empty(); }
 };
 
 // How a transfer ended: Done (the answer came, whole or as far as its sink wanted it),
@@ -45,8 +49,8 @@ public:
 // Several GETs at once over one libcurl multi handle, kept for a whole capture: its
 // connections, DNS answers and TLS sessions are reused, and HTTP/2 multiplexes where the
 // server offers it. Requests carry "Accept: */*", the agent "HTTPConnect" and ask for
-// every compression libcurl can decode; bodies arrive decoded. Redirects are followed
-// (at most 10, http and https only). A connection not made within 60 s, or a transfer
+// every compression libcurl can decode; bodies arrive decoded. Redirects are not
+// followed: the answer names where it leads, for the caller to decide. A connection not made within 60 s, or a transfer
 // that receives nothing for 60 s, fails. Certificates are checked against the system's
 // store, or the CA file named by CURL_CA_BUNDLE or SSL_CERT_FILE.
 //
@@ -67,8 +71,9 @@ public:
     CTransfers(const CTransfers&) = delete;
     CTransfers& operator=(const CTransfers&) = delete;
 
-    // Queues a GET of a normalised http or https URL. The sink must live until its OnEnd.
-    void Add(std::string url, CTransferSink& sink);
+    // Queues a GET of an address. The sink must live until its OnEnd. Among the transfers
+    // ready to start, the lowest nOrder starts first (the same: the first queued).
+    void Add(const CAddress& address, CTransferSink& sink, uint64_t nOrder = 0);
     // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay.
     void SetServerDelay(std::string_view authority, int nDelayMs);
 
@@ -90,6 +95,7 @@ private:
         std::chrono::steady_clock::time_point lastStart{};
     };
 
+    void Queue(std::unique_ptr<Transfer> transfer);
     void StartReady(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& nextReady);
     void Start(std::unique_ptr<Transfer> transfer);
     void Finish(CURL* handle, int code);

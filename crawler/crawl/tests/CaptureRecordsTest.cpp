@@ -3,8 +3,6 @@
 #include <filesystem>
 
 #include "CaptureRecords.h"
-#include "CrawlState.h"
-#include "RecordingView.h"
 #include "TempFolder.h"
 #include "TestSite.h"
 
@@ -41,28 +39,25 @@ TEST(FindProgrammedForm, FirstLineThatHoldsTheAddress)
 
 struct RecordsTest : ::testing::Test {
     CTempFolder temp{"trawlex-crawler-"};
-    CRecordingView view;
-    CCrawlState state{view, temp.Path(), temp.Path(), ""};
+    CReportLines records{temp.Path().string()};
+    CSite site = *CSite::OfStart("http://h/d/Index.htm");
 
     RecordsTest()
     {
         for (const char* name : {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", "__gif.htm", "_StatEmail.txt"})
             WriteFile(temp.Path().string() + "/" + name, "");
-        state.g_strSiteFolder = "h/d";
-        state.g_strSiteFolderUrl = "http://h/d";
-        state.g_strDestRoot = temp.Path();
     }
     std::string Report(const char* name) { return ReadFile(temp.Path().string() + "/" + name); }
 };
 
 TEST_F(RecordsTest, WritesTheLinesWithAddressesEscaped)
 {
-    RecordSite(state, "h/d/Index.htm");
-    RecordFile(state, "h/d/s/x.gif", "http://h/d/s/x.gif?a=1&b=<2>", "gif");
-    RecordFile(state, "y/y.gif", "http://y/\"q\"", "gif");
-    RecordUnresolved(state, 1000, "http://h/d/<b>.htm", 0, 5);
-    RecordEmail(state, "MailTo:me@x.org?subject=Hi");
-    ASSERT_TRUE(state.Records().Close());
+    RecordSite(records, site, "h/d/Index.htm");
+    RecordFile(records, "h/d/s/x.gif", "http://h/d/s/x.gif?a=1&b=<2>", "gif");
+    RecordFile(records, "y/y.gif", "http://y/\"q\"", "gif");
+    RecordUnresolved(records, "http://h/d/<b>.htm");
+    RecordEmail(records, "MailTo:me@x.org?subject=Hi");
+    ASSERT_TRUE(records.Close());
 
     EXPECT_EQ(Report("_StatUrl.htm"), "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" "
                                       "HEIGHT=\"19\"><A HREF=\"h/d/Index.htm\">        http://h/d</A>\r\n");
@@ -74,34 +69,18 @@ TEST_F(RecordsTest, WritesTheLinesWithAddressesEscaped)
     EXPECT_EQ(Report("_StatEmail.txt"), "me@x.org?subject=Hi\r\n");
 }
 
-TEST_F(RecordsTest, AnUnresolvedAddressIsCountedWithItsStatement)
-{
-    RecordUnresolved(state, 1000, "http://h/d/a.htm", 1000, 2);
-    EXPECT_EQ(view.Cell(2, 2), "URL not found");
-    RecordUnresolved(state, 1000, "http://h/d/b.htm", 1001, 3);
-    EXPECT_EQ(view.Cell(3, 2), "size > parameter ");
-    EXPECT_EQ(view.Cell(3, 3), "1001");
-    EXPECT_EQ(state.Count(Counter::Unresolved), 2);
-    EXPECT_EQ(view.counters[Counter::Unresolved], 2);
-}
-
 TEST_F(RecordsTest, TheErrorPageGoesIntoTheSiteFolder)
 {
-    WriteFile(temp.Path().string() + "/_Erreur.htm", "<html>error</html>");
-    CopyErrorPage(state);
+    WriteFile(temp.Path().string() + "/app/_Erreur.htm", "<html>error</html>");
+    CopyErrorPage(temp.Path().string() + "/app", temp.Path().string(), site);
     EXPECT_EQ(ReadFile(temp.Path().string() + "/h/d/_Erreur.htm"), "<html>error</html>");
-
-    const std::string escape = std::filesystem::path(temp.Path()).filename().string() + "-escape";
-    state.g_strSiteFolder = "../" + escape;
-    CopyErrorPage(state);
-    EXPECT_FALSE(std::filesystem::exists(temp.Path().string() + "/../" + escape));
 }
 
 // A report file that is not there receives nothing and is not made.
 TEST_F(RecordsTest, MissingReportFilesStayMissing)
 {
-    state.Records().Append("__zip.htm", "line\r\n");
-    EXPECT_TRUE(state.Records().Close());
+    records.Append("__zip.htm", "line\r\n");
+    EXPECT_TRUE(records.Close());
     EXPECT_FALSE(std::filesystem::exists(temp.Path().string() + "/__zip.htm"));
 }
 

@@ -56,6 +56,7 @@ CrawlFixture::CrawlFixture()
     settings.nMaxMinutes = 10;
     settings.timeStart = std::time(nullptr);
     settings.strDest = dest + "/";
+    settings.strAppDir = app;
     settings.fetch.bObeyRobots = false;
     settings.nRetryPauseMs = 10;
 }
@@ -71,10 +72,10 @@ void CrawlFixture::Prepare()
 
 int CrawlFixture::Crawl(const std::string& address)
 {
-    state = std::make_unique<CCrawlState>(view, dest, app, forms, stop.get_token());
+    state = std::make_unique<CCrawlState>(view, settings, stop.get_token());
     int nRow = 0;
-    CSiteCrawler(*state, settings).Crawl(address, nRow);
-    EXPECT_TRUE(state->Records().Close());
+    CSiteCrawler(*state).Crawl(address, nRow);
+    EXPECT_TRUE(state->records.Close());
     return nRow;
 }
 
@@ -111,13 +112,13 @@ std::vector<std::string> CrawlFixture::DanglingLinks() const
             continue;
         const std::string text = Saved(file);
         for (const CFoundLink& link : bSheet ? ScanCss(text) : ScanHtml(text)) {
-            std::string value = link.strValue;
+            std::string value(link.value);
             value = value.substr(0, value.find('#'));
             if (value.empty() || !LinkScheme(value).empty() || link.role == LinkRole::Base)
                 continue;
             const fs::path target = (fs::path(dest) / file).parent_path() / PercentDecoded(value);
             if (!fs::is_regular_file(target.lexically_normal()))
-                dangling.push_back(file + ": " + link.strValue);
+                dangling.push_back(file + ": " + std::string(link.value));
         }
     }
     return dangling;

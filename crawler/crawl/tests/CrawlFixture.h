@@ -27,7 +27,6 @@ struct CrawlFixture : ::testing::Test {
     CTestSite other{"127.0.0.2"};
     CRecordingView view;
     CCrawlSettings settings;
-    std::string forms;
     std::stop_source stop;
     std::unique_ptr<CCrawlState> state;
 

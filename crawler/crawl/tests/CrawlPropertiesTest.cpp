@@ -196,7 +196,7 @@ TEST_F(CrawlFixture, TheCopyDoesNotDependOnHowManyTransfersRunAtOnce)
     CGeneratedSite generated(60, 11);
     generated.Serve(*this);
     // Programmed forms, redirects and answers that are not pages besides.
-    forms = Fill("{H}/g/form.cgi?who=me\r\n");
+    settings.strForms = Fill("{H}/g/form.cgi?who=me\r\n");
     site.Add("/g/", Fill("<form action=\"form.cgi\"></form><a href=\"moved.htm\">m</a><a href=\"gone.htm\">g</a>"
                          "<a href=\"f1/\">1</a><a href=\"f2/s1/p2.htm\">2</a><img src=\"img/i3.gif\">"));
     site.Add("/g/form.cgi?who=me", "<a href=\"f3/\">3</a>");

@@ -45,6 +45,11 @@ struct CRecordingSink : CTransferSink {
     }
 };
 
+CAddress At(const std::string& url)
+{
+    return *CAddress::Parse(url);
+}
+
 void RunUntilDone(CTransfers& transfers)
 {
     while (transfers.Count() > 0)
@@ -68,15 +73,16 @@ TEST_F(TransfersTest, AnswersComeDecodedWithTheirHeads)
     site.Add("/new.htm", "new");
     CTransfers transfers({4, 0, 10});
     CRecordingSink gz, moved, missing;
-    transfers.Add(site.Url("/gz"), gz);
-    transfers.Add(site.Url("/old"), moved);
-    transfers.Add(site.Url("/none"), missing);
+    transfers.Add(At(site.Url("/gz")), gz);
+    transfers.Add(At(site.Url("/old")), moved);
+    transfers.Add(At(site.Url("/none")), missing);
     RunUntilDone(transfers);
 
     EXPECT_EQ(gz.body, "<p>decoded page</p>");
     EXPECT_EQ(gz.answer.strContentType, "text/html; charset=utf-8");
-    EXPECT_EQ(moved.answer.strFinalUrl, site.Url("/new.htm"));
-    EXPECT_EQ(moved.body, "new");
+    // A redirect is not followed: its answer says where it leads.
+    EXPECT_EQ(moved.answer.nStatus, 301);
+    EXPECT_EQ(moved.answer.strRedirect, site.Url("/new.htm"));
     EXPECT_EQ(missing.answer.nStatus, 404);
     for (const CRecordingSink* sink : {&gz, &moved, &missing})
         EXPECT_EQ(sink->end.result, CTransferEnd::Done);
@@ -105,12 +111,12 @@ TEST_F(TransfersTest, FailuresAreRetriedAsTheyDeserve)
 
     CTransfers transfers({4, 0, 10});
     CRecordingSink s502, s504, reset, later, plain, refused;
-    transfers.Add(site.Url("/502"), s502);
-    transfers.Add(site.Url("/504-always"), s504);
-    transfers.Add(site.Url("/reset"), reset);
-    transfers.Add(site.Url("/later"), later);
-    transfers.Add(site.Url("/429-plain"), plain);
-    transfers.Add("http://127.0.0.1:1/x", refused);
+    transfers.Add(At(site.Url("/502")), s502);
+    transfers.Add(At(site.Url("/504-always")), s504);
+    transfers.Add(At(site.Url("/reset")), reset);
+    transfers.Add(At(site.Url("/later")), later);
+    transfers.Add(At(site.Url("/429-plain")), plain);
+    transfers.Add(At("http://127.0.0.1:1/x"), refused);
     const auto start = Clock::now();
     RunUntilDone(transfers);
 
@@ -135,7 +141,7 @@ TEST_F(TransfersTest, ConnectionsAndDelaysAreKept)
     CTransfers transfers({3, 0, 10});
     std::vector<CRecordingSink> sinks(8);
     for (int i = 0; i < 8; ++i)
-        transfers.Add(site.Url("/slow" + std::to_string(i)), sinks[static_cast<size_t>(i)]);
+        transfers.Add(At(site.Url("/slow" + std::to_string(i))), sinks[static_cast<size_t>(i)]);
     RunUntilDone(transfers);
     EXPECT_EQ(site.MostAtOnce(), 3);
 
@@ -150,7 +156,7 @@ TEST_F(TransfersTest, ConnectionsAndDelaysAreKept)
     CTransfers polite({3, 300, 10});
     std::vector<CRecordingSink> timed(3);
     for (CRecordingSink& sink : timed)
-        polite.Add(site.Url("/timed"), sink);
+        polite.Add(At(site.Url("/timed")), sink);
     RunUntilDone(polite);
     ASSERT_EQ(arrivals.size(), 3u);
     EXPECT_GE(arrivals[1] - arrivals[0], 200ms);  // 300 ms, less what the first connection took
@@ -162,7 +168,7 @@ TEST_F(TransfersTest, StopAllEndsATransferInTheMiddleOfItsBody)
     site.Add("/trickle", CAnswer{200, std::string(100, 't'), {}, std::string::npos, 500});
     CTransfers transfers({4, 0, 10});
     CRecordingSink sink, queued;
-    transfers.Add(site.Url("/trickle"), sink);
+    transfers.Add(At(site.Url("/trickle")), sink);
     std::thread stopper([&] {
         std::this_thread::sleep_for(300ms);
         transfers.Wake();

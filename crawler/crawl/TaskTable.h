@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Address.h"
+
 // A link written into a saved page or style sheet while its target's fate was still
 // open: where its local name (and fragment) stands in the saved file, so that the end
 // of the site can point it at the target's final place.
@@ -26,11 +28,13 @@ struct CCrawlTask {
     };
     enum class Fate : uint8_t { Open, Saved, NotSaved };
 
-    std::string strAddress;    // what is fetched: normalised, programmed form applied
+    CAddress address;          // what is fetched: normalised, programmed form applied
     std::string strLocalPath;  // below the destination root; final once recorded
     int nLevel = 0;
     int nRow = 0;              // its grid row, once started
+    uint8_t nRedirects = 0;    // redirects that led here from a link
     bool bPage = false;        // planned as a page: its name ends as a page's
+    bool bPicture = false;     // planned from a picture's link
     bool bGenerated = false;   // a generated name: its extension may follow the answer
     bool bStart = false;       // a start address: fetched even when its copy exists
     bool bMoved = false;       // recorded under another local path than first planned
@@ -40,9 +44,13 @@ struct CCrawlTask {
     std::vector<CPatch> patches;    // in its saved file, links written while open
 };
 
-// The tasks of a capture and the set of addresses planned or done. Tasks stay where
-// they are, so views of their addresses key the set.
-class CFrontier {
+// The tasks of a capture, the addresses that lead to them, and the local paths they
+// hold. Tasks stay where they are, so views of their addresses and paths key the maps.
+//
+// Two addresses never share a local path: when the path an address gives is held by
+// another ("about" saved as a page and "about.htm" are both "about.htm"), the later one
+// gets the path with "~" and a hash of its address before the extension.
+class CTaskTable {
 public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
@@ -52,18 +60,31 @@ public:
     uint32_t Add(CCrawlTask task);
     // Another address (a redirect's end, a form's line) that leads to the same task.
     void AddAlias(std::string_view address, uint32_t nTask);
+    // Gives the task another local path (made distinct as Add does). True when it moved.
+    bool MoveTo(uint32_t nTask, std::string_view localPath);
 
     CCrawlTask& operator[](uint32_t nTask) { return m_tasks[nTask]; }
     const CCrawlTask& operator[](uint32_t nTask) const { return m_tasks[nTask]; }
+    // The task's local path is free for another: it will save no file of its own.
+    void ReleasePath(uint32_t nTask);
     // The task whose file stands for this one, following the redirects met.
     const CCrawlTask& Final(uint32_t nTask) const;
-    // The task's answer came from another task's address: that one's file stands for
-    // both. False (nothing changed) when that would make a loop.
+    // The task's answer led to another task's address: that one's file stands for both
+    // (and the task's local path is released). False (nothing changed) when that would
+    // make a loop.
     bool SetSameAs(uint32_t nTask, uint32_t nOther);
     size_t Size() const { return m_tasks.size(); }
 
+    // The number of the next generated name ("_cgi3.htm"): one count for the capture, so
+    // that an address keeps its generated name whichever site meets it again.
+    int NextGeneratedNumber() { return m_nGenerated++; }
+
 private:
+    std::string DistinctPath(std::string_view localPath, const CAddress& address) const;
+
     std::deque<CCrawlTask> m_tasks;
     std::deque<std::string> m_aliases;
-    std::unordered_map<std::string_view, uint32_t> m_seen;
+    std::unordered_map<std::string_view, uint32_t> m_addresses;
+    std::unordered_map<std::string_view, uint32_t> m_paths;
+    int m_nGenerated = 1;
 };
