@@ -29,7 +29,7 @@ struct CCrawlTask {
     enum class Fate : uint8_t { Open, Saved, NotSaved };
 
     CAddress address;          // what is fetched: normalised, programmed form applied
-    std::string strLocalPath;  // below the destination root; final once recorded
+    std::string strLocalPath = {};  // below the destination root; final once recorded
     int nLevel = 0;
     int nRow = 0;              // its grid row, once started
     uint8_t nRedirects = 0;    // redirects that led here from a link
@@ -41,7 +41,7 @@ struct CCrawlTask {
     State state = State::Planned;
     Fate fate = Fate::Open;
     uint32_t nSameAs = UINT32_MAX;  // saved as another task's file (a redirect to it)
-    std::vector<CPatch> patches;    // in its saved file, links written while open
+    std::vector<CPatch> patches = {};  // in its saved file, links written while open
 };
 
 // The tasks of a capture, the addresses that lead to them, and the local paths they

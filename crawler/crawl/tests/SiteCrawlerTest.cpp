@@ -469,9 +469,10 @@ TEST_F(CrawlFixture, RedirectsThatLeadNowhereSayWhy)
 {
     settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=r0.gif><img src=self.gif><img src=\"ftp.gif\">");
-    for (int i = 0; i < 20; ++i)
-        site.Add("/d/r" + std::to_string(i) + ".gif",
-                 CAnswer{302, "", {{"Location", "r" + std::to_string(i + 1) + ".gif"}}});
+    for (int i = 0; i < 20; ++i) {
+        const std::string next = std::to_string(i + 1);
+        site.Add("/d/r" + std::to_string(i) + ".gif", CAnswer{302, "", {{"Location", "r" + next + ".gif"}}});
+    }
     site.Add("/d/self.gif", CAnswer{301, "", {{"Location", "/d/self.gif"}}});
     site.Add("/d/ftp.gif", CAnswer{301, "", {{"Location", "ftp://127.0.0.1/x.gif"}}});
     Crawl(site.Url("/d/"));
