@@ -182,6 +182,23 @@ TEST_F(VeskDlgCaptureTest, ASettingsValueThatCannotBeReadStartsNoCapture)
         EXPECT_FALSE(fs::exists(dest));
         EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
     }
+
+    // A delayed capture reads the limits again at its time: spoilt while it waited, the
+    // file is named and nothing starts.
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 14, 5}));
+    m_messages.clear();
+    dlg.OnDelayedCapture();
+    ASSERT_TRUE(dlg.m_timer3.isActive());
+    WriteFile(m_appDir / "_param.txt", "000000100000" "00001" "00010" "00010" "x" "00" "14" "05");
+    dlg.m_clock = [] { return Local(2024, 6, 3, 14, 5); };
+    dlg.OnTimer(3);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].text.contains("the e-mail flag field holds \"x\"")) << m_messages[0].text.toStdString();
+    EXPECT_FALSE(dlg.m_timer3.isActive());
+    EXPECT_FALSE(dlg.m_pThread);
+    EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
+    EXPECT_FALSE(dlg.m_btnStop->isEnabled());
+    EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
 }
 
 TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
