@@ -1,5 +1,5 @@
 // main() for the tests of windows: GoogleTest inside a QApplication, drawn off screen
-// unless QT_QPA_PLATFORM says otherwise (ctest lists the tests without a display too).
+// unless a platform is given (the test lister runs it too, with no display).
 #include <QApplication>
 
 #include <gtest/gtest.h>
