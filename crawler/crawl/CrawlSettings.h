@@ -6,8 +6,14 @@
 #include "FetchSettings.h"
 #include "FileTypes.h"
 
+// What a capture does with the state of the destination: begins one (New), finishes the
+// one there, stopped at any point (Continue), or brings it up to date with conditional
+// requests (Update).
+enum class CaptureMode : uint8_t { New, Continue, Update };
+
 // The limits and filters of a capture.
 struct CCrawlSettings {
+    CaptureMode mode = CaptureMode::New;
     int64_t lMaxFileSize = 0;
     std::string strTokens;  // "Mots.txt": tokens separated by CR or LF
     std::string strForms;   // "Program.txt": the programmed forms, lines separated by CR or LF

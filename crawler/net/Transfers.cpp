@@ -65,6 +65,8 @@ struct CTransfers::Transfer {
     std::string strUrl;
     std::string strServer;
     uint64_t nOrder = 0;
+    struct curl_slist* pHeaders = nullptr;  // the common ones, or its own with its conditions
+    bool bOwnHeaders = false;
     CTransferSink* pSink = nullptr;
     CURL* pHandle = nullptr;
     Clock::time_point notBefore{};
@@ -77,6 +79,12 @@ struct CTransfers::Transfer {
     bool bWithheld = false;  // an answer to ask again: its body is dropped
     long nRetryAfterS = -1;
     char error[CURL_ERROR_SIZE] = {};
+
+    ~Transfer()
+    {
+        if (bOwnHeaders)
+            curl_slist_free_all(pHeaders);
+    }
 
     void NewTry()
     {
@@ -100,6 +108,8 @@ struct CTransfers::Transfer {
         const char* location = nullptr;
         if (curl_easy_getinfo(pHandle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
             answer.strRedirect = location;
+        answer.strETag = Header("ETag");
+        answer.strLastModified = Header("Last-Modified");
 
         curl_off_t retryAfter = 0;
         const bool bRetryAfter = curl_easy_getinfo(pHandle, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK &&
@@ -112,6 +122,14 @@ struct CTransfers::Transfer {
         } else if (!pSink->OnAnswer(answer)) {
             bSinkDone = true;
         }
+    }
+
+    std::string Header(const char* name) const
+    {
+        struct curl_header* header = nullptr;
+        if (curl_easy_header(pHandle, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header->value)
+            return {};
+        return header->value;
     }
 
     static size_t OnWrite(char* data, size_t size, size_t count, void* user)
@@ -178,15 +196,28 @@ void CTransfers::GiveBack(CURL* handle)
 {
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, m_pHeaders);
     m_freeHandles.push_back(handle);
 }
 
-void CTransfers::Add(const CAddress& address, CTransferSink& sink, uint64_t nOrder)
+void CTransfers::Add(const CAddress& address, CTransferSink& sink, uint64_t nOrder, const Conditions& conditions)
 {
     auto transfer = std::make_unique<Transfer>();
     transfer->strServer = address.Authority();
     transfer->strUrl = address.Text();
     transfer->nOrder = nOrder;
+    transfer->pHeaders = m_pHeaders;
+    // A validator is sent back as it came; one that would break the request is not.
+    auto usable = [](const std::string& value) { return !value.empty() && value.find_first_of("\r\n") == std::string::npos; };
+    if (usable(conditions.strETag) || usable(conditions.strLastModified)) {
+        transfer->bOwnHeaders = true;
+        transfer->pHeaders = curl_slist_append(nullptr, "Accept: */*");
+        if (usable(conditions.strETag))
+            transfer->pHeaders = curl_slist_append(transfer->pHeaders, ("If-None-Match: " + conditions.strETag).c_str());
+        if (usable(conditions.strLastModified))
+            transfer->pHeaders =
+                curl_slist_append(transfer->pHeaders, ("If-Modified-Since: " + conditions.strLastModified).c_str());
+    }
     transfer->pSink = &sink;
     Queue(std::move(transfer));
 }
@@ -212,6 +243,7 @@ void CTransfers::Start(std::unique_ptr<Transfer> transfer)
     CURL* handle = TakeHandle();
     transfer->pHandle = handle;
     curl_easy_setopt(handle, CURLOPT_URL, transfer->strUrl.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, transfer->pHeaders);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer.get());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->error);
     curl_multi_add_handle(m_pMulti, handle);

@@ -19,6 +19,8 @@ struct CHttpAnswer {
     int64_t nAnnounced = 0;  // Content-Length; 0 when absent
     std::string strContentType;
     std::string strRedirect;  // a redirect's Location, made absolute; empty for none
+    std::string strETag;      // the validators a later conditional request sends back
+    std::string strLastModified;
 
     bool IsRedirect() const { return nStatus >= 300 && nStatus < 400 && !strRedirect.empty(); }
 };
@@ -71,9 +73,15 @@ public:
     CTransfers(const CTransfers&) = delete;
     CTransfers& operator=(const CTransfers&) = delete;
 
+    // What a conditional GET sends: the validators of the copy at hand. An answer 304
+    // says it is still the server's.
+    struct Conditions {
+        std::string strETag;          // If-None-Match
+        std::string strLastModified;  // If-Modified-Since
+    };
     // Queues a GET of an address. The sink must live until its OnEnd. Among the transfers
     // ready to start, the lowest nOrder starts first (the same: the first queued).
-    void Add(const CAddress& address, CTransferSink& sink, uint64_t nOrder = 0);
+    void Add(const CAddress& address, CTransferSink& sink, uint64_t nOrder = 0, const Conditions& conditions = {});
     // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay.
     void SetServerDelay(std::string_view authority, int nDelayMs);
 

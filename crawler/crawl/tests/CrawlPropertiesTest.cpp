@@ -140,13 +140,12 @@ private:
     std::vector<std::string> m_pictures;
 };
 
-// The addresses "_StatHtml.htm" lists.
-std::set<std::string> ListedAddresses(const std::string& report)
+// The addresses of the files listed as saved.
+std::set<std::string> ListedAddresses(const std::vector<std::string>& listed)
 {
     std::set<std::string> addresses;
-    static const std::regex line(R"(<BR><A HREF="[^"]*">([^<]*)</A>)");
-    for (auto it = std::sregex_iterator(report.begin(), report.end(), line); it != std::sregex_iterator(); ++it)
-        addresses.insert(std::regex_replace((*it)[1].str(), std::regex("&amp;"), "&"));
+    for (const std::string& file : listed)
+        addresses.insert(file.substr(file.find(' ') + 1));
     return addresses;
 }
 
@@ -160,7 +159,7 @@ TEST_P(GeneratedSiteTest, SavesWhatIsReachableAndEveryLinkWorks)
     settings.nMaxLevels = nLevels;
     Crawl(site.Url("/g/"));
 
-    EXPECT_EQ(ListedAddresses(Report("_StatHtml.htm")), generated.Reachable(*this, nLevels));
+    EXPECT_EQ(ListedAddresses(Listed()), generated.Reachable(*this, nLevels));
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
 }
@@ -181,12 +180,12 @@ std::set<std::string> RowSet(const CRecordingView& view, const std::string& dest
     return rows;
 }
 
-// Every file below a folder with its content.
+// Every file below a folder with its content, the capture state left out.
 std::map<std::string, std::string> Tree(const fs::path& root)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && fs::relative(entry.path(), root).begin()->string() != ".trawlex")
             files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
     return files;
 }
