@@ -5,6 +5,7 @@
 
 #include "FetchSettings.h"
 #include "FileTypes.h"
+#include "TransferTimes.h"
 
 // What a capture does with the state of the destination: begins one (New), finishes the
 // one there, stopped at any point (Continue), or brings it up to date with conditional
@@ -26,5 +27,5 @@ struct CCrawlSettings {
     std::string strDest;    // the destination root folder; the report pages lie there
     std::string strAppDir;  // where "_Erreur.htm" is copied from
     CFetchSettings fetch;
-    int nRetryPauseMs = 1000;  // the first pause before a failed request is asked again
+    CTransferTimes times;
 };

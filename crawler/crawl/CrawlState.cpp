@@ -24,7 +24,7 @@ CCrawlState::CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCapt
       store(store),
       stop(std::move(stop)),
       destination(WithoutTrailingSlash(settings.strDest)),
-      transfers(CTransfers::Policy{settings.fetch.nConnections, settings.fetch.nDelayMs, settings.nRetryPauseMs}),
+      transfers(CTransfers::Policy{settings.fetch.nConnections, settings.fetch.nDelayMs, settings.times}),
       writer([this] { transfers.Wake(); }),
       m_wake(this->stop, std::function<void()>([this] { transfers.Wake(); }))
 {

@@ -74,7 +74,7 @@ private:
     bool SetUpSite(const std::string& strStart, int& nRow);
     uint32_t SiteNumber(std::string_view start);
     void Meet(uint32_t nTask, bool bNew, int nLevel);
-    CTransfers::Conditions ConditionsOf(const CCrawlTask& task);
+    CTransfers::Request RequestOf(const CCrawlTask& task, uint64_t nOrder);
     void Launch(int& nRow);
     bool MayStartAhead() const;
     bool KnowsRobots(const CAddress& address);

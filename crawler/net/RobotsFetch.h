@@ -7,7 +7,8 @@
 // The rules of a server's answer for its robots.txt: those read from a 200 answer,
 // everything allowed after a 4xx answer, nothing allowed after a 5xx answer (RFC 9309:
 // the server may be unwilling). nStatus 0, no answer: a server that cannot be reached
-// at all is left to fail on its own pages, with the reason.
+// at all, or whose robots.txt is not read within the time its transfer was given, is
+// left to fail on its own pages, with the reason.
 CRobots RobotsOfAnswer(long nStatus, std::string_view body);
 
 // The fetch of one server's robots.txt. Once ended, `robots` holds its rules, and the

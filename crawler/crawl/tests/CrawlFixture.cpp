@@ -57,7 +57,7 @@ CrawlFixture::CrawlFixture()
     settings.strDest = dest + "/";
     settings.strAppDir = app;
     settings.fetch.bObeyRobots = false;
-    settings.nRetryPauseMs = 10;
+    settings.times.retryPause = std::chrono::milliseconds(10);
 }
 
 void CrawlFixture::Prepare()
