@@ -223,8 +223,7 @@ void CSiteCrawler::Launch(int& nRow)
 bool CSiteCrawler::IsReady(uint32_t nTask) const
 {
     auto it = m_started.find(nTask);
-    return it != m_started.end() &&
-           (it->second->how != CStarted::Fetching || it->second->pFetch->outcome != CFetch::Outcome::Running);
+    return it != m_started.end() && (it->second->how != CStarted::Fetching || it->second->pFetch->bEnded);
 }
 
 void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
@@ -248,7 +247,7 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             if (!IsReady(nTask)) {
                 if (!m_state.transfers.Run(m_deadline))
                     m_state.strFatal = m_state.transfers.Broken();
-            } else if (m_processed.size() >= kMaxUnrecorded) {
+            } else if (DiskIsBehind()) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
                 Process(nTask);
@@ -278,10 +277,17 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     m_state.Checkpoint(true);
 }
 
+bool CSiteCrawler::DiskIsBehind() const
+{
+    return m_processed.size() >= kMaxUnrecorded || m_nUnrecordedBytes >= kMaxUnrecordedBytes;
+}
+
 void CSiteCrawler::RecordDone()
 {
     while (!m_processed.empty() && (!m_processed.front().pSave || m_processed.front().pSave->Done())) {
         Record(m_processed.front());
+        if (m_processed.front().pSave)
+            m_nUnrecordedBytes -= m_processed.front().nSize;
         m_processed.pop_front();
     }
 }
@@ -595,12 +601,14 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
     CDestination& destination = m_state.destination;
     if (fetch.pFile) {
         processed.nSize = fetch.pFile->Size();
+        m_nUnrecordedBytes += processed.nSize;
         processed.pSave = m_state.writer.Give(
             [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath, bReplace] {
                 return file->Commit(path, bReplace);
             });
     } else {
         processed.nSize = static_cast<int64_t>(fetch.strContent.size());
+        m_nUnrecordedBytes += processed.nSize;
         processed.pSave = m_state.writer.Give(
             [&destination, content = std::move(fetch.strContent), path = task.strLocalPath, bReplace] {
                 return destination.Save(path, content, bReplace);

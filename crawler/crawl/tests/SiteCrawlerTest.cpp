@@ -470,8 +470,10 @@ TEST_F(CrawlFixture, ProgressClimbsByTenPerBlock)
 {
     settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=a.gif><img src=b.gif>");
-    site.Add("/d/a.gif", std::string(2500, 'a'));  // blocks of 1023, 1023 and 454 bytes
-    site.Add("/d/b.gif", std::string(1023 * 10, 'b'));
+    // Blocks of 1023, 1023 and 454 bytes, then ten. Each answer waits a little, so that it
+    // comes when the bar follows its file: the next transfer starts while one ends.
+    site.Add("/d/a.gif", CAnswer{200, std::string(2500, 'a'), {}, std::string::npos, 0, 200});
+    site.Add("/d/b.gif", CAnswer{200, std::string(1023 * 10, 'b'), {}, std::string::npos, 0, 200});
     Crawl(site.Url("/d/"));
     EXPECT_EQ(view.progress, (std::vector<float>{10, 20, 20, 100,                    // the page
                                                  10, 20, 20, 30, 30, 40, 40, 100,  // a.gif
