@@ -29,7 +29,6 @@
 #include "ParamStore.h"
 #include "PathDlg.h"
 #include "Pictures.h"
-#include "ProcessValues.h"
 #include "ProgressBar.h"
 #include "WindowPlacement.h"
 #include "monthread.h"
@@ -499,7 +498,8 @@ void CVeskDlg::OnFileQuit()
 
 void CVeskDlg::OnOptions()
 {
-    COptionsDlg dlg(nullptr);
+    COptionsDlg dlg(g_szAppDir, nullptr);
+    connect(&dlg, &COptionsDlg::settingsSaved, [] { g_bModified = 1; });
     dlg.exec();
 }
 
@@ -517,7 +517,7 @@ void CVeskDlg::OnBrowsePath()
 // line says so: no typed address is replaced.
 void CVeskDlg::OnBookmarks()
 {
-    CBookmarksDlg dlg(nullptr);
+    CBookmarksDlg dlg(g_szAppDir, nullptr);
     dlg.SetStartAddress(m_editUrls->textCursor().block().text().trimmed().toStdString());
     if (dlg.exec() != QDialog::Accepted)
         return;

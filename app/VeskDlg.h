@@ -109,6 +109,8 @@ private:
     void OfferBrokenCapture();
     std::optional<std::string> CheckCapture();
     bool CheckAddresses();
+    // Reads the limits of "_param.txt" into g_captureLimits; says why when it cannot.
+    bool ReadCaptureLimits();
     // Starts a capture into strDest, the destination as CheckCapture gave it.
     void StartCapture(const std::string& strDest);
     void PrepareDestination(const std::string& strDest);

@@ -19,7 +19,6 @@
 #include "MessageBox.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "ProgressBar.h"
 #include "VeskDlg.h"
 #include "monthread.h"
@@ -46,8 +45,9 @@ void CVeskDlg::OnImmediateCapture()
 }
 
 // Everything a capture needs is checked before anything is asked, emptied or made: at
-// least one address, every address line one the crawl can fetch, and a destination of
-// at least 4 characters that is, or can become, a folder that can be written. Gives the
+// least one address, every address line one the crawl can fetch, a destination of at
+// least 4 characters that is, or can become, a folder that can be written, and limits
+// that can be read from "_param.txt". Gives the
 // destination in the one form that every check, the emptying, the creation and the
 // worker use (without surrounding blanks, and shown so in the box), or nothing after
 // the message that says what is wrong.
@@ -66,11 +66,29 @@ std::optional<std::string> CVeskDlg::CheckCapture()
                         .arg(QString::fromStdString(strDest), QString::fromStdString(*problem)));
         return std::nullopt;
     }
+    if (!ReadCaptureLimits())
+        return std::nullopt;
     if (m_comboPath->currentText().toStdString() != strDest) {
         m_comboPath->setEditText(QString::fromStdString(strDest));
         m_strPath = strDest;
     }
     return strDest;
+}
+
+// The limits of the capture about to start, or the message that names the file and the
+// field that cannot be read.
+bool CVeskDlg::ReadCaptureLimits()
+{
+    const CSettingsResult<CCaptureLimits> limits = CParamStore().ReadLimits(g_szAppDir);
+    if (!limits) {
+        ShowMessage(QMessageBox::Warning, "Settings error",
+                    QString::fromStdString(limits.Error().Message()) +
+                        ". The capture is not started: Files > Options shows the settings, and Save writes them "
+                        "whole.");
+        return false;
+    }
+    g_captureLimits = *limits;
+    return true;
 }
 
 // The first address line that the crawl could not fetch is named, with its number.
@@ -130,8 +148,7 @@ void CVeskDlg::LaunchWorker()
     m_timer1->start();
     m_editStatus->setText("Capture under way ...");
     m_pThread = std::make_unique<monthread>();
-    m_pThread->Setup(m_view, g_nMaxLevels, g_nMaxFiles, g_nMaxMinutes, g_nCollectEmail, g_lMaxFileSize,
-                     g_szCaptureDir, m_timeStart);
+    m_pThread->Setup(m_view, g_szAppDir, g_captureLimits, g_szCaptureDir, m_timeStart);
     m_view.StartFlushing();
     m_pThread->ResumeThread();
 }
@@ -190,20 +207,17 @@ void CVeskDlg::OnDelayedCapture()
     const std::optional<std::string> strDest = CheckCapture();
     if (!strDest)
         return;
+    const CSettingsResult<ParamRecord> rec = CParamStore().ReadParams(g_szAppDir);
+    if (!rec) {
+        ShowMessage(QMessageBox::Warning, "Settings error",
+                    QString::fromStdString(rec.Error().Message()) + ". The delayed capture is not started.");
+        return;
+    }
+    g_nTrigDay = rec->TrigDay;
+    g_nTrigHour = rec->TrigHour;
+    g_nTrigMinute = rec->TrigMinute;
     m_strDelayedDest = *strDest;
     SetCaptureButtons(false);
-    ParamRecord rec{g_lMaxFileSize, g_nMaxLevels, g_nMaxFiles, g_nMaxMinutes, g_nCollectEmail,
-                    g_nTrigDay,     g_nTrigHour,  g_nTrigMinute};
-    if (CParamStore().ReadParams(rec)) {
-        g_lMaxFileSize = rec.MaxFileSize;
-        g_nMaxLevels = rec.MaxLevels;
-        g_nMaxFiles = rec.MaxFiles;
-        g_nMaxMinutes = rec.MaxMinutes;
-        g_nCollectEmail = rec.CollectEmail;
-        g_nTrigDay = rec.TrigDay;
-        g_nTrigHour = rec.TrigHour;
-        g_nTrigMinute = rec.TrigMinute;
-    }
     m_timer3->start();
     m_editStatus->setText(QString("Waiting to start the capture %1 (Files > Options sets the time).").arg(TriggerText()));
 }
@@ -228,6 +242,12 @@ void CVeskDlg::OnTimer(int nIDEvent)
     case 3:
         if (IsTriggerTime(g_nTrigDay, g_nTrigHour, g_nTrigMinute, LocalTime(now))) {
             m_timer3->stop();
+            // "_param.txt" may have changed while the capture waited.
+            if (!ReadCaptureLimits()) {
+                SetCaptureButtons(true);
+                m_editStatus->clear();
+                break;
+            }
             // The delayed start: the destination checked when the button was pressed,
             // the menu left enabled, the project not marked.
             PrepareDestination(m_strDelayedDest);

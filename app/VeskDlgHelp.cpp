@@ -2,10 +2,10 @@
 #include <QLineEdit>
 
 #include "AboutDlg.h"
+#include "AppValues.h"
 #include "BrowserLauncher.h"
 #include "MSFlexGrid.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "VeskDlg.h"
 
 void CVeskDlg::OnAbout()

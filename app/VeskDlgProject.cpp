@@ -14,7 +14,6 @@
 #include "FetchSettings.h"
 #include "MessageBox.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "ProgressBar.h"
 #include "ProjectFileDialog.h"
 #include "VeskDlg.h"

@@ -17,7 +17,6 @@
 #include "MessageBox.h"
 #include "ParamStore.h"
 #include "PathDlg.h"
-#include "ProcessValues.h"
 #include "Shortcut.h"
 
 namespace fs = std::filesystem;
@@ -29,13 +28,14 @@ constexpr int kUnsavedRole = Qt::UserRole;  // an item added or changed here, no
 
 }  // namespace
 
-CBookmarksDlg::CBookmarksDlg(QWidget* parent) : QDialog(parent)
+CBookmarksDlg::CBookmarksDlg(std::string strAppFolder, QWidget* parent)
+    : QDialog(parent), m_strAppFolder(std::move(strAppFolder))
 {
     CDialogUnits::Frame(this, QStringLiteral("Bookmarks"), 300, 212);
     CreateControls();
 
     std::string folder;
-    if (CParamStore().ReadText("_Signet.txt", g_szAppDir, folder, kFolderReadLimit))
+    if (CParamStore().ReadText("_Signet.txt", m_strAppFolder, folder, kFolderReadLimit))
         m_editFolder->setText(QString::fromStdString(folder));
     LoadList();
 }
@@ -241,8 +241,8 @@ void CBookmarksDlg::accept()
                 store.Append(ShortcutText(parts.address), file, folder);
         }
     }
-    if (store.CreateEmpty("_Signet.txt", g_szAppDir))
-        store.Append(folder, "_Signet.txt", g_szAppDir);
+    if (store.CreateEmpty("_Signet.txt", m_strAppFolder))
+        store.Append(folder, "_Signet.txt", m_strAppFolder);
     m_strAddress = m_editAddress->text().toStdString();
     QDialog::accept();
 }

@@ -17,7 +17,8 @@ class QListWidget;
 class CBookmarksDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CBookmarksDlg(QWidget* parent = nullptr);
+    // "_Signet.txt" is kept in the application folder strAppFolder.
+    explicit CBookmarksDlg(std::string strAppFolder, QWidget* parent = nullptr);
     // Call before the dialog runs: the text shown in the address box.
     void SetStartAddress(const std::string& text);
     // The address box as OK left it; empty until then.
@@ -44,4 +45,5 @@ private:
     QListWidget* m_listBookmarks = nullptr;
     QLineEdit* m_editFolder = nullptr;
     std::string m_strAddress;
+    const std::string m_strAppFolder;
 };

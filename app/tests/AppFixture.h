@@ -24,7 +24,6 @@
 #include "MSFlexGrid.h"
 #include "MessageBox.h"
 #include "ProcessUntil.h"
-#include "ProcessValues.h"
 #include "ProjectFileDialog.h"
 #include "TempFolder.h"
 #include "FileText.h"

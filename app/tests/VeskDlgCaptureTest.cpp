@@ -134,11 +134,69 @@ TEST_F(VeskDlgCaptureTest, ACaptureThatCannotStartSaysWhyAndTouchesNothing)
     EXPECT_FALSE(fs::exists(m_appDir / "_path.txt"));
 }
 
+// A "_param.txt" value that cannot be read is named with its file and field, and the
+// capture is not started: neither start makes or asks anything; a wrong trigger stops
+// only the delayed one.
+TEST_F(VeskDlgCaptureTest, ASettingsValueThatCannotBeReadStartsNoCapture)
+{
+    const fs::path dest = m_root / "dest";
+    const std::string param = (m_appDir / "_param.txt").string();
+    struct Case {
+        std::string record;
+        bool bImmediateRefused;
+        std::string text;
+    } cases[] = {
+        {"-00000000001" "00004" "02000" "00060" "0" "00" "00" "00", true,
+         "\"" + param + "\": the size field holds \"-00000000001\", not a whole number from 0 to 999999999999 in 12 digits"},
+        {"000000100000" "00004" "02000" "00060" "0" "00" "24" "00", false,
+         "\"" + param + "\": the hour field holds \"24\", not a whole number from 0 to 23 in 2 digits"},
+    };
+    CVeskDlg& dlg = Open();
+    Urls()->setPlainText("a.test/");
+    PathBox()->setEditText(QString::fromStdString(dest.string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        WriteFile(m_appDir / "_param.txt", c.record);
+        m_messages.clear();
+        if (c.bImmediateRefused)
+            dlg.OnImmediateCapture();
+        dlg.OnDelayedCapture();
+        ASSERT_EQ(m_messages.size(), c.bImmediateRefused ? 2u : 1u);
+        for (const Message& message : m_messages) {
+            EXPECT_EQ(message.caption, "Settings error");
+            EXPECT_TRUE(message.text.startsWith(QString::fromStdString(c.text) + ". The ")) << message.text.toStdString();
+        }
+        EXPECT_FALSE(dlg.WorkerRunning());
+        EXPECT_FALSE(dlg.DelayedCaptureWaits());
+        EXPECT_TRUE(Button("m_btnCapture")->isEnabled());
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
+    }
+
+    // A delayed capture reads the limits again at its time: spoilt while it waited, the
+    // file is named and nothing starts.
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 14, 5}));
+    m_messages.clear();
+    dlg.OnDelayedCapture();
+    ASSERT_TRUE(dlg.DelayedCaptureWaits());
+    WriteFile(m_appDir / "_param.txt", "000000100000" "00001" "00010" "00010" "x" "00" "14" "05");
+    dlg.m_clock = [] { return Local(2024, 6, 3, 14, 5); };
+    dlg.OnTimer(3);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].text.contains("the e-mail flag field holds \"x\"")) << m_messages[0].text.toStdString();
+    EXPECT_FALSE(dlg.DelayedCaptureWaits());
+    EXPECT_FALSE(dlg.WorkerRunning());
+    EXPECT_TRUE(Button("m_btnCapture")->isEnabled());
+    EXPECT_FALSE(Button("m_btnStop")->isEnabled());
+    EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
+}
+
 TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
 {
     const fs::path dest = m_root / "dest";
     WriteFile(dest / "_StatHtml.htm", "report");
     WriteFile(dest / "site" / "index.htm", "page");
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 0, 0}));
     CVeskDlg& dlg = Open();
     Urls()->setPlainText("a.test/");
     PathBox()->setEditText(QString::fromStdString(dest.string()));
@@ -180,7 +238,7 @@ TEST_F(VeskDlgCaptureTest, ADelayedCaptureMakesNothingWhileItWaitsAndClosingAsks
     EXPECT_TRUE(Action("m_actNew")->isEnabled());  // the menu stays enabled while it waits
     EXPECT_FALSE(fs::exists(dest));
     EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
-    EXPECT_EQ(g_nMaxFiles, 7);
+    EXPECT_EQ(g_captureLimits.nMaxFiles, 7);
 
     dlg.m_clock = [] { return Local(2024, 6, 3, 5, 52); };  // a Monday, a minute early
     dlg.OnTimer(3);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "AppFixture.h"
+#include "ParamRecord.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ TEST_F(VeskDlgProjectTest, ResultsAfterNewOpensNoOlderCapture)
     WriteFile(fs::path(older) / "_StatUrl.htm", "an older capture");
     WriteFile(m_appDir / "data" / "site" / "_path.txt", older);
     WriteFile(m_appDir / "web" / "site.www", "site");
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 0, 0}));
     CVeskDlg& dlg = Open();
     AnswerFileDialog(m_appDir / "web" / "site.www");
     dlg.OnFileOpen();

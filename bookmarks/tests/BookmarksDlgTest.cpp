@@ -43,7 +43,7 @@ protected:
 
     std::unique_ptr<CBookmarksDlg> Open(const std::string& start = "http://start.example/")
     {
-        auto dlg = std::make_unique<CBookmarksDlg>();
+        auto dlg = std::make_unique<CBookmarksDlg>(m_app.Path());
         dlg->SetStartAddress(start);
         dlg->show();
         QCoreApplication::processEvents();

@@ -10,7 +10,6 @@
 
 #include "ParamRecord.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "TempFolder.h"
 #include "FileText.h"
 
@@ -91,7 +90,7 @@ protected:
     {
         fs::create_directories(m_root / "app");
         fs::create_directories(m_root / "dest");
-        g_szAppDir = (m_root / "app").string();
+        m_app = (m_root / "app").string();
         m_dest = (m_root / "dest").string();
     }
 
@@ -117,7 +116,7 @@ protected:
         CDestination destination(m_dest);
         CListedCapture source = listed;
         CReportSummary summary;
-        summary.types = ReadCaptureFileTypes().CaptureTypes();
+        summary.types = ReadCaptureFileTypes(m_app).CaptureTypes();
         summary.counts = counts;
         summary.strIncomplete = incomplete;
         summary.bEmail = nCollectEmail == 1;
@@ -128,6 +127,7 @@ protected:
 
     CTempFolder m_temp{"trawlex-report-"};
     const fs::path m_root = m_temp.Path();
+    std::string m_app;
     std::string m_dest;
 };
 
@@ -268,7 +268,7 @@ TEST_F(ReportTest, TypeListStopsAtOneHundredNames)
         records.emplace_back(name, "Capture");
     }
     WriteMime(Mime(records));
-    const std::vector<std::string> types = ReadCaptureFileTypes().CaptureTypes();
+    const std::vector<std::string> types = ReadCaptureFileTypes(m_app).CaptureTypes();
     ASSERT_EQ(types.size(), kMaxCaptureTypes);
     EXPECT_EQ(types.back(), "t99");
 }

@@ -9,9 +9,9 @@
 #include <map>
 #include <mutex>
 
+#include "CaptureLimits.h"
 #include "CrawlState.h"
 #include "ParamRecord.h"
-#include "ProcessValues.h"
 #include "Report.h"
 #include "TempFolder.h"
 #include "FileText.h"
@@ -63,7 +63,6 @@ protected:
     void SetUp() override
     {
         fs::create_directories(m_root / "app");
-        g_szAppDir = (m_root / "app").string();
         m_dest = (m_root / "dest").string();
         fs::create_directories(m_dest);
         // One transfer at a time, so that the requests come in the crawl's order.
@@ -104,10 +103,6 @@ protected:
     }
 
     std::string Site(const std::string& path) { return "127.0.0.1:" + std::to_string(m_port) + path; }
-    void WriteParams(const ParamRecord& rec)
-    {
-        std::ofstream(m_root / "app" / "_param.txt", std::ios::binary) << FormatParamRecord(rec);
-    }
     bool MarkerExists() { return fs::exists(m_root / "app" / "_reprise.txt"); }
     std::vector<std::string> Requests()
     {
@@ -117,12 +112,11 @@ protected:
     std::string Page(const std::string& name) { return ReadFile(fs::path(m_dest) / name); }
 
     // A capture as the window starts it, run to its end on the worker's own thread.
-    void Capture(CRecordingView& view, const ParamRecord& handed = {}, const monthread::Overrides& overrides = {})
+    void Capture(CRecordingView& view, const CCaptureLimits& limits, const monthread::Overrides& overrides = {})
     {
         monthread worker;
         m_pWorker = &worker;
-        worker.Setup(view, handed.MaxLevels, handed.MaxFiles, handed.MaxMinutes, handed.CollectEmail,
-                     handed.MaxFileSize, m_dest, std::time(nullptr));
+        worker.Setup(view, (m_root / "app").string(), limits, m_dest, std::time(nullptr));
         worker.SetOverrides(overrides);
         worker.ResumeThread();
         worker.Wait();
@@ -142,16 +136,15 @@ protected:
     std::vector<std::string> m_requests;
 };
 
-const ParamRecord kOneLevel{100000, 1, 100, 10};
+const CCaptureLimits kOneLevel{100000, 1, 100, 10};
 
 TEST_F(monthreadTest, EveryAddressLineIsCrawledAndTheSitesFollowOneAnotherInTheGrid)
 {
-    WriteParams(kOneLevel);
     CRecordingView view;
     view.lines = {"  " + Site("/a/index.htm") + " ", "", " \t ", "HTTP://" + Site("/b/index.htm")};
     bool bMarkerDuringCrawl = false;
     view.onCell = [&] { bMarkerDuringCrawl = bMarkerDuringCrawl || MarkerExists(); };
-    Capture(view);
+    Capture(view, kOneLevel);
 
     EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/index.htm", "/a/x.gif", "/a/y.gif", "/b/index.htm"}));
     // Rows 1 to 3 are the first site's, row 4 the second's, "Terminated" below them.
@@ -170,11 +163,10 @@ TEST_F(monthreadTest, EveryAddressLineIsCrawledAndTheSitesFollowOneAnotherInTheG
 
 TEST_F(monthreadTest, StopLeavesTheMarkerAndClosesThePages)
 {
-    WriteParams(kOneLevel);
     CRecordingView view;
     view.lines = {Site("/a/index.htm"), Site("/b/index.htm")};
     view.onCell = [this] { m_pWorker->RequestStop(); };
-    Capture(view);
+    Capture(view, kOneLevel);
 
     // The stop came as the first fetch began: that one may or may not have reached the
     // server, nothing after it did.
@@ -198,10 +190,9 @@ TEST_F(monthreadTest, StopLeavesTheMarkerAndClosesThePages)
 // saved, the one refused (unresolved, like a missing page), and where the copy starts.
 TEST_F(monthreadTest, TheOutcomeCountsWhatTheCaptureDid)
 {
-    WriteParams(kOneLevel);
     CRecordingView view;
     view.lines = {"127.0.0.1:1/refused.htm", Site("/a/index.htm")};
-    Capture(view);
+    Capture(view, kOneLevel);
 
     EXPECT_FALSE(m_outcome.bStopped);
     EXPECT_EQ(m_outcome.figures.nPlanned, 4);
@@ -226,41 +217,40 @@ TEST_F(monthreadTest, TheOutcomeCountsWhatTheCaptureDid)
 
 TEST_F(monthreadTest, AMarkerAlreadyGoneDoesNotStopTheEnd)
 {
-    WriteParams(kOneLevel);
     CRecordingView view;
     view.lines = {Site("/b/index.htm")};
     view.onCell = [this] { fs::remove(m_root / "app" / "_reprise.txt"); };
-    Capture(view);
+    Capture(view, kOneLevel);
     EXPECT_EQ(view.calls.back(), "EndOfCapture");
     EXPECT_TRUE(Page("_StatUrl.htm").ends_with("\"Unresolved links\"</A>\r\n"));
 }
 
-TEST_F(monthreadTest, LimitsComeFromTheParamFileWhenItCanBeRead)
+// The worker takes the limits it is handed (the caller read "_param.txt" before anything
+// was made) and the terminal command's options over them; a "_param.txt" written since
+// changes nothing in this capture.
+TEST_F(monthreadTest, LimitsAreTheHandedOnesWithTheOptionsOverThem)
 {
-    const ParamRecord twoLevels{100000, 2, 100, 10};
+    const CCaptureLimits twoLevels{100000, 2, 100, 10};
     const std::vector<std::string> startOnly = {"/a/index.htm", "/a/x.gif", "/a/y.gif"};
     const std::vector<std::string> withLink = {"/a/index.htm", "/a/x.gif", "/a/y.gif", "/a/more.htm"};
     monthread::Overrides twoLevelsOption;
     twoLevelsOption.nMaxLevels = 2;
     struct Case {
         const char* name;
-        std::optional<ParamRecord> file;
-        ParamRecord handed;
+        CCaptureLimits handed;
         monthread::Overrides overrides;
         std::vector<std::string> requests;
     } cases[] = {
-        {"no file, nothing handed over", std::nullopt, {}, {}, {}},
-        {"no file, limits handed over", std::nullopt, twoLevels, {}, withLink},
-        {"file wins over the handed limits", kOneLevel, twoLevels, {}, startOnly},
-        {"options win over the file", kOneLevel, {}, twoLevelsOption, withLink},
+        {"nothing handed over", {}, {}, {}},
+        {"two levels", twoLevels, {}, withLink},
+        {"one level", kOneLevel, {}, startOnly},
+        {"options win over the handed limits", kOneLevel, twoLevelsOption, withLink},
     };
+    std::ofstream(m_root / "app" / "_param.txt", std::ios::binary) << "0000001000000000900100000100";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(m_root / "app" / "_param.txt");
         fs::remove_all(m_dest);
         fs::create_directories(m_dest);
-        if (c.file)
-            WriteParams(*c.file);
         m_requests.clear();
         CRecordingView view;
         view.lines = {Site("/a/index.htm")};

@@ -52,10 +52,10 @@ private:
     // A task processed, recorded once its file is saved (or at once, without one).
     struct CProcessed {
         uint32_t nTask = 0;
-        std::shared_ptr<const CFileWriter::CSave> pSave;
+        std::shared_ptr<const CFileWriter::CSave> pSave = nullptr;
         int nType = -1;
         int64_t nSize = 0;
-        std::vector<CPatch> patches;
+        std::vector<CPatch> patches = {};
         int64_t nNotFollowed = 0;  // links of the text past the cap on new tasks
         bool bReplayed = false;    // recorded by an earlier run
         bool bLinksChanged = false;

@@ -22,7 +22,6 @@
 #include "MSFlexGrid.h"
 #include "MessageBox.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 
 namespace {
 
@@ -165,7 +164,8 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 
 }  // namespace
 
-COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
+COptionsDlg::COptionsDlg(std::string strAppFolder, QWidget* parent)
+    : QDialog(parent), m_strAppFolder(std::move(strAppFolder))
 {
     CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 284);
     CDialogUnits::LetGrow(this);
@@ -309,7 +309,8 @@ void COptionsDlg::LoadSettings()
     m_params.MaxMinutes = 1000;
     m_params.MaxFileSize = 100000;
     CParamStore store;
-    store.ReadParams(m_params);
+    if (const CSettingsResult<ParamRecord> rec = store.ReadParams(m_strAppFolder))
+        m_params = *rec;
 
     m_editMaxLevels->setText(QString::number(m_params.MaxLevels));
     m_editMaxFiles->setText(QString::number(m_params.MaxFiles));
@@ -318,17 +319,16 @@ void COptionsDlg::LoadSettings()
     m_editHour->setText(QString::number(m_params.TrigHour));
     m_editMinute->setText(QString::number(m_params.TrigMinute));
     m_checkEmail->setChecked(m_params.CollectEmail != 0);
-    // A day out of range stays shown as its number: Save refuses it until one is chosen.
-    const int nDay = m_params.TrigDay;
-    ShowInCombo(m_comboDay, nDay >= 0 && nDay <= 7 ? QString::fromLatin1(kDayNames[nDay]) : QString::number(nDay));
+    // The reader and DayFromText keep the day within 0 to 7.
+    ShowInCombo(m_comboDay, QString::fromLatin1(kDayNames[m_params.TrigDay]));
 
     std::string tokens, forms;
-    store.ReadTokens(tokens);
-    store.ReadForms(forms);
+    store.ReadTokens(tokens, m_strAppFolder);
+    store.ReadForms(forms, m_strAppFolder);
     m_editTokens->setPlainText(FromFileText(tokens));
     m_editForms->setPlainText(FromFileText(forms));
 
-    const CFetchSettings fetch = ReadFetchSettings(g_szAppDir);
+    const CFetchSettings fetch = ReadFetchSettings(m_strAppFolder);
     m_spinConnections->setValue(fetch.nConnections);
     m_spinDelay->setValue(fetch.nDelayMs);
     m_checkRobots->setChecked(fetch.bObeyRobots);
@@ -352,7 +352,7 @@ void COptionsDlg::WatchChanges()
 void COptionsDlg::LoadFileTypes()
 {
     std::string text;
-    CParamStore().ReadFileTypes(text);
+    CParamStore().ReadFileTypes(text, m_strAppFolder);
     const std::vector<FileTypeRecord> records = SplitFileTypes(text);
     const int nShown = std::min(static_cast<int>(records.size()), kTypeRows - 1);
     for (int k = 0; k < nShown; ++k) {
@@ -515,7 +515,7 @@ bool COptionsDlg::OnSave()
         m_labelSaved->setText(QStringLiteral("Not saved at %1: %2.").arg(time, problem));
         return false;
     }
-    g_bModified = 1;
+    emit settingsSaved();
     m_params.MaxLevels = LeadingNumber(m_editMaxLevels->text());
     m_params.MaxFiles = LeadingNumber(m_editMaxFiles->text());
     m_params.MaxMinutes = LeadingNumber(m_editMaxMinutes->text());
@@ -529,7 +529,7 @@ bool COptionsDlg::OnSave()
 
     CParamStore store;
     QStringList failed;
-    if (!store.WriteParams(m_params))
+    if (!store.WriteParams(m_params, m_strAppFolder))
         failed << QStringLiteral("_param.txt");
 
     std::string types;
@@ -540,16 +540,16 @@ bool COptionsDlg::OnSave()
             {FitField(m_gridTypes->TextMatrix(nRow, 1), 50), FitField(m_gridTypes->TextMatrix(nRow, 2), 20),
              FitField(m_gridTypes->TextMatrix(nRow, 3), 10), FitField(m_gridTypes->TextMatrix(nRow, 4), 20)});
     }
-    if (!store.WriteFileTypes(types))
+    if (!store.WriteFileTypes(types, m_strAppFolder))
         failed << QStringLiteral("_mime.txt");
 
-    if (!store.WriteTokens(ToFileText(m_editTokens->toPlainText())))
+    if (!store.WriteTokens(ToFileText(m_editTokens->toPlainText()), m_strAppFolder))
         failed << QStringLiteral("Mots.txt");
-    if (!store.WriteForms(ToFileText(m_editForms->toPlainText())))
+    if (!store.WriteForms(ToFileText(m_editForms->toPlainText()), m_strAppFolder))
         failed << QStringLiteral("Program.txt");
 
     const CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
-    if (!WriteFetchSettings(g_szAppDir, fetch))
+    if (!WriteFetchSettings(m_strAppFolder, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
 
     m_labelSaved->setText(failed.isEmpty() ? QStringLiteral("Settings saved at %1.").arg(time)

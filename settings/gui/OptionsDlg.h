@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include <string>
+
 #include "Anchors.h"
 #include "ParamRecord.h"
 
@@ -22,7 +24,7 @@ class CMSFlexGrid;
 class COptionsDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit COptionsDlg(QWidget* parent = nullptr);
+    explicit COptionsDlg(std::string strAppFolder, QWidget* parent = nullptr);
     ~COptionsDlg() override;
 
     // Rows 1 to 97 of the grid hold file types.
@@ -32,6 +34,10 @@ public:
     void reject() override;
     // Writes every settings file; false (nothing written) when a value is out of range.
     bool OnSave();
+
+signals:
+    // Save took the values: the working files changed, whether or not all could be written.
+    void settingsSaved();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -74,6 +80,7 @@ private:
     QCheckBox* m_checkRobots = nullptr;
     QLabel* m_labelSaved = nullptr;
 
+    const std::string m_strAppFolder;
     // "_mime.txt" held more records than the grid has rows: said once the dialog shows.
     int m_nDroppedTypes = 0;
     // The eight values of "_param.txt" as read at the opening, then as last saved.

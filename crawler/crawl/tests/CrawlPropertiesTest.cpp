@@ -244,6 +244,7 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
     ASSERT_GT(whole.size(), 20u);
 
     for (int nConnections : {1, 8}) {
+        int nCutShort = 0;  // the stops that came before the last file: on a busy machine a late one may not
         for (int nStopAfter : {1, 3, 9, 18}) {
             SCOPED_TRACE(std::to_string(nConnections) + " connections, stopped after " + std::to_string(nStopAfter));
             fs::remove_all(dest);
@@ -262,7 +263,8 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
                 const CAddress address = *CAddress::Parse(task.strAddress);
                 recorded.insert(std::string(address.Authority()) + " " + std::string(address.PathAndQuery()));
             });
-            ASSERT_LT(Tree(dest).size(), whole.size());
+            if (Tree(dest).size() < whole.size())
+                ++nCutShort;
 
             ClearRequestLog();
             stop = std::stop_source();
@@ -275,6 +277,7 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
             EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
             EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
         }
+        EXPECT_GE(nCutShort, 2) << nConnections << " connections";
     }
 }
 

@@ -19,8 +19,8 @@ struct CSiteCase {
     const char* start;
     int nLevels;
     std::set<std::string> saved;                         // local paths, filled in
-    std::vector<std::pair<std::string, std::string>> holds;  // a saved file and a text it must hold
-    std::vector<std::string> notAsked;                   // paths never requested
+    std::vector<std::pair<std::string, std::string>> holds = {};  // a saved file and a text it must hold
+    std::vector<std::string> notAsked = {};                   // paths never requested
     const char* tokens = "";
 };
 
@@ -513,9 +513,10 @@ TEST_F(CrawlFixture, RedirectsThatLeadNowhereSayWhy)
 {
     settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=r0.gif><img src=self.gif><img src=\"ftp.gif\">");
-    for (int i = 0; i < 20; ++i)
-        site.Add("/d/r" + std::to_string(i) + ".gif",
-                 CAnswer{302, "", {{"Location", "r" + std::to_string(i + 1) + ".gif"}}});
+    for (int i = 0; i < 20; ++i) {
+        const std::string next = std::to_string(i + 1);
+        site.Add("/d/r" + std::to_string(i) + ".gif", CAnswer{302, "", {{"Location", "r" + next + ".gif"}}});
+    }
     site.Add("/d/self.gif", CAnswer{301, "", {{"Location", "/d/self.gif"}}});
     site.Add("/d/ftp.gif", CAnswer{301, "", {{"Location", "ftp://127.0.0.1/x.gif"}}});
     Crawl(site.Url("/d/"));

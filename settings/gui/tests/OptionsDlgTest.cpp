@@ -20,7 +20,6 @@
 #include "MSFlexGrid.h"
 #include "MessageRecorder.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "TempAppFolder.h"
 
 namespace {
@@ -43,15 +42,11 @@ std::string Records(int nCount)
 
 class OptionsDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        g_bModified = 0;
-    }
-
     // Constructs and shows the dialog, as the Options command does.
     std::unique_ptr<COptionsDlg> Open()
     {
-        auto dlg = std::make_unique<COptionsDlg>();
+        auto dlg = std::make_unique<COptionsDlg>(m_app.Path());
+        QObject::connect(dlg.get(), &COptionsDlg::settingsSaved, [this] { ++m_nSaves; });
         dlg->show();
         QCoreApplication::processEvents();
         return dlg;
@@ -94,6 +89,7 @@ protected:
 
     TempAppFolder m_app;
     MessageRecorder m_messages;
+    int m_nSaves = 0;  // Save presses the dialogs told of
 };
 
 TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
@@ -126,7 +122,7 @@ TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
     EXPECT_EQ(m_app.Read("Mots.txt"), "");
     EXPECT_EQ(m_app.Read("Program.txt"), "");
     EXPECT_EQ(m_app.Read("_fetch.txt"), "connections=4\r\ndelay=0\r\nrobots=1\r\n");
-    EXPECT_EQ(g_bModified, 1);
+    EXPECT_EQ(m_nSaves, 1);
     EXPECT_TRUE(Find<QLabel>(*dlg, "m_labelSaved")->text().startsWith("Settings saved at "));
     EXPECT_TRUE(m_messages.Messages().empty());
 }
@@ -214,9 +210,14 @@ TEST_F(OptionsDlgTest, ShowsTheSavedValuesAndTheDefaultsWithoutTheFile)
     EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Every day");
     EXPECT_EQ(Text(*dlg, "m_editHour"), "0");
 
-    // A day that names no list item stays shown as its number.
-    m_app.Write("_param.txt", FormatParamRecord({250000, 3, 500, 60, 1, 9, 14, 5}));
-    EXPECT_EQ(Find<QComboBox>(*Open(), "m_comboDay")->currentText(), "9");
+    // So does a record with a value that cannot be read (a day that names no day): none
+    // of its fields is taken.
+    m_app.Write("_param.txt", FormatParamRecord({250000, 3, 500, 60, 0, 9, 10, 5}));
+    dlg = Open();
+    EXPECT_EQ(Text(*dlg, "m_editMaxLevels"), "1");
+    EXPECT_FALSE(Find<QCheckBox>(*dlg, "m_checkEmail")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(*dlg, "m_comboDay")->currentText(), "Every day");
+    EXPECT_EQ(Text(*dlg, "m_editHour"), "0");
 }
 
 // A value out of its range is named and nothing is written: never stored as another.
@@ -228,7 +229,7 @@ TEST_F(OptionsDlgTest, SaveTakesTheDayInEnglishOrFrenchAndRefusesWhatIsOutOfRang
         const char* minute;
         const char* day;
         const char* refused;  // what the dialog says, or nullptr when saved
-        int nHour, nMinute, nDay;
+        int nHour = 0, nMinute = 0, nDay = 0;
     } cases[] = {
         {"23", "59", "Mercredi", nullptr, 23, 59, 4},
         {"7", "30", "Samedi", nullptr, 7, 30, 7},
@@ -261,11 +262,11 @@ TEST_F(OptionsDlgTest, SaveTakesTheDayInEnglishOrFrenchAndRefusesWhatIsOutOfRang
             continue;
         }
         EXPECT_TRUE(said.startsWith("Settings saved at ")) << said.toStdString();
-        ParamRecord saved;
-        ASSERT_EQ(ParseParamRecord(m_app.Read("_param.txt"), saved, 8), 8);
-        EXPECT_EQ(saved.TrigHour, c.nHour);
-        EXPECT_EQ(saved.TrigMinute, c.nMinute);
-        EXPECT_EQ(saved.TrigDay, c.nDay);
+        const CSettingsResult<ParamRecord> saved = ParseParamRecord(m_app.Read("_param.txt"), ParamForm::Whole);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->TrigHour, c.nHour);
+        EXPECT_EQ(saved->TrigMinute, c.nMinute);
+        EXPECT_EQ(saved->TrigDay, c.nDay);
     }
 }
 
@@ -289,14 +290,14 @@ TEST_F(OptionsDlgTest, LimitBoxesTakeDigitsOnlyUpToTheirLengths)
         EXPECT_EQ(edit->text(), c.shown);
     }
     Click(*dlg, "btnSave");
-    ParamRecord saved;
-    ASSERT_EQ(ParseParamRecord(m_app.Read("_param.txt"), saved, 8), 8);
-    EXPECT_EQ(saved.MaxLevels, 12345);
-    EXPECT_EQ(saved.MaxFiles, 99);
-    EXPECT_EQ(saved.MaxMinutes, 60);
-    EXPECT_EQ(saved.MaxFileSize, 12345678);
-    EXPECT_EQ(saved.TrigHour, 2);
-    EXPECT_EQ(saved.TrigMinute, 9);
+    const CSettingsResult<ParamRecord> saved = ParseParamRecord(m_app.Read("_param.txt"), ParamForm::Whole);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->MaxLevels, 12345);
+    EXPECT_EQ(saved->MaxFiles, 99);
+    EXPECT_EQ(saved->MaxMinutes, 60);
+    EXPECT_EQ(saved->MaxFileSize, 12345678);
+    EXPECT_EQ(saved->TrigHour, 2);
+    EXPECT_EQ(saved->TrigMinute, 9);
 }
 
 TEST_F(OptionsDlgTest, AddFillsTheNextRowOnlyWithAMime)

@@ -1,4 +1,0 @@
-#include "ProcessValues.h"
-
-std::string g_szAppDir;
-int g_bModified = 0;
