@@ -9,7 +9,9 @@
 #include <string>
 
 #include "Anchors.h"
+#include "CaptureContents.h"
 #include "CaptureWindow.h"
+#include "CrawlSettings.h"
 #include "WindowView.h"
 
 class QAction;
@@ -108,6 +110,8 @@ private:
     void SetUpGrid();
     void OfferBrokenCapture();
     std::optional<std::string> CheckCapture();
+    bool ChooseCaptureMode(const std::string& strDest);
+    bool ReadCapture(const std::string& strDest, std::optional<CCaptureContents>& capture);
     bool CheckAddresses();
     // Reads the limits of "_param.txt" into g_captureLimits; says why when it cannot.
     bool ReadCaptureLimits();
@@ -181,6 +185,11 @@ private:
     CWindowView m_view;
     int m_nLoadingUrls = 0;        // > 0 while the program itself sets the address box
     std::string m_strDelayedDest;  // where a waiting delayed capture goes
+    // How the next or last capture goes, as the user chose: into the capture the
+    // destination holds (continued or updated) or anew, and the earlier capture whose
+    // files go first (Replace, Start again).
+    CaptureMode m_captureMode = CaptureMode::New;
+    std::optional<CCaptureContents> m_captureToRemove;
     bool m_bStopping = false;      // Stop was pressed: the status line says so until the end
     std::string m_strStartCopy;    // the copy of the last capture's first start address
     bool m_bReportKnown = false;   // the destination's report is this session's capture's, or the project's

@@ -20,6 +20,7 @@
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProgressBar.h"
+#include "StartAddress.h"
 #include "VeskDlg.h"
 #include "monthread.h"
 
@@ -27,21 +28,89 @@ namespace {
 
 const char* const kDayNames[] = {"", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
+// "the capture of http://a.test/", "... of http://a.test/ and http://b.test/", "... of
+// http://a.test/, http://b.test/ and 3 more"; "the capture" when no address is known.
+QString CaptureOf(const std::vector<std::string>& starts)
+{
+    if (starts.empty())
+        return "the capture";
+    const size_t nNamed = starts.size() > 3 ? 2 : starts.size();
+    QStringList named;
+    for (size_t i = 0; i < nNamed; ++i)
+        named << QString::fromStdString(starts[i]);
+    if (nNamed < starts.size())
+        return "the capture of " + named.join(", ") + QString(" and %1 more").arg(starts.size() - nNamed);
+    const QString last = named.takeLast();
+    return "the capture of " + (named.isEmpty() ? last : named.join(", ") + " and " + last);
+}
+
+// What Replace and Start again remove, named: "1,234 files of the capture of http://a.test/".
+QString FilesOfCapture(const CCaptureContents& capture)
+{
+    return QString::fromStdString(CountOf(capture.nSaved, "file")) + " of " + CaptureOf(capture.starts);
+}
+
 }  // namespace
 
 void CVeskDlg::OnImmediateCapture()
 {
     WaitForPreviousWorker();
     const std::optional<std::string> strDest = CheckCapture();
-    if (!strDest)
+    if (!strDest || !ChooseCaptureMode(*strDest))
         return;
-    if (CParamStore().Exists("_StatHtml.htm", *strDest)) {
-        if (ShowMessage(QMessageBox::Question, "Existing capture", "Capture already exists, delete it ?",
-                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            return;
-        CDirTools().EmptyFolder(*strDest);
-    }
     StartCapture(*strDest);
+}
+
+// The capture the destination holds; false, after the message that says why, when its
+// state cannot be read: then nothing is started, asked or removed.
+bool CVeskDlg::ReadCapture(const std::string& strDest, std::optional<CCaptureContents>& capture)
+{
+    try {
+        capture = FindCapture(strDest);
+        return true;
+    } catch (const CStoreError& error) {
+        ShowMessage(QMessageBox::Warning, "Capture state error",
+                    QString::fromStdString(error.what()) + ". Nothing was started or removed.");
+        return false;
+    }
+}
+
+// What the destination holds decides how a capture goes into it, and the user chooses:
+// a capture there is updated, or replaced with its files named first; a folder that
+// holds other things is captured into only when the user agrees, and they stay.
+bool CVeskDlg::ChooseCaptureMode(const std::string& strDest)
+{
+    std::optional<CCaptureContents> capture;
+    if (!ReadCapture(strDest, capture))
+        return false;
+    m_captureMode = CaptureMode::New;
+    m_captureToRemove.reset();
+    const QString dest = QString::fromStdString(strDest);
+    if (capture) {
+        const QString files = FilesOfCapture(*capture);
+        const QMessageBox::StandardButton answer =
+            ShowMessage(QMessageBox::Question, "Existing capture",
+                        QString("Capture already exists in \"%1\": %2.\n\nUpdate asks the servers only for what "
+                                "changed since, and keeps the rest.\nReplace removes the %2, and nothing else, then "
+                                "captures again.")
+                            .arg(dest, files),
+                        {}, {{QMessageBox::Yes, "Update"}, {QMessageBox::Discard, "Replace"}, {QMessageBox::Cancel, "Cancel"}});
+        if (answer == QMessageBox::Yes)
+            m_captureMode = CaptureMode::Update;
+        else if (answer == QMessageBox::Discard)
+            m_captureToRemove = std::move(capture);
+        return answer == QMessageBox::Yes || answer == QMessageBox::Discard;
+    }
+    if (HoldsOtherThings(strDest, capture)) {
+        if (ShowMessage(QMessageBox::Question, "Folder not empty",
+                        QString("\"%1\" holds files that are not a capture. Capture into it all the same? They are "
+                                "left as they are.")
+                            .arg(dest),
+                        {}, {{QMessageBox::Yes, "Capture"}, {QMessageBox::Cancel, "Cancel"}}) != QMessageBox::Yes)
+            return false;
+        m_captureMode = CaptureMode::Continue;
+    }
+    return true;
 }
 
 // Everything a capture needs is checked before anything is asked, emptied or made: at
@@ -127,6 +196,19 @@ void CVeskDlg::StartCapture(const std::string& strDest)
 void CVeskDlg::PrepareDestination(const std::string& strDest)
 {
     g_szCaptureDir = strDest;
+    if (m_captureToRemove) {
+        const std::vector<std::string> kept = RemoveCapture(strDest, *m_captureToRemove);
+        m_captureToRemove.reset();
+        if (!kept.empty()) {
+            QStringList named;
+            for (size_t i = 0; i < kept.size() && i < 5; ++i)
+                named << QString::fromStdString(kept[i]);
+            ShowMessage(QMessageBox::Warning, "Capture not removed whole",
+                        QString("%1 of the earlier capture could not be removed and stay%2: %3")
+                            .arg(QString::fromStdString(CountOf(static_cast<int64_t>(kept.size()), "file")),
+                                 kept.size() > 5 ? ", among them" : "", named.join(", ")));
+        }
+    }
     CDirTools().MakeDirs(g_szCaptureDir);
     SaveWindowText(m_editUrls, "_url.txt");
     SaveComboList(m_comboPath, "_path.txt");
@@ -149,6 +231,7 @@ void CVeskDlg::LaunchWorker()
     m_editStatus->setText("Capture under way ...");
     m_pThread = std::make_unique<monthread>();
     m_pThread->Setup(m_view, g_szAppDir, g_captureLimits, g_szCaptureDir, m_timeStart);
+    m_pThread->SetMode(m_captureMode);
     m_view.StartFlushing();
     m_pThread->ResumeThread();
 }
@@ -213,6 +296,8 @@ void CVeskDlg::OnDelayedCapture()
                     QString::fromStdString(rec.Error().Message()) + ". The delayed capture is not started.");
         return;
     }
+    if (!ChooseCaptureMode(*strDest))
+        return;
     g_nTrigDay = rec->TrigDay;
     g_nTrigHour = rec->TrigHour;
     g_nTrigMinute = rec->TrigMinute;
@@ -336,8 +421,13 @@ void CVeskDlg::EndOfCapture()
 void CVeskDlg::ShowOutcome(const CCaptureOutcome& outcome)
 {
     QString summary = QString::fromStdString(CaptureSummary(outcome));
+    if (m_captureMode == CaptureMode::Update)
+        summary += QString::fromStdString(". Update: " + ChangesText(outcome.changes));
     QMessageBox::Icon icon = QMessageBox::Information;
-    if (!outcome.strFatal.empty()) {
+    if (!outcome.strStateError.empty()) {
+        icon = QMessageBox::Critical;
+        summary = QString::fromStdString(outcome.strStateError) + ". The capture stopped; what it saved stays.";
+    } else if (!outcome.strFatal.empty()) {
         icon = QMessageBox::Critical;
     } else if (outcome.nFiles == 0 && !outcome.bStopped) {
         icon = QMessageBox::Warning;
@@ -366,17 +456,43 @@ void CVeskDlg::OnOpenCopy()
         OpenInBrowser(m_strStartCopy);
 }
 
+// A capture that was broken off (the program killed, the machine stopped) is offered at
+// the next start: continued, or started again with its files named first.
 void CVeskDlg::OfferBrokenCapture()
 {
     CParamStore store;
     if (!store.Exists("_reprise.txt", g_szAppDir) || m_strPath.size() <= 3)
         return;
-    if (ShowMessage(QMessageBox::Question, "Broken capture", "Restart broken capture ?",
-                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+    const std::string strDest = Trim(m_strPath);
+    std::optional<CCaptureContents> capture;
+    if (!ReadCapture(strDest, capture))
+        return;  // the marker stays: asked again at the next start
+    // The addresses it was asked for: those a continued capture goes on with.
+    std::vector<std::string> starts;
+    for (const QString& line : m_editUrls->toPlainText().split('\n'))
+        if (!line.trimmed().isEmpty())
+            starts.push_back(StartAddress(line.trimmed().toStdString()));
+    if (starts.empty() && capture)
+        starts = capture->starts;
+    QString text = QString("%1 into \"%2\" was broken off with %3 saved.\n\nContinue finishes it: nothing saved is "
+                           "fetched again.\n")
+                       .arg(CaptureOf(starts), QString::fromStdString(strDest),
+                            QString::fromStdString(CountOf(capture ? capture->nSaved : 0, "file")));
+    text[0] = text[0].toUpper();
+    text += capture && capture->nSaved > 0
+                ? QString("Start again removes the %1, and nothing else, then captures anew.").arg(FilesOfCapture(*capture))
+                : QString("Start again captures anew.");
+    const QMessageBox::StandardButton answer =
+        ShowMessage(QMessageBox::Question, "Broken capture", text, {},
+                    {{QMessageBox::Yes, "Continue"}, {QMessageBox::Reset, "Start again"}, {QMessageBox::Cancel, "Cancel"}});
+    if (answer == QMessageBox::Yes || answer == QMessageBox::Reset) {
         // A capture that cannot start now keeps its marker: the question comes again.
-        if (const std::optional<std::string> strDest = CheckCapture()) {
-            CDirTools().EmptyFolder(*strDest);
-            StartCapture(*strDest);
+        if (const std::optional<std::string> checked = CheckCapture()) {
+            m_captureMode = answer == QMessageBox::Yes ? CaptureMode::Continue : CaptureMode::New;
+            m_captureToRemove.reset();
+            if (answer == QMessageBox::Reset)
+                m_captureToRemove = std::move(capture);
+            StartCapture(*checked);
         }
         return;
     }

@@ -96,6 +96,13 @@ std::string FiguresText(const CCaptureFigures& figures, int64_t nMilliseconds)
     return text + ", " + CountOf(figures.nUnderWay, "transfer") + " under way";
 }
 
+std::string ChangesText(const CCrawlState::CChanges& changes)
+{
+    return WithThousands(changes.nNew) + " new, " + WithThousands(changes.nChanged) + " changed, " +
+           WithThousands(changes.nUnchanged) + " unchanged, " + WithThousands(changes.nGone) +
+           " gone from the server (kept)";
+}
+
 std::string CaptureSummary(const CCaptureOutcome& outcome)
 {
     const CCaptureFigures& figures = outcome.figures;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CrawlState.h"
 #include "CrawlView.h"
 
 struct CCaptureOutcome;
@@ -22,6 +23,10 @@ std::string CountOf(int64_t n, const std::string& singular);
 // 4 transfers under way", the files being those planned so far (the rate once some time
 // has passed).
 std::string FiguresText(const CCaptureFigures& figures, int64_t nMilliseconds);
+
+// What an update found: "12 new, 3 changed, 9,001 unchanged, 2 gone from the server
+// (kept)".
+std::string ChangesText(const CCrawlState::CChanges& changes);
 
 // Once it has ended: "Capture complete in 1 min 04 s: 1,173 files (17.6 MB), 12 not
 // saved (3 unresolved), at 2.3 MB/s"; after a stop "Capture stopped after 12 s: 10 files

@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "CrawlState.h"
 #include "FileSaver.h"
 #include "FileTypes.h"
 
@@ -54,6 +56,7 @@ struct CReportSummary {
     bool bEmail = false;             // e-mail addresses were collected
     std::time_t now = 0;             // the date the pages show
     std::string strAppDir;           // where the pages' pictures are copied from
+    std::optional<CCrawlState::CChanges> changes;  // what an update found
 };
 
 // Writes every page anew through the destination, each whole or not at all, and copies

@@ -237,12 +237,8 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
         std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
         return kExitBadState;
     }
-    if (mode == CaptureMode::Update) {
-        const CCrawlState::CChanges& changes = outcome.changes;
-        std::fprintf(stderr, "vesk-capture: %lld new, %lld changed, %lld unchanged, %lld gone from the server (kept)\n",
-                     static_cast<long long>(changes.nNew), static_cast<long long>(changes.nChanged),
-                     static_cast<long long>(changes.nUnchanged), static_cast<long long>(changes.nGone));
-    }
+    if (mode == CaptureMode::Update)
+        std::fprintf(stderr, "vesk-capture: %s\n", ChangesText(outcome.changes).c_str());
     std::fprintf(stderr, "vesk-capture: %s\n", CaptureSummary(outcome).c_str());
     for (const std::string& note : outcome.unwrittenReports)
         std::fprintf(stderr, "vesk-capture: the report could not be written whole: %s/%s\n", strPath.c_str(),

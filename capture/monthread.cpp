@@ -86,6 +86,8 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
     summary.bEmail = settings.nCollectEmail == 1;
     summary.now = std::time(nullptr);
     summary.strAppDir = m_strAppFolder;
+    if (settings.mode == CaptureMode::Update)
+        summary.changes = state.changes;
     CStateReport source(*store);
     m_outcome.unwrittenReports = state.unwritten;
     for (const std::string& note : WriteReports(state.destination, source, summary))

@@ -44,6 +44,7 @@ protected:
     struct Message {
         QString caption;
         QString text;
+        ButtonWords words;  // the worded buttons of a question, the default first
     };
 
     void SetUp() override
@@ -57,8 +58,8 @@ protected:
         g_bModified = 0;
         g_nAnimState = 4;
         SetMessageAnswerer([this](QMessageBox::Icon, const QString& caption, const QString& text,
-                                  QMessageBox::StandardButtons) {
-            m_messages.push_back({caption, text});
+                                  QMessageBox::StandardButtons, const ButtonWords& words) {
+            m_messages.push_back({caption, text, words});
             return m_nextAnswer;
         });
         SetProgramStarter([this](const QString& program, const QStringList& arguments) {

@@ -257,14 +257,26 @@ TEST_F(CaptureThroughWindowTest, StopCutsTheTransferSaysSoAndTheNextStartAsks)
     EXPECT_TRUE(ReportsComplete());  // all the same
     EXPECT_EQ(m_nSiteRequests, 0);   // the second start address was passed over
 
+    // The next start names what was broken off; Continue finishes it.
     m_dlg.reset();
     m_messages.clear();
-    m_nextAnswer = QMessageBox::No;
-    Open();
-    ASSERT_EQ(m_messages.size(), 1u);
+    m_nextAnswer = QMessageBox::Yes;
+    ReleaseSlow();
+    CVeskDlg& again = Open();
+    ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages[0].caption, "Broken capture");
-    EXPECT_EQ(m_messages[0].text, "Restart broken capture ?");
+    EXPECT_EQ(m_messages[0].text,
+              QString("The capture of http://%1 and http://%2 into \"%3\" was broken off with 0 files saved.\n\n"
+                      "Continue finishes it: nothing saved is fetched again.\nStart again captures anew.")
+                  .arg(Address("/slow/index.htm"), Address("/site/index.htm"), QString::fromStdString(m_dest.string())));
+    ASSERT_TRUE(ProcessUntil([&] { return EndNotices().size() == 1; }));
+    EXPECT_TRUE(EndNotices()[0].startsWith("Capture complete")) << EndNotices()[0].toStdString();
+    EXPECT_EQ(Column(1)[0], "index.htm");
     EXPECT_FALSE(fs::exists(m_appDir / "_reprise.txt"));
+    EXPECT_TRUE(Button("m_btnOpenCopy")->isEnabled());
+    again.OnOpenCopy();
+    EXPECT_EQ(m_started.back().back().toStdString(),
+              (m_dest / Address("/slow/index.htm").toStdString()).string());
 }
 
 TEST_F(CaptureThroughWindowTest, QuitOrClosingDuringACaptureAsksThenStopsItAndCompletesTheReports)
@@ -288,8 +300,8 @@ TEST_F(CaptureThroughWindowTest, QuitOrClosingDuringACaptureAsksThenStopsItAndCo
     // only once the window has asked, so the window waits for a capture in flight.
     m_messages.clear();
     SetMessageAnswerer([this, question](QMessageBox::Icon, const QString& caption, const QString& text,
-                                        QMessageBox::StandardButtons) {
-        m_messages.push_back({caption, text});
+                                        QMessageBox::StandardButtons, const ButtonWords&) {
+        m_messages.push_back({caption, text, {}});
         if (text == question)
             ReleaseSlow();
         return text == question ? QMessageBox::Yes : QMessageBox::No;
@@ -313,8 +325,8 @@ TEST_F(CaptureThroughWindowTest, ACaptureThatEndsWhileTheCloseQuestionIsOpenWait
     WaitForSlowRequest();
     int nNoticesWhileAsked = -1;
     SetMessageAnswerer([&](QMessageBox::Icon, const QString& caption, const QString& text,
-                           QMessageBox::StandardButtons) {
-        m_messages.push_back({caption, text});
+                           QMessageBox::StandardButtons, const ButtonWords&) {
+        m_messages.push_back({caption, text, {}});
         if (text != "A capture is running. Stop it and quit?")
             return QMessageBox::Ok;
         // The capture ends while the question is open, and the window's loop goes on.
@@ -351,25 +363,50 @@ TEST_F(CaptureThroughWindowTest, ACaptureThatSavesNothingSaysSo)
     EXPECT_EQ(Status(), EndNotices()[0]);
 }
 
-TEST_F(CaptureThroughWindowTest, TheDestinationIsTrimmedOnceForTheQuestionTheEmptyingAndTheCapture)
+// A capture already in the destination is updated, or replaced with its files named
+// first: the user's own files beside and inside it stay, whatever the answer.
+TEST_F(CaptureThroughWindowTest, AnExistingCaptureIsUpdatedOrReplacedAndNothingElseIsTouched)
 {
-    // "dest " with a trailing blank and "dest" are two folders; the capture goes to "dest".
-    const fs::path blank = m_root / "dest ";
-    WriteFile(blank / "_StatHtml.htm", "other report");
-    WriteFile(blank / "keep.htm", "kept");
-    WriteFile(m_dest / "_StatHtml.htm", "old report");
-    WriteFile(m_dest / "old.htm", "old");
     CVeskDlg& dlg = OpenWith(Address("/site/index.htm"));
-    PathBox()->setEditText(QString::fromStdString(blank.string()));
+    dlg.OnImmediateCapture();
+    ASSERT_TRUE(ProcessUntil([&] { return EndNotices().size() == 1; }));
+    const fs::path site = m_dest / Address("/site").toStdString();
+    WriteFile(m_dest / "mine.txt", "mine");
+    WriteFile(site / "notes.txt", "notes");
+    const QString question = QString("Capture already exists in \"%1\": 3 files of the capture of http://%2.")
+                                 .arg(QString::fromStdString(m_dest.string()), Address("/site/index.htm"));
+
+    // Update: the site answers without validators, and sends the same bytes again.
     m_nextAnswer = QMessageBox::Yes;
     dlg.OnImmediateCapture();
-    EXPECT_TRUE(Asked("Capture already exists, delete it ?"));
+    ASSERT_TRUE(ProcessUntil([&] { return EndNotices().size() == 2; }));
+    EXPECT_TRUE(m_messages[1].text.startsWith(question)) << m_messages[1].text.toStdString();
+    EXPECT_EQ(m_messages[1].words.front(), std::make_pair(QMessageBox::Yes, QString("Update")));
+    EXPECT_TRUE(EndNotices()[1].contains(", 1 not saved (1 unresolved)")) << EndNotices()[1].toStdString();
+    EXPECT_TRUE(EndNotices()[1].endsWith("Update: 0 new, 0 changed, 3 unchanged, 0 gone from the server (kept)"))
+        << EndNotices()[1].toStdString();
+    EXPECT_EQ(Box("m_editUnresolved")->text(), "1");
+
+    // Replace, with a trailing blank in the box: "dest " is another folder, and the
+    // destination is the trimmed one for the question, the removal and the capture.
+    const fs::path blank = m_root / "dest ";
+    WriteFile(blank / "keep.htm", "kept");
+    WriteFile(site / "page2.htm", "the capture's own, changed by hand");
+    Urls()->setPlainText(Address("/big/p1.htm"));
+    PathBox()->setEditText(QString::fromStdString(blank.string()));
+    m_nextAnswer = QMessageBox::Discard;
+    dlg.OnImmediateCapture();
+    ASSERT_TRUE(ProcessUntil([&] { return EndNotices().size() == 3; }));
+    EXPECT_TRUE(m_messages[3].text.contains("Replace removes the 3 files of the capture of http://" +
+                                            Address("/site/index.htm") + ", and nothing else"))
+        << m_messages[3].text.toStdString();
     EXPECT_EQ(PathBox()->currentText().toStdString(), m_dest.string());
-    ASSERT_TRUE(ProcessUntil([&] { return EndNotices().size() == 1; }));
-    EXPECT_FALSE(fs::exists(m_dest / "old.htm"));
-    EXPECT_TRUE(fs::exists(m_dest / "_StatUrl.htm"));
+    EXPECT_FALSE(fs::exists(site / "index.htm"));
+    EXPECT_FALSE(fs::exists(site / "page2.htm"));
+    EXPECT_TRUE(fs::exists(m_dest / Address("/big/p1.htm").toStdString()));
+    EXPECT_EQ(ReadFile(m_dest / "mine.txt"), "mine");
+    EXPECT_EQ(ReadFile(site / "notes.txt"), "notes");
     EXPECT_EQ(ReadFile(blank / "keep.htm"), "kept");
-    EXPECT_EQ(ReadFile(blank / "_StatHtml.htm"), "other report");
     EXPECT_FALSE(fs::exists(blank / "_StatUrl.htm"));
     EXPECT_EQ(ReadFile(m_appDir / "_path.txt").substr(0, m_dest.string().size() + 2), m_dest.string() + "\r\n");
 }

@@ -191,7 +191,7 @@ TEST_F(VeskDlgCaptureTest, ASettingsValueThatCannotBeReadStartsNoCapture)
     EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
 }
 
-TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
+TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndCancelLeavesEverything)
 {
     const fs::path dest = m_root / "dest";
     WriteFile(dest / "_StatHtml.htm", "report");
@@ -200,11 +200,16 @@ TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
     CVeskDlg& dlg = Open();
     Urls()->setPlainText("a.test/");
     PathBox()->setEditText(QString::fromStdString(dest.string()));
-    m_nextAnswer = QMessageBox::No;
+    m_nextAnswer = QMessageBox::Cancel;
     dlg.OnImmediateCapture();
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].caption, "Existing capture");
-    EXPECT_EQ(m_messages[0].text, "Capture already exists, delete it ?");
+    EXPECT_TRUE(m_messages[0].text.startsWith(QString("Capture already exists in \"%1\": 0 files of the capture.")
+                                                  .arg(QString::fromStdString(dest.string()))))
+        << m_messages[0].text.toStdString();
+    EXPECT_EQ(m_messages[0].words, (ButtonWords{{QMessageBox::Yes, "Update"},
+                                                {QMessageBox::Discard, "Replace"},
+                                                {QMessageBox::Cancel, "Cancel"}}));
     EXPECT_EQ(ReadFile(dest / "_StatHtml.htm"), "report");
     EXPECT_EQ(ReadFile(dest / "site" / "index.htm"), "page");
     EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
@@ -286,31 +291,41 @@ TEST_F(VeskDlgCaptureTest, AMarkerWithoutADestinationAsksNothing)
     EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));
 }
 
-TEST_F(VeskDlgCaptureTest, NoToABrokenCaptureRemovesTheMarker)
+TEST_F(VeskDlgCaptureTest, CancelToABrokenCaptureRemovesTheMarkerAndNothingElse)
 {
     WriteFile(m_appDir / "_reprise.txt", "");
     WriteFile(m_appDir / "_path.txt", (m_root / "dest").string());
     WriteFile(m_root / "dest" / "kept.htm", "kept");
-    m_nextAnswer = QMessageBox::No;
+    m_nextAnswer = QMessageBox::Cancel;
     CVeskDlg& dlg = Open();
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].caption, "Broken capture");
-    EXPECT_EQ(m_messages[0].text, "Restart broken capture ?");
+    EXPECT_EQ(m_messages[0].text, QString("The capture into \"%1\" was broken off with 0 files saved.\n\n"
+                                          "Continue finishes it: nothing saved is fetched again.\n"
+                                          "Start again captures anew.")
+                                      .arg(QString::fromStdString((m_root / "dest").string())));
+    EXPECT_EQ(m_messages[0].words, (ButtonWords{{QMessageBox::Yes, "Continue"},
+                                                {QMessageBox::Reset, "Start again"},
+                                                {QMessageBox::Cancel, "Cancel"}}));
     EXPECT_FALSE(fs::exists(m_appDir / "_reprise.txt"));
     EXPECT_TRUE(fs::exists(m_root / "dest" / "kept.htm"));
     EXPECT_FALSE(dlg.WorkerRunning());
 }
 
-TEST_F(VeskDlgCaptureTest, YesToABrokenCaptureThatCannotStartEmptiesNothing)
+TEST_F(VeskDlgCaptureTest, ABrokenCaptureThatCannotStartRemovesNothing)
 {
-    WriteFile(m_appDir / "_reprise.txt", "");
-    WriteFile(m_appDir / "_path.txt", (m_root / "dest").string());
-    WriteFile(m_root / "dest" / "kept.htm", "kept");  // no address in the box
-    m_nextAnswer = QMessageBox::Yes;
-    CVeskDlg& dlg = Open();
-    ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(m_messages[1].text, "Type at least one address to capture.");
-    EXPECT_EQ(ReadFile(m_root / "dest" / "kept.htm"), "kept");
-    EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));  // asked again at the next start
-    EXPECT_FALSE(dlg.WorkerRunning());
+    for (QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::Reset}) {
+        SCOPED_TRACE(answer);
+        WriteFile(m_appDir / "_reprise.txt", "");
+        WriteFile(m_appDir / "_path.txt", (m_root / "dest").string());
+        WriteFile(m_root / "dest" / "kept.htm", "kept");  // no address in the box
+        m_messages.clear();
+        m_nextAnswer = answer;
+        CVeskDlg& dlg = Open();
+        ASSERT_EQ(m_messages.size(), 2u);
+        EXPECT_EQ(m_messages[1].text, "Type at least one address to capture.");
+        EXPECT_EQ(ReadFile(m_root / "dest" / "kept.htm"), "kept");
+        EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));  // asked again at the next start
+        EXPECT_FALSE(dlg.WorkerRunning());
+    }
 }

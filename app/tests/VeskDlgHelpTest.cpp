@@ -29,7 +29,7 @@ TEST_F(VeskDlgHelpTest, WhenNoBrowserStartsTheMessageNamesThePage)
     m_bBrowserStarts = false;
     WriteFile(m_root / "dest" / "_StatUrl.htm", "report");
     CVeskDlg& dlg = Open();
-    PathBox()->setEditText(QString::fromStdString(" " + (m_root / "dest").string() + " "));
+    PathBox()->setEditText(" " + QString::fromStdString((m_root / "dest").string()) + " ");
     dlg.OnResults();
     dlg.OnHelpIndex();
     ASSERT_EQ(m_messages.size(), 2u);

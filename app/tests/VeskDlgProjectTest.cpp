@@ -217,6 +217,7 @@ TEST_F(VeskDlgProjectTest, ResultsAfterNewOpensNoOlderCapture)
     EXPECT_TRUE(Button("m_btnResults")->isEnabled());
     // A delayed capture waiting holds Results back; cancelled, it gives it back.
     Urls()->setPlainText("a.test/");
+    m_nextAnswer = QMessageBox::Yes;  // into the folder that holds the older report
     dlg.OnDelayedCapture();
     EXPECT_FALSE(Button("m_btnResults")->isEnabled());
     dlg.OnStopCapture();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "ParamRecord.h"
@@ -111,7 +112,8 @@ protected:
         return names;
     }
     std::vector<std::string> Capture(int nCollectEmail, const CReportCounts& counts = {},
-                                     const CListedCapture& listed = {}, const std::string& incomplete = "")
+                                     const CListedCapture& listed = {}, const std::string& incomplete = "",
+                                     std::optional<CCrawlState::CChanges> changes = {})
     {
         CDestination destination(m_dest);
         CListedCapture source = listed;
@@ -121,6 +123,7 @@ protected:
         summary.strIncomplete = incomplete;
         summary.bEmail = nCollectEmail == 1;
         summary.now = std::time(nullptr);
+        summary.changes = changes;
         EXPECT_EQ(WriteReports(destination, source, summary), std::vector<std::string>{});
         return summary.types;
     }
@@ -190,6 +193,16 @@ TEST_F(ReportTest, AnIncompleteReportSaysSo)
     const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
     EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + "<BR><P ALIGN=\"center\">This report is incomplete: disk full" +
                                         Summary(1, 0, 10) + bar + kOrganized + foot + bar + kUnresolvedLink);
+}
+
+TEST_F(ReportTest, AnUpdateSaysWhatItFound)
+{
+    Capture(0, {1, 0, 10}, {}, "", CCrawlState::CChanges{12, 3, 9001, 2});
+    const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
+    EXPECT_EQ(Page("_StatUrl.htm"),
+              head + kSitesTitle + Summary(1, 0, 10) +
+                  "<BR><P ALIGN=\"center\">Update: 12 new, 3 changed, 9,001 unchanged, 2 gone from the server (kept)" +
+                  bar + kOrganized + foot + bar + kUnresolvedLink);
 }
 
 TEST_F(ReportTest, ListsEachInItsOrderWithAddressesEscaped)

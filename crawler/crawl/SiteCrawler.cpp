@@ -364,13 +364,14 @@ void CSiteCrawler::Record(CProcessed& processed)
         stored.strETag = processed.strETag;
         stored.strLastModified = processed.strLastModified;
         stored.nHash = processed.nHash;
+        stored.nBodyHash = processed.nBodyHash;
         stored.links = EncodeLinks(processed.links);
         stored.strEmails = processed.strEmails;
         m_state.store.Record(stored);
         m_state.view.EndRow(task.nRow);
     }
     task.state = CCrawlTask::State::Recorded;
-    if (task.fate != CCrawlTask::Fate::Saved)
+    if (task.fate != CCrawlTask::Fate::Saved && !processed.bReplayed)
         m_state.nNotSaved += 1;
     ShowFigures();
     m_state.Checkpoint(false);
@@ -488,6 +489,7 @@ void CSiteCrawler::KeepPrevious(CProcessed& processed)
         return;
     processed.nSize = stored->nSize;
     processed.nHash = stored->nHash;
+    processed.nBodyHash = stored->nBodyHash;
     const std::vector<std::string>& types = m_settings.types.CaptureTypes();
     const auto type = std::find(types.begin(), types.end(), stored->strType);
     processed.nType = type == types.end() ? -1 : static_cast<int>(type - types.begin());
@@ -633,7 +635,8 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
 
     // To the disk; recorded once saved.
     processed.nType = nType;
-    processed.nHash = out.Hash();
+    processed.nBodyHash = fetch.pFile ? fetch.pFile->Hash() : HashOn(kHashStart, fetch.strContent);
+    processed.nHash = links.empty() ? processed.nBodyHash : out.Hash();
     if (!links.empty()) {
         if (const int nError = out.Finish()) {
             FailSave(processed, {CSaveResult::Failed, nError});
@@ -673,10 +676,15 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     if (result.outcome == CSaveResult::Failed)
         return FailSave(processed, result);
     m_nKept += 1;
-    if (task.bPrevious)
-        m_state.changes.nChanged += 1;
-    else
+    const std::optional<CStoredTask> previous =
+        task.bPrevious ? m_state.store.FindAddress(task.address.Text()) : std::nullopt;
+    // A server that gives no validators sends every file again: the same bytes are no change.
+    if (!previous)
         m_state.changes.nNew += 1;
+    else if (processed.nBodyHash == previous->nBodyHash)
+        m_state.changes.nUnchanged += 1;
+    else
+        m_state.changes.nChanged += 1;
     SetGridCell(m_state.view,
                 processed.nNotFollowed == 0 ? "ok" : "ok, " + std::to_string(processed.nNotFollowed) +
                                                          " links not followed",
@@ -686,8 +694,8 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     if (!task.bPrevious) {
         m_state.AddToCount(Counter::Files, 1);
         m_state.AddToCount(Counter::Volume, processed.nSize);
-    } else if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text())) {
-        m_state.AddToCount(Counter::Volume, processed.nSize - stored->nSize);
+    } else if (previous) {
+        m_state.AddToCount(Counter::Volume, processed.nSize - previous->nSize);
     }
     task.bPrevious = true;
     task.nFileHash = processed.nHash;

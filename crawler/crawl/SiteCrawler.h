@@ -64,7 +64,8 @@ private:
         int nStatus = 0;  // the answer's; 0 when none came or nothing of it was kept
         std::string strReason;
         std::string strETag, strLastModified;
-        uint64_t nHash = 0;
+        uint64_t nHash = 0;      // of the file as written
+        uint64_t nBodyHash = 0;  // of the body as the server sent it
         std::vector<CLinkRecord> links;
         std::string strEmails;
     };

@@ -50,6 +50,7 @@ struct CStoredTask {
     int64_t nSize = 0;
     std::string strETag, strLastModified;  // the server's validators, for an update
     uint64_t nHash = 0;                    // of the saved file as written
+    uint64_t nBodyHash = 0;                // of the body as the server sent it
     std::string strEmails;  // the e-mail addresses of its mailto: links, one a line
     std::string links;    // the links of a saved page or style sheet, for a later run
     std::string patches;  // its links still to point at their target's final place

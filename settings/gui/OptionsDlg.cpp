@@ -259,7 +259,7 @@ void COptionsDlg::CreateControls()
     for (int nCol = 1; nCol <= 4; ++nCol)
         m_gridTypes->SetColWidth(nCol, 1050);
     m_gridTypes->SetStretchColumns({1, 2, 3, 4});
-    m_gridTypes->SetToolTip([this](int nRow, int) {
+    m_gridTypes->SetToolTip([](int nRow, int) {
         return nRow >= 1 ? QStringLiteral("Click to edit this type in the boxes below") : QString();
     });
     WriteTypeRow(0, QStringLiteral("Mime"), QStringLiteral("Type"), QStringLiteral("Extensions"),

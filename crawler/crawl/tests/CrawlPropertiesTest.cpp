@@ -242,6 +242,11 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
     Crawl(site.Url("/g/"));
     const std::map<std::string, std::string> whole = Tree(dest);
     ASSERT_GT(whole.size(), 20u);
+    auto counts = [this] {
+        return std::vector<int64_t>{state->Count(Counter::Files), state->Count(Counter::Unresolved),
+                                    state->Count(Counter::Volume), state->nNotSaved};
+    };
+    const std::vector<int64_t> wholeCounts = counts();
 
     for (int nConnections : {1, 8}) {
         int nCutShort = 0;  // the stops that came before the last file: on a busy machine a late one may not
@@ -272,6 +277,7 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
             settings.mode = CaptureMode::Continue;
             Crawl(site.Url("/g/"));
             EXPECT_EQ(Tree(dest), whole);
+            EXPECT_EQ(counts(), wholeCounts);
             for (const std::string& request : RequestLog())
                 EXPECT_FALSE(recorded.contains(request)) << request << " asked again";
             EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});

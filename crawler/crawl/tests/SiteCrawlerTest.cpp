@@ -364,11 +364,15 @@ TEST_F(SiteTest, ContinuingFetchesOnlyWhatIsMissing)
 }
 
 // An update asks for each file with what it knows of it: what is unchanged is neither
-// sent nor written again, what changed is replaced and followed, what is gone stays.
+// sent nor written again, what changed is replaced and followed, what is gone stays. A
+// file sent again without validators is unchanged when its bytes are.
 TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
 {
     auto page = [](std::string body, std::string tag) { return CAnswer{200, std::move(body), {{"ETag", std::move(tag)}}}; };
-    site.Add("/u/", page("<a href=a.htm>a</a><a href=b.htm>b</a><a href=gone.htm>g</a><img src=pic.gif>", "\"i1\""));
+    site.Add("/u/", page("<a href=a.htm>a</a><a href=b.htm>b</a><a href=gone.htm>g</a><img src=pic.gif>"
+                         "<a href=plain.htm>p</a>",
+                         "\"i1\""));
+    site.Add("/u/plain.htm", "PLAIN");
     site.Add("/u/a.htm", page("A", "\"a1\""));
     site.Add("/u/b.htm", page("B", "\"b1\""));
     site.Add("/u/gone.htm", page("GONE", "\"g1\""));
@@ -395,11 +399,11 @@ TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
     const CCrawlState::CChanges& changes = state->changes;
     EXPECT_EQ(changes.nNew, 1);
     EXPECT_EQ(changes.nChanged, 1);
-    EXPECT_EQ(changes.nUnchanged, 3);
+    EXPECT_EQ(changes.nUnchanged, 4);
     EXPECT_EQ(changes.nGone, 1);
     EXPECT_EQ(view.Row(5), "127.0.0.1 | gone.htm | URL not found |  | gone: kept | ");
     EXPECT_EQ(view.Cell(2, 2), "unchanged");
-    EXPECT_EQ(Listed().size(), 6u);
+    EXPECT_EQ(Listed().size(), 7u);
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
