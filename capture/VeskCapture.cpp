@@ -52,7 +52,7 @@ constexpr const char* kUsage =
     "                    override MaxLevels, MaxFiles, MaxMinutes, MaxFileSize, and set CollectEmail to 1,\n"
     "                    after \"_param.txt\" is read (levels, files and minutes: 0 to 99999;\n"
     "                    bytes: 0 to 999999999999)\n"
-    "  --connections N   transfers at once, 1 to 16 (default: \"_fetch.txt\", else 4)\n"
+    "  --connections N   transfers at once, 1 to 16 (default: \"_fetch.txt\", else 6)\n"
     "  --delay MS        pause between two requests to one server, 0 to 60000 ms\n"
     "  --no-robots       ignore the servers' robots.txt (obeyed by default)\n"
     "  -q, --quiet       no per-row output\n"

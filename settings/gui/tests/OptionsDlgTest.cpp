@@ -121,7 +121,7 @@ TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
     EXPECT_EQ(m_app.Read("_mime.txt"), "");
     EXPECT_EQ(m_app.Read("Mots.txt"), "");
     EXPECT_EQ(m_app.Read("Program.txt"), "");
-    EXPECT_EQ(m_app.Read("_fetch.txt"), "connections=4\r\ndelay=0\r\nrobots=1\r\n");
+    EXPECT_EQ(m_app.Read("_fetch.txt"), "connections=6\r\ndelay=0\r\nrobots=1\r\n");
     EXPECT_EQ(m_nSaves, 1);
     EXPECT_TRUE(Find<QLabel>(*dlg, "m_labelSaved")->text().startsWith("Settings saved at "));
     EXPECT_TRUE(m_messages.Messages().empty());
