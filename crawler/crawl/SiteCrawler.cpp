@@ -251,6 +251,10 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             } else if (DiskIsBehind()) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
+                // The connections that came free since are given their next transfer
+                // before the answer is dealt with, not after a run of answers.
+                if (m_state.transfers.Count() > 0 && !m_state.transfers.Run(Clock::now()))
+                    m_state.strFatal = m_state.transfers.Broken();
                 Process(nTask);
                 m_started.erase(nTask);
                 m_queue.PopHead();
