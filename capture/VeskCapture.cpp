@@ -242,6 +242,10 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
         std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
         return kExitBadState;
     }
+    // After the counters: how many addresses the copy does not hold, and why.
+    for (const auto& [reason, nCount] : outcome.leftOut)
+        std::printf("Not in the copy\t%s\t%lld\n", reason.c_str(), static_cast<long long>(nCount));
+    std::fflush(stdout);
     if (mode == CaptureMode::Update) {
         const CCrawlState::CChanges& changes = outcome.changes;
         std::fprintf(stderr, "vesk-capture: %lld new, %lld changed, %lld unchanged, %lld gone from the server (kept)\n",

@@ -83,10 +83,11 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
     summary.bEmail = settings.nCollectEmail == 1;
     summary.now = std::time(nullptr);
     summary.strAppDir = g_szAppDir;
-    CStateReport source(*store);
+    CStateReport source(*store, state.openWhy);
     m_outcome.unwrittenReports = state.unwritten;
     for (const std::string& note : WriteReports(state.destination, source, summary))
         m_outcome.unwrittenReports.push_back(note);
+    m_outcome.leftOut = source.LeftOutCounts();
 }
 
 int monthread::Run()

@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CaptureView.h"
@@ -21,6 +22,9 @@ struct CCaptureOutcome {
     std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
     std::string strStateError;  // the capture state could not be read or written: why
     CCrawlState::CChanges changes;  // what an update found
+    // How many addresses the copy does not hold, by reason ("outside the site", "not
+    // found"...), in the order of the reasons; reasons with none are left out.
+    std::vector<std::pair<std::string, int64_t>> leftOut;
 };
 
 

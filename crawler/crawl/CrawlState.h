@@ -66,6 +66,9 @@ public:
     // "NAME: reason".
     std::vector<std::string> unwritten;
 
+    // Why the tasks still open were not fetched, as this run ended (a stop, a limit).
+    LeftOut openWhy = LeftOut::Stopped;
+
     // The task whose transfer the progress bar follows.
     uint32_t nProgressTask = CTaskTable::kNone;
 

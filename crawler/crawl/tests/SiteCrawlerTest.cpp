@@ -51,9 +51,9 @@ const std::vector<CSiteCase>& SiteCases()
     };
     static const std::vector<CSiteCase> cases = {
         // C is first met through B, one level too deep; A's own link must still count.
-        {"abcd-1", abcd, "/d/a.htm", 1, {"{HA}/d/a.htm"}, {{"{HA}/d/a.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/c.htm\""}}},
+        {"abcd-1", abcd, "/d/a.htm", 1, {"{HA}/d/a.htm"}, {{"{HA}/d/a.htm", "href=\"_Erreur.htm#level:{H}/d/c.htm\" OLDREF=\"{H}/d/c.htm\""}}},
         {"abcd-2", abcd, "/d/a.htm", 2, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm"},
-         {{"{HA}/d/a.htm", "href=\"c.htm\""}, {"{HA}/d/c.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/d.htm\""}},
+         {{"{HA}/d/a.htm", "href=\"c.htm\""}, {"{HA}/d/c.htm", "href=\"_Erreur.htm#level:{H}/d/d.htm\" OLDREF=\"{H}/d/d.htm\""}},
          {"/d/d.htm"}},
         {"abcd-3", abcd, "/d/a.htm", 3, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm", "{HA}/d/d.htm"},
          {{"{HA}/d/c.htm", "href=\"d.htm\" OLDREF=\"{H}/d/d.htm\""}}},
@@ -87,7 +87,7 @@ const std::vector<CSiteCase>& SiteCases()
          2,
          {"{HA}/d/Index.htm", "{HA}/d/r.htm", "{HA}/d/a--b.htm", "{HA}/d/guide/Index.htm"},
          {{"{HA}/d/Index.htm", "href=\"r.htm\" OLDREF=\"{H}/d/r.htm\""},
-          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/other/x.htm\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#outside:{H}/other/x.htm\" OLDREF=\"{H}/other/x.htm\""},
           {"{HA}/d/Index.htm", "href=\"a--b.htm\""},
           {"{HA}/d/Index.htm", "href=\"guide/Index.htm\""},
           {"{HA}/d/Index.htm", "<a href=\"#top\">top</a><a href=\"mailto:me@x.org\">me</a>"},
@@ -102,7 +102,7 @@ const std::vector<CSiteCase>& SiteCases()
          3,
          {"{HA}/d/Index.htm", "{OA}/pics/o.gif", "{OA}/pics/o2.GIF"},
          {{"{HA}/d/Index.htm", "src=\"../../{OL}/pics/o.gif\" OLDREF=\"{O}/pics/o.gif\""},
-          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{O}/page.htm\""}},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#outside:{O}/page.htm\" OLDREF=\"{O}/page.htm\""}},
          {"O/page.htm"}},
         {"missing-page-linked-everywhere",
          {{"/d/", {200, "<a href=p1.htm>1</a><a href=p2.htm>2</a><a href=missing.htm>m</a>", {}}},
@@ -111,7 +111,7 @@ const std::vector<CSiteCase>& SiteCases()
          "/d/",
          3,
          {"{HA}/d/Index.htm", "{HA}/d/p1.htm", "{HA}/d/p2.htm"},
-         {{"{HA}/d/p2.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/missing.htm\""}}},
+         {{"{HA}/d/p2.htm", "href=\"_Erreur.htm#404:{H}/d/missing.htm\" OLDREF=\"{H}/d/missing.htm\""}}},
         {"redirects",
          {{"/d/", {200, "<a href=old.htm>o</a><a href=away.htm>a</a>", {}}},
           {"/d/old.htm", {301, "", {{"Location", "/d/new.htm"}}}},
@@ -123,7 +123,7 @@ const std::vector<CSiteCase>& SiteCases()
          3,
          {"{HA}/d/Index.htm", "{HA}/d/new.htm", "{HA}/d/x.htm"},
          {{"{HA}/d/Index.htm", "href=\"new.htm\" OLDREF=\"{H}/d/old.htm\""},
-          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/away.htm\""}}},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#outside:{H}/d/away.htm\" OLDREF=\"{H}/d/away.htm\""}}},
         // Every address a redirect leads to is fetched once, however many lead there, and
         // saved under its own name.
         {"redirects-onto-known-pages",
@@ -284,7 +284,7 @@ TEST_F(SiteTest, CapturesLevelByLevelWithRowsCountersAndReports)
     EXPECT_EQ(index, Fill("<html><body background=\"bg.jpg\" OLDREF=\"{H}/d/bg.jpg\" >\n"
                           "<a href=\"page2.htm\" OLDREF=\"{H}/d/page2.htm\" >2</a>\n"
                           "<img src=\"pic.gif\" OLDREF=\"{H}/d/pic.gif\" >\n"
-                          "<a href=\"_Erreur.htm\" OLDREF=\"{H}/other/x.htm\" >out</a>\n"
+                          "<a href=\"_Erreur.htm#outside:{H}/other/x.htm\" OLDREF=\"{H}/other/x.htm\" >out</a>\n"
                           "<img src=\"../../{OL}/p/o.gif\" OLDREF=\"{O}/p/o.gif\" >\n"
                           "<a href=\"sub/page3.htm\" OLDREF=\"{H}/d/sub/page3.htm\" >3</a>\n"
                           "<a href=\"mailto:me@x.org\">me</a><A HREF=\"MAILTO:you@x.org\">you</A>\n"
@@ -409,9 +409,9 @@ TEST_F(SiteTest, TypeAndTokenFilters)
     settings.types = CFileTypes({{"gif", "image/gif", true}, {"jpg", "image/jpeg", false}}, 100);
     Crawl(site.Url("/d/"));
     // Pages are fetched once and followed but not saved; links to them lead to the
-    // error page.
-    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/pic.gif"), Fill("{OA}/p/o.gif"),
-                                                   Fill("{HA}/d/p2.gif")}));
+    // error page. What a page needs to show is saved whatever its type.
+    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/bg.jpg"), Fill("{HA}/d/pic.gif"),
+                                                   Fill("{OA}/p/o.gif"), Fill("{HA}/d/p2.gif")}));
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
 
     fs::remove_all(dest + "/" + site.Authority());
@@ -420,9 +420,11 @@ TEST_F(SiteTest, TypeAndTokenFilters)
     settings.types = CFileTypes({{"htm", "text/html", true}, {"gif", "image/gif", true}}, 100);
     settings.strTokens = "\r\nlinux\r\n";
     Crawl(site.Url("/d/"));
-    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/page2.htm"), Fill("{HA}/d/pic.gif"),
-                                                   Fill("{OA}/p/o.gif"), Fill("{HA}/d/p2.gif")}));
-    EXPECT_NE(Saved(Fill("{HA}/d/page2.htm")).find("href=\"_Erreur.htm\" OLDREF=\"http"), std::string::npos);
+    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/bg.jpg"), Fill("{HA}/d/page2.htm"),
+                                                   Fill("{HA}/d/pic.gif"), Fill("{OA}/p/o.gif"),
+                                                   Fill("{HA}/d/p2.gif")}));
+    EXPECT_NE(Saved(Fill("{HA}/d/page2.htm")).find(Fill("href=\"_Erreur.htm#tokens:{H}/d/sub/page3.htm\"")),
+              std::string::npos);
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
@@ -599,7 +601,8 @@ TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
     const std::string folder = temp.Path().string() + "/" + site.Authority() + "/d";
     EXPECT_EQ(ReadFile(folder + "/Index.htm"),
               "<a href=\"a.htm\" OLDREF=\"" + s + "/d/a.htm\" ><a href=\"b.htm\" OLDREF=\"" + s +
-                  "/d/b.htm\" ><a href=\"_Erreur.htm\" OLDREF=\"http://" + site.Authority() + "/d/c.htm\" >");
+                  "/d/b.htm\" ><a href=\"_Erreur.htm#noanswer:http://" + site.Authority() +
+                  "/d/c.htm\" OLDREF=\"http://" + site.Authority() + "/d/c.htm\" >");
     EXPECT_EQ(ReadFile(folder + "/a.htm"), "A");
     EXPECT_EQ(ReadFile(folder + "/b.htm"), "B");
     // The plain-HTTP link counts as the same site; this server speaks only TLS.
