@@ -11,8 +11,9 @@ namespace {
 
 // A small site described as data: its pages ("{H}", "{O}"... filled in), where the crawl
 // starts, its limits, and what the copy must hold. Every row is also checked for the
-// rules that hold everywhere: each address asked once, and no local link of the copy
-// leading to a file that does not exist.
+// rules that hold everywhere: each address asked once, no local link of the copy leading
+// to a file that does not exist, and each saved file's size, in its row and in the bytes
+// counter, the size it has on disk (links pointed anew at the end of a site included).
 struct CSiteCase {
     const char* name;
     std::vector<std::pair<std::string, CAnswer>> pages;  // "O..." paths belong to the other server
@@ -22,6 +23,9 @@ struct CSiteCase {
     std::vector<std::pair<std::string, std::string>> holds;  // a saved file and a text it must hold
     std::vector<std::string> notAsked;                   // paths never requested
     const char* tokens = "";
+    std::vector<std::string> asked = {};                 // paths requested (once), as sent
+    const char* forms = "";                              // the programmed forms, filled in
+    OutsideLinks outsideLinks = OutsideLinks::ErrorPage;
 };
 
 CAnswer Typed(std::string body, std::string type)
@@ -195,6 +199,104 @@ const std::vector<CSiteCase>& SiteCases()
           {"{HA}/d/_cgi1.css", "@import \"more.css\""},
           {"{HA}/d/_cgi1.css", "url( ../../{OL}/bg.png )"},
           {"{HA}/d/_cgi1.css", "url('../../{OL}/fonts/f.woff2')"}}},
+        // What a page needs to show or to work is taken whatever its type, from any
+        // server; a <link> that names a page is a page; a document of a type the table
+        // does not capture is not asked.
+        {"requisites-of-any-type",
+         {{"/d/", {200, "<link rel=\"search\" type=\"application/opensearchdescription+xml\" href=\"opensearch.xml\">"
+                        "<link rel=\"search\" href=\"search.htm\"><link rel=\"next\" href=\"next.htm\">"
+                        "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"{O}/feed.xml\">"
+                        "<link rel=\"stylesheet\" href=\"theme.css\"><a href=\"data.xml\">d</a>",
+                   {}}},
+          {"/d/opensearch.xml", Typed("<OpenSearchDescription/>", "application/opensearchdescription+xml")},
+          {"/d/search.htm", {200, "SEARCH", {}}},
+          {"/d/next.htm", {200, "NEXT", {}}},
+          {"O/feed.xml", Typed("<rss/>", "application/rss+xml")},
+          {"/d/theme.css", Typed("@font-face { src: url(fonts/f.eot) }", "text/css")},
+          {"/d/fonts/f.eot", Typed("EOT", "application/vnd.ms-fontobject")},
+          {"/d/data.xml", Typed("<data/>", "application/xml")}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/opensearch.xml", "{HA}/d/search.htm", "{HA}/d/next.htm", "{OA}/feed.xml",
+          "{HA}/d/theme.css", "{HA}/d/fonts/f.eot"},
+         {{"{HA}/d/Index.htm", "href=\"opensearch.xml\" OLDREF=\"{H}/d/opensearch.xml\""},
+          {"{HA}/d/Index.htm", "href=\"search.htm\""},
+          {"{HA}/d/Index.htm", "href=\"next.htm\""},
+          {"{HA}/d/Index.htm", "href=\"../../{OL}/feed.xml\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#type:{H}/d/data.xml\" OLDREF=\"{H}/d/data.xml\""},
+          {"{HA}/d/theme.css", "url(fonts/f.eot)"}},
+         {"/d/data.xml"}},
+        // Other documents: by the table when it knows their type, by the answer's
+        // Content-Type when it does not.
+        {"documents-by-name-or-by-answer",
+         {{"/d/", {200, "<a href=\"report.dat\">r</a><a href=\"disk.img\">i</a><a href=\"a.zip\">z</a>"
+                        "<a href=\"notes.pdf\">n</a>",
+                   {}}},
+          {"/d/report.dat", Typed("%PDF-report", "application/pdf")},
+          {"/d/disk.img", Typed("IMG", "application/x-raw-disk-image")},
+          {"/d/a.zip", {200, "ZIP", {}}},
+          {"/d/notes.pdf", {200, "%PDF-notes", {}}}},
+         "/d/",
+         1,
+         {"{HA}/d/Index.htm", "{HA}/d/report.dat", "{HA}/d/notes.pdf"},
+         {{"{HA}/d/Index.htm", "href=\"report.dat\""},
+          {"{HA}/d/Index.htm", "href=\"notes.pdf\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#type:{H}/d/disk.img\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#type:{H}/d/a.zip\""}},
+         {"/d/a.zip"},
+         "",
+         {"/d/report.dat", "/d/disk.img", "/d/notes.pdf"}},
+        // A "%" that begins no escape is sent as "%25", as browsers send it.
+        {"bare-percent",
+         {{"/d/", {200, "<a href=\"operator%.htm\">%</a><a href=\"50%off.htm\">o</a><a href=\"a%41.htm\">a</a>", {}}},
+          {"/d/operator%25.htm", {200, "OPERATOR", {}}},
+          {"/d/50%25off.htm", {200, "OFF", {}}},
+          {"/d/a%41.htm", {200, "A", {}}}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/operator%25.htm", "{HA}/d/50%25off.htm", "{HA}/d/a%41.htm"},
+         {{"{HA}/d/Index.htm", "href=\"operator%2525.htm\" OLDREF=\"{H}/d/operator%25.htm\""},
+          {"{HA}/d/Index.htm", "href=\"50%2525off.htm\""}},
+         {"/d/operator%.htm"},
+         "",
+         {"/d/operator%25.htm", "/d/50%25off.htm", "/d/a%41.htm"}},
+        // Links to what the copy does not hold keep their original address when asked;
+        // OLDREF keeps it too.
+        {"outside-links-original",
+         {{"/d/", {200, "<a href=\"/other/x.htm?a=1&amp;b=(2)\">x</a><a href=\"missing.htm\">m</a>"
+                        "<a href=\"deep.htm#s\">d</a><img src=\"{O}/gone.gif\">",
+                   {}}},
+          {"/d/deep.htm", {200, "<a href=\"deeper.htm\">e</a><a href=\"missing.htm\">m</a>", {}}},
+          {"/d/deeper.htm", {200, "DEEPER", {}}}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/deep.htm"},
+         {{"{HA}/d/Index.htm", "href=\"{H}/other/x.htm?a=1&b=%282%29\" OLDREF=\"{H}/other/x.htm?a=1&amp;b=(2)\""},
+          {"{HA}/d/Index.htm", "href=\"{H}/d/missing.htm\" OLDREF=\"{H}/d/missing.htm\""},
+          {"{HA}/d/Index.htm", "href=\"deep.htm#s\""},
+          {"{HA}/d/Index.htm", "src=\"{O}/gone.gif\" OLDREF=\"{O}/gone.gif\""},
+          {"{HA}/d/deep.htm", "href=\"{H}/d/deeper.htm\""},
+          {"{HA}/d/deep.htm", "href=\"{H}/d/missing.htm\""}},
+         {"/d/deeper.htm", "/other/x.htm?a=1&b=(2)"},
+         "",
+         {"/d/missing.htm", "O/gone.gif"},
+         "",
+         OutsideLinks::Original},
+        // A programmed form applies to a link with a query as to a form: the line is sent.
+        {"query-links-take-their-programmed-form",
+         {{"/d/", {200, "<a href=\"list.cgi?p=2\">2</a><a href=\"list.cgi?p=3\">3</a>", {}}},
+          {"/d/list.cgi?p=2&&more=1", {200, "LIST 2 AND MORE", {}}},
+          {"/d/list.cgi?p=3", {200, "LIST 3", {}}}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/_cgi1.htm", "{HA}/d/_cgi2.htm"},
+         {{"{HA}/d/Index.htm", "href=\"_cgi1.htm\" OLDREF=\"{H}/d/list.cgi?p=2\""},
+          {"{HA}/d/_cgi1.htm", "LIST 2 AND MORE"},
+          {"{HA}/d/_cgi2.htm", "LIST 3"}},
+         {"/d/list.cgi?p=2"},
+         "",
+         {"/d/list.cgi?p=2&&more=1", "/d/list.cgi?p=3"},
+         "{H}/d/list.cgi?p=2&&more=1\r\n"},
     };
     return cases;
 }
@@ -219,6 +321,8 @@ TEST_P(SiteCaseTest, CopiesTheSite)
     }
     settings.nMaxLevels = c.nLevels;
     settings.strTokens = c.tokens;
+    settings.strForms = Fill(c.forms);
+    settings.fetch.outsideLinks = c.outsideLinks;
     Crawl(site.Url(c.start));
 
     std::set<std::string> expected;
@@ -229,13 +333,26 @@ TEST_P(SiteCaseTest, CopiesTheSite)
         EXPECT_NE(Saved(Fill(file)).find(Fill(text)), std::string::npos)
             << Fill(file) << " lacks " << Fill(text) << "\n" << Saved(Fill(file));
     const std::vector<std::string> log = RequestLog();
-    for (const std::string& path : c.notAsked) {
+    auto times = [&](const std::string& path) {
         const std::string request = path.starts_with("O") ? other.Authority() + " " + path.substr(1)
                                                           : site.Authority() + " " + path;
-        EXPECT_EQ(std::count(log.begin(), log.end(), request), 0) << request;
-    }
+        return std::count(log.begin(), log.end(), request);
+    };
+    for (const std::string& path : c.notAsked)
+        EXPECT_EQ(times(path), 0) << path;
+    for (const std::string& path : c.asked)
+        EXPECT_EQ(times(path), 1) << path;
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
+    int64_t nVolume = 0;
+    store->ForEachRecorded([&](const CStoredTask& task) {
+        if (task.fate != CStoredTask::Fate::Saved || task.nSameAs != UINT32_MAX)
+            return;
+        const auto nOnDisk = static_cast<int64_t>(fs::file_size(dest + "/" + task.strLocalPath));
+        EXPECT_EQ(task.nSize, nOnDisk) << task.strLocalPath;
+        nVolume += nOnDisk;
+    });
+    EXPECT_EQ(state->Count(Counter::Volume), nVolume);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, SiteCaseTest, ::testing::ValuesIn(SiteCases()),
