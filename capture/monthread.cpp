@@ -109,6 +109,7 @@ int monthread::Run()
     settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
+    settings.fetch.outsideLinks = m_overrides.outsideLinks.value_or(settings.fetch.outsideLinks);
     store.ReadForms(settings.strForms);
 
     CDestination(m_strPath).ClearPartialFiles();

@@ -52,6 +52,7 @@ public:
         std::optional<int64_t> lMaxFileSize;
         std::optional<int> nConnections, nDelayMs;
         std::optional<bool> bObeyRobots;
+        std::optional<OutsideLinks> outsideLinks;
     };
     void SetOverrides(const Overrides& overrides) { m_overrides = overrides; }
     // What the capture does with what the destination holds (New by default).

@@ -543,6 +543,18 @@ TEST_F(VeskCaptureTest, AFullDiskStopsTheCaptureAndSaysSo)
     EXPECT_NE(Err().find("could not be saved"), std::string::npos) << Err();
 }
 
+TEST_F(VeskCaptureTest, LinksToWhatIsNotCapturedKeepTheirAddressWhenAsked)
+{
+    StartServer();
+    ASSERT_EQ(Run({"--dest", m_dest.string(), "--levels", "2", "--outside-links=original", Host() + "/index.htm"}), 0)
+        << Err();
+    const std::string index = ReadFile(m_dest / Host() / "index.htm");
+    for (const std::string& address : {"http://" + Host() + "/missing.htm",
+                                       "http://127.0.0.2:" + std::to_string(m_port) + "/ext.htm"})
+        EXPECT_NE(index.find("href=\"" + address + "\" OLDREF=\"" + address + "\""), std::string::npos)
+            << address << "\n" << index;
+}
+
 TEST_F(VeskCaptureTest, BadRequestsAreRefused)
 {
     struct Case {
@@ -559,6 +571,7 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
         {{"--dest", m_dest.string(), "--connections", "17"}, 2, "--connections"},
         {{"--dest", m_dest.string(), "--delay", "60001"}, 2, "--delay"},
         {{"--dest", m_dest.string(), "--no-robots=1"}, 2, "--no-robots"},
+        {{"--dest", m_dest.string(), "--outside-links", "both"}, 2, "--outside-links needs original or error-page"},
         {{"--dest", m_dest.string(), "--replace", "--continue"}, 2, "exclude each other"},
         {{"--dest", m_dest.string(), "--bogus"}, 2, "--bogus"},
         {{"--dest"}, 2, "--dest"},
