@@ -66,10 +66,10 @@ CStoredTask StoredOf(const CCrawlTask& task, uint32_t nId)
     stored.nLevel = task.nLevel;
     stored.strAddress = task.address.Text();
     stored.strLocalPath = task.strLocalPath;
-    stored.nFlags = static_cast<uint8_t>((task.bPage ? CStoredTask::Page : 0) | (task.bPicture ? CStoredTask::Picture : 0) |
-                                         (task.bGenerated ? CStoredTask::Generated : 0) |
-                                         (task.bStart ? CStoredTask::Start : 0) | (task.bMoved ? CStoredTask::Moved : 0) |
-                                         (task.bRequisite ? CStoredTask::Requisite : 0));
+    stored.nFlags = static_cast<uint8_t>(
+        (task.bPage ? CStoredTask::Page : 0) | (task.bPicture ? CStoredTask::Picture : 0) |
+        (task.bGenerated ? CStoredTask::Generated : 0) | (task.bStart ? CStoredTask::Start : 0) |
+        (task.bMoved ? CStoredTask::Moved : 0) | (task.bRequisite ? CStoredTask::Requisite : 0));
     stored.nRedirects = task.nRedirects;
     stored.nSameAs = task.nSameAs;
     stored.patches = EncodePatches(task.patches);

@@ -28,7 +28,8 @@ TEST(FetchSettings, ReadsWhatItWritesAndDefaultsWhatIsDamaged)
 
     const CFetchSettings odd{1, 60000, false, OutsideLinks::Original};
     EXPECT_EQ(ParseFetchSettings(FormatFetchSettings(odd)), odd);
-    EXPECT_EQ(FormatFetchSettings(CFetchSettings{}), "connections=4\r\ndelay=0\r\nrobots=1\r\noutside-links=error-page\r\n");
+    EXPECT_EQ(FormatFetchSettings(CFetchSettings{}),
+              "connections=4\r\ndelay=0\r\nrobots=1\r\noutside-links=error-page\r\n");
 
     CTempFolder folder("trawlex-fetch-");
     EXPECT_EQ(ReadFetchSettings(folder.Path().string()), CFetchSettings{});

@@ -55,9 +55,11 @@ const std::vector<CSiteCase>& SiteCases()
     };
     static const std::vector<CSiteCase> cases = {
         // C is first met through B, one level too deep; A's own link must still count.
-        {"abcd-1", abcd, "/d/a.htm", 1, {"{HA}/d/a.htm"}, {{"{HA}/d/a.htm", "href=\"_Erreur.htm#level:{H}/d/c.htm\" OLDREF=\"{H}/d/c.htm\""}}},
+        {"abcd-1", abcd, "/d/a.htm", 1, {"{HA}/d/a.htm"},
+         {{"{HA}/d/a.htm", "href=\"_Erreur.htm#level:{H}/d/c.htm\" OLDREF=\"{H}/d/c.htm\""}}},
         {"abcd-2", abcd, "/d/a.htm", 2, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm"},
-         {{"{HA}/d/a.htm", "href=\"c.htm\""}, {"{HA}/d/c.htm", "href=\"_Erreur.htm#level:{H}/d/d.htm\" OLDREF=\"{H}/d/d.htm\""}},
+         {{"{HA}/d/a.htm", "href=\"c.htm\""},
+          {"{HA}/d/c.htm", "href=\"_Erreur.htm#level:{H}/d/d.htm\" OLDREF=\"{H}/d/d.htm\""}},
          {"/d/d.htm"}},
         {"abcd-3", abcd, "/d/a.htm", 3, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm", "{HA}/d/d.htm"},
          {{"{HA}/d/c.htm", "href=\"d.htm\" OLDREF=\"{H}/d/d.htm\""}}},
