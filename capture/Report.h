@@ -27,10 +27,10 @@ struct CReportCounts {
 // holds a "/") has no page: empty.
 std::string TypePageName(std::string_view type);
 
-// The table of file types of "_mime.txt" in the application folder: each record's
-// Extensions and Mime without trailing blanks; the capture types are those whose State
-// begins with "Capture", in record order, at most kMaxCaptureTypes names.
-CFileTypes ReadCaptureFileTypes();
+// The table of file types of "_mime.txt" in appFolder: each record's Extensions and
+// Mime without trailing blanks; the capture types are those whose State begins with
+// "Capture", in record order, at most kMaxCaptureTypes names.
+CFileTypes ReadCaptureFileTypes(std::string_view appFolder);
 inline constexpr size_t kMaxCaptureTypes = 100;
 
 // An address that links lead to and the copy does not hold: why, and the saved files

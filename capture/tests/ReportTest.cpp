@@ -10,7 +10,6 @@
 
 #include "ParamRecord.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "TempFolder.h"
 #include "FileText.h"
 
@@ -52,7 +51,7 @@ const std::string kOrganized = "<BR><P ALIGN=\"center\">Trawlex has organized by
 
 std::string Summary(int files, int unresolved, int volume)
 {
-    return "<BR><P ALIGN=\"center\">" + std::to_string(files) + "  files has been founded" +
+    return "<BR><P ALIGN=\"center\">" + std::to_string(files) + "  files saved" +
            "<BR><P ALIGN=\"center\">" + std::to_string(unresolved) + "  unresolved links:" +
            "<BR><P ALIGN=\"center\">" + std::to_string(volume) + "  bytes on disk";
 }
@@ -92,7 +91,7 @@ protected:
     {
         fs::create_directories(m_root / "app");
         fs::create_directories(m_root / "dest");
-        g_szAppDir = (m_root / "app").string();
+        m_app = (m_root / "app").string();
         m_dest = (m_root / "dest").string();
     }
 
@@ -118,7 +117,7 @@ protected:
         CDestination destination(m_dest);
         CListedCapture source = listed;
         CReportSummary summary;
-        summary.types = ReadCaptureFileTypes().CaptureTypes();
+        summary.types = ReadCaptureFileTypes(m_app).CaptureTypes();
         summary.counts = counts;
         summary.strIncomplete = incomplete;
         summary.bEmail = nCollectEmail == 1;
@@ -129,6 +128,7 @@ protected:
 
     CTempFolder m_temp{"trawlex-report-"};
     const fs::path m_root = m_temp.Path();
+    std::string m_app;
     std::string m_dest;
 };
 
@@ -282,7 +282,7 @@ TEST_F(ReportTest, TypeListStopsAtOneHundredNames)
         records.emplace_back(name, "Capture");
     }
     WriteMime(Mime(records));
-    const std::vector<std::string> types = ReadCaptureFileTypes().CaptureTypes();
+    const std::vector<std::string> types = ReadCaptureFileTypes(m_app).CaptureTypes();
     ASSERT_EQ(types.size(), kMaxCaptureTypes);
     EXPECT_EQ(types.back(), "t99");
 }

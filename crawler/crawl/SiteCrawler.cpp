@@ -64,6 +64,7 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
         m_state.tasks, *m_site, m_nSite, m_settings, MaxLocalPath(m_state.destination.Root()),
         [this](uint32_t nTask, bool bNew, int nLevel) { Meet(nTask, bNew, nLevel); });
     const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
+    m_nStartTask = nStart;
     m_state.store.SetSite(m_nSite, m_state.tasks.Final(nStart).strLocalPath, m_site->FolderUrl());
     // The site's error page: where links to what was not taken lead.
     const std::optional<CSaveResult> copied =
@@ -223,8 +224,7 @@ void CSiteCrawler::Launch(int& nRow)
 bool CSiteCrawler::IsReady(uint32_t nTask) const
 {
     auto it = m_started.find(nTask);
-    return it != m_started.end() &&
-           (it->second->how != CStarted::Fetching || it->second->pFetch->outcome != CFetch::Outcome::Running);
+    return it != m_started.end() && (it->second->how != CStarted::Fetching || it->second->pFetch->bEnded);
 }
 
 void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
@@ -248,7 +248,7 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             if (!IsReady(nTask)) {
                 if (!m_state.transfers.Run(m_deadline))
                     m_state.strFatal = m_state.transfers.Broken();
-            } else if (m_processed.size() >= kMaxUnrecorded) {
+            } else if (DiskIsBehind()) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
                 Process(nTask);
@@ -266,24 +266,69 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     if (!bDone)
         m_state.openWhy = EndReason();
     // A stop or a limit cuts what is still under way; what was given to the disk is
-    // saved and recorded.
+    // saved and recorded, then the rows of what was cut say so.
     if (!m_started.empty() || !m_robotsFetches.empty())
         m_state.transfers.StopAll();
+    const std::vector<int> cutRows = StartedRows();
     m_started.clear();
     m_robotsFetches.clear();
     for (; !m_processed.empty(); RecordDone())
         if (m_processed.front().pSave)
             m_state.writer.WaitFor(*m_processed.front().pSave);
+    for (int nRow : cutRows) {
+        SetGridCell(m_state.view, "cut", Column::Saved, nRow);
+        m_state.view.EndRow(nRow);
+    }
+    m_state.nCut += static_cast<int64_t>(cutRows.size());
+    ShowFigures();
     PatchLinks();
     if (bDone)
         m_state.store.SetSiteDone(m_nSite, true);
     m_state.Checkpoint(true);
 }
 
+bool CSiteCrawler::DiskIsBehind() const
+{
+    return m_processed.size() >= kMaxUnrecorded || m_nUnrecordedBytes >= kMaxUnrecordedBytes;
+}
+
+// The rows of the tasks started but not processed, in the order they were started
+// (which is the order of their rows).
+std::vector<int> CSiteCrawler::StartedRows() const
+{
+    std::vector<int> rows;
+    for (const auto& [nTask, started] : m_started)
+        if (started->how != CStarted::Replayed)
+            rows.push_back(m_state.tasks[nTask].nRow);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CSiteCrawler::ShowFigures()
+{
+    CCaptureFigures figures;
+    figures.nPlanned = static_cast<int64_t>(m_state.tasks.Size());
+    figures.nSaved = m_state.Count(Counter::Files);
+    figures.nNotSaved = m_state.nNotSaved;
+    figures.nBytes = m_state.Count(Counter::Volume);
+    figures.nUnderWay = static_cast<int64_t>(m_state.transfers.Count());
+    m_state.view.ShowFigures(figures);
+}
+
+std::string CSiteCrawler::StartCopy() const
+{
+    if (m_nStartTask == CTaskTable::kNone)
+        return {};
+    const CCrawlTask& start = m_state.tasks.Final(m_nStartTask);
+    return start.fate == CCrawlTask::Fate::Saved ? start.strLocalPath : std::string();
+}
+
 void CSiteCrawler::RecordDone()
 {
     while (!m_processed.empty() && (!m_processed.front().pSave || m_processed.front().pSave->Done())) {
         Record(m_processed.front());
+        if (m_processed.front().pSave)
+            m_nUnrecordedBytes -= m_processed.front().nSize;
         m_processed.pop_front();
     }
 }
@@ -300,6 +345,9 @@ void CSiteCrawler::Record(CProcessed& processed)
         // Asked again by a later run: its fate is not known.
         task.state = CCrawlTask::State::Planned;
         task.fate = CCrawlTask::Fate::Open;
+        SetGridCell(m_state.view, "cut", Column::Saved, task.nRow);
+        m_state.view.EndRow(task.nRow);
+        m_state.nCut += 1;
         return;
     } else if (processed.bReplayed) {
         // Recorded by an earlier run: only what led elsewhere now is kept anew.
@@ -325,6 +373,9 @@ void CSiteCrawler::Record(CProcessed& processed)
         m_state.view.EndRow(task.nRow);
     }
     task.state = CCrawlTask::State::Recorded;
+    if (task.fate != CCrawlTask::Fate::Saved)
+        m_state.nNotSaved += 1;
+    ShowFigures();
     m_state.Checkpoint(false);
 }
 
@@ -425,6 +476,8 @@ void CSiteCrawler::Process(uint32_t nTask)
             FailSave(processed, {CSaveResult::Failed, fetch.nWriteError});
             break;
         case CFetch::Outcome::Failed:
+            // A server that cannot be reached leaves the address unresolved, as a missing page does.
+            m_state.AddToCount(Counter::Unresolved, 1);
             Fail(processed, LeftOut::NoAnswer, fetch.strReason);
             break;
         case CFetch::Outcome::Stopped:
@@ -617,12 +670,14 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
     CDestination& destination = m_state.destination;
     if (fetch.pFile) {
         processed.nSize = fetch.pFile->Size();
+        m_nUnrecordedBytes += processed.nSize;
         processed.pSave = m_state.writer.Give(
             [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath, bReplace] {
                 return file->Commit(path, bReplace);
             });
     } else {
         processed.nSize = static_cast<int64_t>(fetch.strContent.size());
+        m_nUnrecordedBytes += processed.nSize;
         processed.pSave = m_state.writer.Give(
             [&destination, content = std::move(fetch.strContent), path = task.strLocalPath, bReplace] {
                 return destination.Save(path, content, bReplace);

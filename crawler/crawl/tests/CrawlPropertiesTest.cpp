@@ -243,8 +243,8 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
     const std::map<std::string, std::string> whole = Tree(dest);
     ASSERT_GT(whole.size(), 20u);
 
-    int nCutShort = 0;
     for (int nConnections : {1, 8}) {
+        int nCutShort = 0;  // the stops that came before the last file: on a busy machine a late one may not
         for (int nStopAfter : {1, 3, 9, 18}) {
             SCOPED_TRACE(std::to_string(nConnections) + " connections, stopped after " + std::to_string(nStopAfter));
             fs::remove_all(dest);
@@ -263,9 +263,8 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
                 const CAddress address = *CAddress::Parse(task.strAddress);
                 recorded.insert(std::string(address.Authority()) + " " + std::string(address.PathAndQuery()));
             });
-            // The disk may be behind the crawl: on a busy machine a stop may come when all
-            // was done already.
-            nCutShort += Tree(dest).size() < whole.size() ? 1 : 0;
+            if (Tree(dest).size() < whole.size())
+                ++nCutShort;
 
             ClearRequestLog();
             stop = std::stop_source();
@@ -278,8 +277,8 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
             EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
             EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
         }
+        EXPECT_GE(nCutShort, 2) << nConnections << " connections";
     }
-    EXPECT_GE(nCutShort, 2);
 }
 
 TEST_F(CrawlFixture, AStopEndsTransfersInFlightAtOnce)

@@ -20,8 +20,8 @@ struct CSiteCase {
     const char* start;
     int nLevels;
     std::set<std::string> saved;                         // local paths, filled in
-    std::vector<std::pair<std::string, std::string>> holds;  // a saved file and a text it must hold
-    std::vector<std::string> notAsked;                   // paths never requested
+    std::vector<std::pair<std::string, std::string>> holds = {};  // a saved file and a text it must hold
+    std::vector<std::string> notAsked = {};                   // paths never requested
     const char* tokens = "";
     std::vector<std::string> asked = {};                 // paths requested (once), as sent
     const char* forms = "";                              // the programmed forms, filled in
@@ -594,8 +594,10 @@ TEST_F(CrawlFixture, ProgressClimbsByTenPerBlock)
 {
     settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=a.gif><img src=b.gif>");
-    site.Add("/d/a.gif", std::string(2500, 'a'));  // blocks of 1023, 1023 and 454 bytes
-    site.Add("/d/b.gif", std::string(1023 * 10, 'b'));
+    // Blocks of 1023, 1023 and 454 bytes, then ten. Each answer waits a little, so that it
+    // comes when the bar follows its file: the next transfer starts while one ends.
+    site.Add("/d/a.gif", CAnswer{200, std::string(2500, 'a'), {}, std::string::npos, 0, 200});
+    site.Add("/d/b.gif", CAnswer{200, std::string(1023 * 10, 'b'), {}, std::string::npos, 0, 200});
     Crawl(site.Url("/d/"));
     EXPECT_EQ(view.progress, (std::vector<float>{10, 20, 20, 100,                    // the page
                                                  10, 20, 20, 30, 30, 40, 40, 100,  // a.gif
@@ -625,7 +627,9 @@ TEST_F(CrawlFixture, FailuresOfTheClientSayWhy)
     Crawl(site.Url("/d/"));
     EXPECT_EQ(view.Row(2), "127.0.0.1 | x.gif | Connection |  | refused | ");
     EXPECT_EQ(view.Row(3), "127.0.0.1 | n.htm | ok | 4 | ok | " + dest + "/" + site.Authority() + "/d/n.htm");
-    EXPECT_EQ(state->Count(Counter::Unresolved), 0);
+    // A server that cannot be reached leaves its address unresolved, as a missing page does.
+    EXPECT_EQ(state->Count(Counter::Unresolved), 1);
+    EXPECT_EQ(Unresolved(), std::vector<std::string>{"http://127.0.0.1:1/x.gif"});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
@@ -633,9 +637,10 @@ TEST_F(CrawlFixture, RedirectsThatLeadNowhereSayWhy)
 {
     settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=r0.gif><img src=self.gif><img src=\"ftp.gif\">");
-    for (int i = 0; i < 20; ++i)
-        site.Add("/d/r" + std::to_string(i) + ".gif",
-                 CAnswer{302, "", {{"Location", "r" + std::to_string(i + 1) + ".gif"}}});
+    for (int i = 0; i < 20; ++i) {
+        const std::string next = std::to_string(i + 1);
+        site.Add("/d/r" + std::to_string(i) + ".gif", CAnswer{302, "", {{"Location", "r" + next + ".gif"}}});
+    }
     site.Add("/d/self.gif", CAnswer{301, "", {{"Location", "/d/self.gif"}}});
     site.Add("/d/ftp.gif", CAnswer{301, "", {{"Location", "ftp://127.0.0.1/x.gif"}}});
     Crawl(site.Url("/d/"));

@@ -7,7 +7,7 @@ MessageRecorder::MessageRecorder()
     SetMessageAnswerer(
         [this](QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons) {
             m_messages.push_back({icon, caption, text});
-            return QMessageBox::Ok;
+            return m_answer;
         });
 }
 
