@@ -18,6 +18,8 @@ packages=(cmake g++ make pkg-config ca-certificates openssl
 # for the reports' stacks.
 if [ "$command" = test ]; then
   packages+=(clang libclang-rt-14-dev llvm)
+  # The error page's test reads it in headless Chromium.
+  packages+=(chromium)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -55,6 +55,10 @@ constexpr const char* kUsage =
     "  --connections N   transfers at once, 1 to 16 (default: \"_fetch.txt\", else 6)\n"
     "  --delay MS        pause between two requests to one server, 0 to 60000 ms\n"
     "  --no-robots       ignore the servers' robots.txt (obeyed by default)\n"
+    "  --outside-links original|error-page\n"
+    "                    where links to what the copy does not hold lead: their original address, or the\n"
+    "                    site's \"_Erreur.htm\", which names the address and why (default: \"_fetch.txt\",\n"
+    "                    else error-page)\n"
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
@@ -148,6 +152,11 @@ Options ParseArguments(int argc, char** argv)
         } else if (name == "--no-robots") {
             noValue();
             opts.overrides.bObeyRobots = false;
+        } else if (name == "--outside-links") {
+            const std::string_view where = value();
+            if (where != "original" && where != "error-page")
+                throw UsageError{"--outside-links needs original or error-page, not \"" + std::string(where) + "\""};
+            opts.overrides.outsideLinks = where == "original" ? OutsideLinks::Original : OutsideLinks::ErrorPage;
         } else if (name == "--email") {
             noValue();
             opts.overrides.bCollectEmail = true;
@@ -237,6 +246,10 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
         std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
         return kExitBadState;
     }
+    // After the counters: how many addresses the copy does not hold, and why.
+    for (const auto& [reason, nCount] : outcome.leftOut)
+        std::printf("Not in the copy\t%s\t%lld\n", reason.c_str(), static_cast<long long>(nCount));
+    std::fflush(stdout);
     if (mode == CaptureMode::Update)
         std::fprintf(stderr, "vesk-capture: %s\n", ChangesText(outcome.changes).c_str());
     std::fprintf(stderr, "vesk-capture: %s\n", CaptureSummary(outcome).c_str());

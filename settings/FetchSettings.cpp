@@ -40,6 +40,8 @@ CFetchSettings ParseFetchSettings(std::string_view text)
             ReadNumber(value, 0, CFetchSettings::kMaxDelayMs, settings.nDelayMs);
         else if (name == "robots" && ReadNumber(value, 0, 1, robots))
             settings.bObeyRobots = robots == 1;
+        else if (name == "outside-links" && (value == "error-page" || value == "original"))
+            settings.outsideLinks = value == "original" ? OutsideLinks::Original : OutsideLinks::ErrorPage;
     }
     return settings;
 }
@@ -47,7 +49,8 @@ CFetchSettings ParseFetchSettings(std::string_view text)
 std::string FormatFetchSettings(const CFetchSettings& settings)
 {
     return "connections=" + std::to_string(settings.nConnections) + "\r\ndelay=" + std::to_string(settings.nDelayMs) +
-           "\r\nrobots=" + (settings.bObeyRobots ? "1" : "0") + "\r\n";
+           "\r\nrobots=" + (settings.bObeyRobots ? "1" : "0") + "\r\noutside-links=" +
+           (settings.outsideLinks == OutsideLinks::Original ? "original" : "error-page") + "\r\n";
 }
 
 CFetchSettings ReadFetchSettings(std::string_view folder)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,13 +9,21 @@
 //   connections=6     transfers at once, 1 to 16
 //   delay=0           pause between two requests to one server, 0 to 60000 ms
 //   robots=1          1: obey each server's robots.txt; 0: ignore it
+//   outside-links=error-page
+//                     where a link to what the copy does not hold leads: "error-page" (the
+//                     site's "_Erreur.htm", which names the address and why) or "original"
+//                     (the original absolute address)
 //
 // A missing file, a missing line or a value out of range gives that setting's default;
 // unknown lines are ignored, so a damaged file never stops a capture.
+// Where a link to what the copy does not hold leads.
+enum class OutsideLinks : uint8_t { ErrorPage, Original };
+
 struct CFetchSettings {
     int nConnections = 6;
     int nDelayMs = 0;
     bool bObeyRobots = true;
+    OutsideLinks outsideLinks = OutsideLinks::ErrorPage;
 
     static constexpr int kMaxConnections = 16;
     static constexpr int kMaxDelayMs = 60000;

@@ -69,6 +69,9 @@ public:
     int64_t nNotSaved = 0;
     int64_t nCut = 0;
 
+    // Why the tasks still open were not fetched, as this run ended (a stop, a limit).
+    LeftOut openWhy = LeftOut::Stopped;
+
     // The task whose transfer the progress bar follows.
     uint32_t nProgressTask = CTaskTable::kNone;
 

@@ -267,6 +267,8 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             m_state.writer.WaitFor(*m_processed.front().pSave);
         }
     }
+    if (!bDone)
+        m_state.openWhy = EndReason();
     // A stop or a limit cuts what is still under way; what was given to the disk is
     // saved and recorded, then the rows of what was cut say so.
     if (!m_started.empty() || !m_robotsFetches.empty())
@@ -362,6 +364,7 @@ void CSiteCrawler::Record(CProcessed& processed)
         stored.nRecorded = m_state.NextRecorded();
         stored.nStatus = processed.nStatus;
         stored.strReason = processed.strReason;
+        stored.why = task.why;
         if (processed.nType >= 0)
             stored.strType = m_settings.types.CaptureTypes()[static_cast<size_t>(processed.nType)];
         stored.nSize = processed.nSize;
@@ -381,10 +384,22 @@ void CSiteCrawler::Record(CProcessed& processed)
     m_state.Checkpoint(false);
 }
 
-void CSiteCrawler::Fail(CProcessed& processed, const std::string& strReason, bool bInRow)
+LeftOut CSiteCrawler::EndReason() const
+{
+    if (m_state.stop.stop_requested())
+        return LeftOut::Stopped;
+    if (!m_state.strFatal.empty())
+        return LeftOut::NotSaved;
+    if (m_settings.nMaxFiles <= m_state.Count(Counter::Files))
+        return LeftOut::FilesLimit;
+    return LeftOut::TimeLimit;
+}
+
+void CSiteCrawler::Fail(CProcessed& processed, LeftOut why, const std::string& strReason, bool bInRow)
 {
     CCrawlTask& task = m_state.tasks[processed.nTask];
     task.fate = CCrawlTask::Fate::NotSaved;
+    task.why = why;
     processed.strReason = strReason;
     if (bInRow && !strReason.empty())
         SetGridCell(m_state.view, strReason, Column::Saved, task.nRow);
@@ -399,7 +414,7 @@ void CSiteCrawler::FailSave(CProcessed& processed, const CSaveResult& result)
         m_state.nFatalFiles += 1;
     }
     processed.nStatus = 0;
-    Fail(processed, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
+    Fail(processed, LeftOut::NotSaved, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
 }
 
 void CSiteCrawler::Process(uint32_t nTask)
@@ -415,7 +430,7 @@ void CSiteCrawler::Process(uint32_t nTask)
         return;
     case CStarted::Disallowed:
         processed.nStatus = kDecidedWithoutAnswer;
-        Fail(processed, "robots.txt", false);
+        Fail(processed, LeftOut::Robots, "robots.txt", false);
         break;
     case CStarted::Fetching: {
         CFetch& fetch = *started.pFetch;
@@ -455,12 +470,12 @@ void CSiteCrawler::Process(uint32_t nTask)
                 break;
             }
             m_state.AddToCount(Counter::Unresolved, 1);
-            Fail(processed, "URL not found", false);
+            Fail(processed, LeftOut::NotFound, "URL not found", false);
             break;
         case CFetch::Outcome::TooLarge:
             SetGridCell(m_state.view, "size > parameter ", Column::Statement, task.nRow);
             SetGridCell(m_state.view, std::to_string(m_settings.lMaxFileSize + 20000), Column::Size, task.nRow);
-            Fail(processed, "size > parameter", false);
+            Fail(processed, LeftOut::SizeLimit, "size > parameter", false);
             break;
         case CFetch::Outcome::WriteFailed:
             FailSave(processed, {CSaveResult::Failed, fetch.nWriteError});
@@ -468,17 +483,18 @@ void CSiteCrawler::Process(uint32_t nTask)
         case CFetch::Outcome::Failed:
             // A server that cannot be reached leaves the address unresolved, as a missing page does.
             m_state.AddToCount(Counter::Unresolved, 1);
-            Fail(processed, fetch.strReason);
+            Fail(processed, LeftOut::NoAnswer, fetch.strReason);
             break;
         case CFetch::Outcome::Stopped:
         case CFetch::Outcome::Running:
             processed.bCut = true;
-            Fail(processed, "");
+            Fail(processed, LeftOut::Stopped, "");
             break;
         }
         break;
     }
     }
+    task.nStatus = static_cast<uint16_t>(std::clamp(processed.nStatus, 0, 999));
     task.state = CCrawlTask::State::Processed;
 }
 
@@ -488,6 +504,7 @@ void CSiteCrawler::KeepPrevious(CProcessed& processed)
     CCrawlTask& task = m_state.tasks[processed.nTask];
     std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
     task.fate = CCrawlTask::Fate::Saved;
+    task.why = LeftOut::No;
     m_nKept += 1;
     if (!stored)
         return;
@@ -538,23 +555,23 @@ void CSiteCrawler::ProcessRedirect(CProcessed& processed, CFetch& fetch)
     SetGridCell(m_state.view, "moved", Column::Statement, task.nRow);
     std::optional<CAddress> target = task.address.Resolve(fetch.answer.strRedirect);
     if (!target) {
-        Fail(processed, "redirect refused");
+        Fail(processed, LeftOut::Redirect, "redirect refused");
         return;
     }
     if (m_state.tasks.Find(target->Text()) == CTaskTable::kNone) {
         if (task.bPage && !m_site->Contains(*target)) {
-            Fail(processed, "outside site");
+            Fail(processed, LeftOut::Outside, "outside site");
             return;
         }
         if (task.nRedirects >= kMaxRedirects) {
-            Fail(processed, "too many redirects");
+            Fail(processed, LeftOut::Redirect, "too many redirects");
             return;
         }
         m_state.tasks.ReleasePath(nTask);
     }
     const uint32_t nTarget = m_pPlanner->PlanRedirect(nTask, *target);
     if (!m_state.tasks.SetSameAs(nTask, nTarget)) {
-        Fail(processed, "redirect loop");
+        Fail(processed, LeftOut::Redirect, "redirect loop");
         return;
     }
     task.fate = m_state.tasks.Final(nTask).fate;
@@ -587,10 +604,13 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
     int nType = m_settings.types.TypeOfName(name);
     if (nType < 0 && !m_settings.types.KnowsExtension(name))
         nType = m_settings.types.TypeOfContent(fetch.answer.strContentType);
-    const bool bSaved = nType >= 0 && (!bPage || PassesTokenFilter(m_settings.strTokens, name, fetch.strContent));
+    // What a page needs is saved whatever its type.
+    const bool bTaken = nType >= 0 || task.bRequisite;
+    const bool bSaved = bTaken && (!bPage || PassesTokenFilter(m_settings.strTokens, name, fetch.strContent));
     task.fate = bSaved ? CCrawlTask::Fate::Saved : CCrawlTask::Fate::NotSaved;  // unless the disk says otherwise
+    task.why = bSaved ? LeftOut::No : bTaken ? LeftOut::TokenFilter : LeftOut::TypeNotCaptured;
     if (!bSaved)
-        processed.strReason = nType < 0 ? "type not captured" : "token filter";
+        processed.strReason = bTaken ? "token filter" : "type not captured";
 
     // Pages are scanned and followed whether they are saved or not; style sheets only
     // when they are saved. Links written while their target was open are kept with the
@@ -615,8 +635,10 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
                     record.nTarget = edited.nTarget;
                     record.role = links[i].role;
                     record.kind = links[i].kind;
-                    if (edited.nTarget == CTaskTable::kNone)
+                    if (edited.nTarget == CTaskTable::kNone) {
+                        record.why = edited.why;
                         record.strAddress = edit->strAddress;
+                    }
                 }
                 return edit;
             },
@@ -707,16 +729,17 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
 }
 
 // At the end of a site, every link written while its target was open is pointed at
-// where the target ended: its file, or the error page. A target still open (the crawl
-// was stopped, or a limit reached) gets the error page for now, with the link's "#..."
-// kept, and the link stays open in the state for a later run to point it right.
+// where the target ended: its file, or, not saved, the error page (or the address) with
+// why. A target still open (the crawl was stopped, or a limit reached) gets the same for
+// now, with the link's "#..." kept, and the link stays open in the state for a later run
+// to point it right. A file whose links changed length keeps its size in its row and in
+// the counter.
 void CSiteCrawler::PatchLinks()
 {
     // The fates the patches follow are in the state before any file changes, so a run
     // stopped in this pass writes the same again.
     m_state.Checkpoint(true);
     const CTaskTable& tasks = m_state.tasks;
-    const std::string errorPage = m_site->ErrorPage();
     struct CFileJob {
         uint32_t nTask;
         std::vector<CPatch> spliced;  // the patches whose stretch is written anew
@@ -738,14 +761,18 @@ void CSiteCrawler::PatchLinks()
             const CCrawlTask& final = tasks.Final(patch.nTarget);
             const bool bDecided = final.state == CCrawlTask::State::Recorded;
             const bool bSaved = bDecided && final.fate == CCrawlTask::Fate::Saved;
+            // A link that leads to the error page says why, which a later run may know
+            // better: it is written anew.
             const bool bAsWritten =
-                bSaved ? patch.written == CPatch::Written::Final ||
-                             (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved)
-                       : patch.written == CPatch::Written::ErrorPage;
+                bSaved && (patch.written == CPatch::Written::Final ||
+                           (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved));
             if (!bAsWritten) {
                 job.spliced.push_back(patch);
-                splices.push_back({patch.nStart, patch.nLength, bSaved || !bDecided ? patch.nTail : 0,
-                                   LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
+                splices.push_back(
+                    {patch.nStart, patch.nLength, bSaved || !bDecided ? patch.nTail : 0,
+                     bSaved ? LinkText(task.strLocalPath, final.strLocalPath, "")
+                            : m_pPlanner->LeftOutLink(task.strLocalPath, target.address.Text(),
+                                                      bDecided ? final.why : m_state.openWhy, final.nStatus)});
             }
             if (!bDecided) {
                 patch.written = CPatch::Written::ErrorPage;
@@ -774,11 +801,19 @@ void CSiteCrawler::PatchLinks()
                 m_state.strFatal = result.result.Reason();
             continue;  // the patches stay in the state for a later run
         }
-        // The places of the links, and of those left open, move with what was written.
-        m_state.tasks[job.nTask].nFileHash = result.nHash;
+        // The places of the links, and of those left open, move with what was written,
+        // and the file's size with them.
+        CCrawlTask& task = m_state.tasks[job.nTask];
+        task.nFileHash = result.nHash;
         std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(job.nTask));
         MovePlaces(links, job.spliced, result.newLengths);
         MovePlaces(job.kept, job.spliced, result.newLengths);
-        m_state.store.SetFileAfterPatches(job.nTask, result.nHash, EncodeLinks(links), EncodePatches(job.kept));
+        int64_t nGrown = 0;
+        for (size_t i = 0; i < job.spliced.size(); ++i)
+            nGrown += int64_t{result.newLengths[i]} - job.spliced[i].nLength;
+        const std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
+        const int64_t nSize = (stored ? stored->nSize : 0) + nGrown;
+        m_state.AddToCount(Counter::Volume, nGrown);
+        m_state.store.SetFileAfterPatches(job.nTask, result.nHash, nSize, EncodeLinks(links), EncodePatches(job.kept));
     }
 }

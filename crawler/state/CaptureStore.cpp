@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::string_view kFormat = "1";  // what this version writes and reads
+constexpr std::string_view kFormat = "2";  // what this version writes and reads
 
 constexpr const char* kSchema = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -18,8 +18,7 @@ CREATE TABLE tasks(
   fate INTEGER NOT NULL, same_as INTEGER NOT NULL, recorded INTEGER NOT NULL, status INTEGER NOT NULL,
   reason TEXT NOT NULL, type TEXT NOT NULL, size INTEGER NOT NULL, etag TEXT NOT NULL,
   last_modified TEXT NOT NULL, hash INTEGER NOT NULL, body_hash INTEGER NOT NULL, emails TEXT NOT NULL,
-  links BLOB NOT NULL,
-  patches BLOB NOT NULL);
+  left_out INTEGER NOT NULL, links BLOB NOT NULL, patches BLOB NOT NULL);
 CREATE INDEX tasks_recorded ON tasks(recorded) WHERE recorded > 0;
 CREATE TABLE robots(authority TEXT PRIMARY KEY, status INTEGER NOT NULL, text BLOB NOT NULL);
 )";
@@ -40,7 +39,7 @@ const char* Trouble(int result)
 
 constexpr const char* kTaskColumns =
     "id, site, level, address, local_path, flags, redirects, state, fate, same_as, recorded, status, reason, type, "
-    "size, etag, last_modified, hash, body_hash, emails";
+    "size, etag, last_modified, hash, body_hash, emails, left_out";
 
 }  // namespace
 
@@ -237,15 +236,16 @@ void CCaptureStore::Record(const CStoredTask& task)
     Write();
     CStatement& put = Prepared(
         "INSERT OR REPLACE INTO tasks(id, site, level, address, local_path, flags, redirects, state, fate, same_as, "
-        "recorded, status, reason, type, size, etag, last_modified, hash, body_hash, emails, links, patches) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "recorded, status, reason, type, size, etag, last_modified, hash, body_hash, emails, left_out, links, "
+        "patches) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     put.Bind(1, task.nId).Bind(2, task.nSite).Bind(3, task.nLevel).Bind(4, task.strAddress).Bind(5, task.strLocalPath);
     put.Bind(6, task.nFlags).Bind(7, task.nRedirects).Bind(8, static_cast<int>(task.state));
     put.Bind(9, static_cast<int>(task.fate)).Bind(10, task.nSameAs).Bind(11, task.nRecorded).Bind(12, task.nStatus);
     put.Bind(13, task.strReason).Bind(14, task.strType).Bind(15, task.nSize).Bind(16, task.strETag);
     put.Bind(17, task.strLastModified).Bind(18, static_cast<int64_t>(task.nHash));
-    put.Bind(19, static_cast<int64_t>(task.nBodyHash)).Bind(20, task.strEmails);
-    put.BindBlob(21, task.links).BindBlob(22, task.patches).Run();
+    put.Bind(19, static_cast<int64_t>(task.nBodyHash)).Bind(20, task.strEmails).Bind(21, static_cast<int>(task.why));
+    put.BindBlob(22, task.links).BindBlob(23, task.patches).Run();
 }
 
 void CCaptureStore::SetPatches(uint32_t nTask, std::string_view patches)
@@ -260,15 +260,16 @@ void CCaptureStore::SetLinksAndPatches(uint32_t nTask, std::string_view links, s
     Prepared("UPDATE tasks SET links = ?, patches = ? WHERE id = ?").BindBlob(1, links).BindBlob(2, patches).Bind(3, nTask).Run();
 }
 
-void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links,
+void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, int64_t nSize, std::string_view links,
                                         std::string_view patches)
 {
     Write();
-    Prepared("UPDATE tasks SET hash = ?, links = ?, patches = ? WHERE id = ?")
+    Prepared("UPDATE tasks SET hash = ?, size = ?, links = ?, patches = ? WHERE id = ?")
         .Bind(1, static_cast<int64_t>(nHash))
-        .BindBlob(2, links)
-        .BindBlob(3, patches)
-        .Bind(4, nTask)
+        .Bind(2, nSize)
+        .BindBlob(3, links)
+        .BindBlob(4, patches)
+        .Bind(5, nTask)
         .Run();
 }
 
@@ -298,6 +299,7 @@ CStoredTask TaskOf(const Statement& row)
     task.nHash = static_cast<uint64_t>(row.Int(17));
     task.nBodyHash = static_cast<uint64_t>(row.Int(18));
     task.strEmails = row.Text(19);
+    task.why = static_cast<LeftOut>(std::clamp<int64_t>(row.Int(20), 0, kLeftOutReasons - 1));
     return task;
 }
 
@@ -309,7 +311,7 @@ void CCaptureStore::ForEachTask(const std::function<void(CStoredTask&&)>& visit)
     CStatement& query = Prepared(sql.c_str());
     while (query.Step()) {
         CStoredTask task = TaskOf(query);
-        task.patches = query.Text(20);
+        task.patches = query.Text(21);
         visit(std::move(task));
     }
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LeftOut.h"
+
 // What goes wrong with a capture state: it cannot be read (damaged, written by another
 // version) or written (a full disk). The message names the file and says why.
 class CStoreError : public std::runtime_error {
@@ -30,7 +32,7 @@ private:
 struct CStoredTask {
     enum class State : uint8_t { Planned, Recorded };
     enum class Fate : uint8_t { Open, Saved, NotSaved };
-    enum Flag : uint8_t { Page = 1, Picture = 2, Generated = 4, Start = 8, Moved = 16 };
+    enum Flag : uint8_t { Page = 1, Picture = 2, Generated = 4, Start = 8, Moved = 16, Requisite = 32 };
 
     uint32_t nId = 0;    // tasks are numbered in the order they were planned
     uint32_t nSite = 0;  // the site whose crawl planned it
@@ -46,6 +48,7 @@ struct CStoredTask {
     uint32_t nRecorded = 0;  // the order of recording, from 1
     int nStatus = 0;         // the server's answer (0: none came)
     std::string strReason;   // why it was not saved, shortly ("URL not found", "refused"...)
+    LeftOut why = LeftOut::No;  // the same, as the reports count it
     std::string strType;     // the capture type it is listed under, when saved
     int64_t nSize = 0;
     std::string strETag, strLastModified;  // the server's validators, for an update
@@ -107,9 +110,10 @@ public:
     void Record(const CStoredTask& task);
     void SetPatches(uint32_t nTask, std::string_view patches);
     void SetLinksAndPatches(uint32_t nTask, std::string_view links, std::string_view patches);
-    // The task's file has its patches written: its new hash, its links' new places, and
-    // the patches left open.
-    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links, std::string_view patches);
+    // The task's file has its patches written: its new hash and size, its links' new
+    // places, and the patches left open.
+    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, int64_t nSize, std::string_view links,
+                             std::string_view patches);
     // Every task in the order planned, without its links.
     void ForEachTask(const std::function<void(CStoredTask&&)>& visit);
     // The links kept for a task (empty when none).

@@ -167,7 +167,7 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 COptionsDlg::COptionsDlg(std::string strAppFolder, QWidget* parent)
     : QDialog(parent), m_strAppFolder(std::move(strAppFolder))
 {
-    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 284);
+    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 298);
     CDialogUnits::LetGrow(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
 
@@ -177,7 +177,7 @@ COptionsDlg::COptionsDlg(std::string strAppFolder, QWidget* parent)
     WatchChanges();
     // Larger than the template: the table of file types shows a dozen rows at once.
     const CDialogUnits units(font());
-    resize(units.X(407 + 40), units.Y(284 + 96));
+    resize(units.X(407 + 40), units.Y(298 + 96));
 }
 
 COptionsDlg::~COptionsDlg()
@@ -221,7 +221,7 @@ void COptionsDlg::CreateControls()
     group("Filter on file", 173, 0, 222, 103, kRightWide);
     group("Delayed capture", 173, 111, 148, 76, kLower);
     group("Programmed forms, one per line: URL?field1=value1&&field2=value2", 7, 197, 315, 40, kLowerWide);
-    group("Fetching", 7, 242, 393, 36, kLowerWide);
+    group("Fetching", 7, 242, 393, 50, kLowerWide);
     label("Token :", 15, 32, 48, 41, kFixed);
     label("Maximum levels :", 23, 121, 72, 8, kLower);
     label("Maximum files :", 24, 135, 66, 8, kLower);
@@ -295,6 +295,9 @@ void COptionsDlg::CreateControls()
     m_spinDelay->setRange(0, CFetchSettings::kMaxDelayMs);
     m_checkRobots =
         control(new QCheckBox(QStringLiteral("Obey robots.txt"), this), "m_checkRobots", 290, 255, 90, 14, kLower);
+    m_checkOriginalLinks =
+        control(new QCheckBox(QStringLiteral("Links to what is not captured keep their address"), this),
+                "m_checkOriginalLinks", 200, 271, 195, 14, kLower);
 
     // Whether the last Save wrote every file, said beside the button.
     m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40, kLower);
@@ -332,6 +335,7 @@ void COptionsDlg::LoadSettings()
     m_spinConnections->setValue(fetch.nConnections);
     m_spinDelay->setValue(fetch.nDelayMs);
     m_checkRobots->setChecked(fetch.bObeyRobots);
+    m_checkOriginalLinks->setChecked(fetch.outsideLinks == OutsideLinks::Original);
 }
 
 // Every edit of the user marks the dialog as changed; the loading above does not.
@@ -342,7 +346,7 @@ void COptionsDlg::WatchChanges()
         connect(edit, &QLineEdit::textEdited, this, changed);
     for (QPlainTextEdit* edit : {m_editTokens, m_editForms})
         connect(edit, &QPlainTextEdit::textChanged, this, changed);
-    for (QCheckBox* check : {m_checkEmail, m_checkRobots})
+    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkOriginalLinks})
         connect(check, &QCheckBox::toggled, this, changed);
     for (QSpinBox* spin : {m_spinConnections, m_spinDelay})
         connect(spin, &QSpinBox::valueChanged, this, changed);
@@ -548,7 +552,8 @@ bool COptionsDlg::OnSave()
     if (!store.WriteForms(ToFileText(m_editForms->toPlainText()), m_strAppFolder))
         failed << QStringLiteral("Program.txt");
 
-    const CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
+    CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
+    fetch.outsideLinks = m_checkOriginalLinks->isChecked() ? OutsideLinks::Original : OutsideLinks::ErrorPage;
     if (!WriteFetchSettings(m_strAppFolder, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
 
