@@ -102,9 +102,9 @@ openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 
   fail "openssl could not make the test certificate"
 export CURL_CA_BUNDLE=$cert SSL_CERT_FILE=$cert
 log=$work/nginx/access.log
-export NGINX_ACCESS_LOG="$log bench" NGINX_TYPES="include /etc/nginx/mime.types;" NGINX_WORKERS=2
-export NGINX_HTTP_EXTRA="log_format bench '\$msec \$request_time \$connection \$status \$scheme \$host \$request_uri';
-  keepalive_requests 1000000; ssl_certificate $cert; ssl_certificate_key $key;"
+export NGINX_HTTP="include /etc/nginx/mime.types; keepalive_requests 1000000;
+  log_format bench '\$msec \$request_time \$connection \$status \$scheme \$host \$request_uri';
+  access_log $log bench; ssl_certificate $cert; ssl_certificate_key $key;"
 source "$here/bench/nginx.sh"
 source "$here/bench/synthetic-site.sh"
 source "$here/bench/slow-file-site.sh"
@@ -113,12 +113,11 @@ scheme() { [[ $1 == http ]] && echo http || echo https; }
 
 # serve ROOT PROTOCOL LATENCY [RATE]: nginx on ROOT, the relay for a latency, tc for a rate.
 serve() {
-  local root=$1 protocol=$2 latency=$3 rate=${4:-} port=$front options="" address listen=()
-  [[ $protocol == h1s ]] && options=" ssl"
-  [[ $protocol == h2 ]] && options=" ssl http2"
+  local root=$1 protocol=$2 latency=$3 rate=${4:-} port=$front
+  local -A options=([http]="" [h1s]="ssl" [h2]="ssl http2")
   ((latency > 0)) && port=$back
-  for address in 127.0.0.1 127.0.0.2; do listen+=("$address:$port$options"); done
-  start_nginx "$work" "$root" "${listen[@]}" || fail "nginx did not start"
+  NGINX_LISTEN=${options[$protocol]} start_nginx "$work" "$root" "127.0.0.1:$port" "127.0.0.2:$port" ||
+    fail "nginx did not start"
   if ((latency > 0)); then
     coproc relay { exec python3 "$here/bench/delay-relay.py" "$latency" \
       "127.0.0.1:$front=127.0.0.1:$back" "127.0.0.2:$front=127.0.0.2:$back"; }
