@@ -63,14 +63,13 @@ void ProcessPage(benchmark::State& benchState, size_t nCase)
     CDestination destination("/nonexistent/dest");
     for (auto _ : benchState) {
         CTaskTable tasks;
-        CReportLines records("/nonexistent");
-        CLinkPlanner planner(tasks, site, settings, records, MaxLocalPath("/nonexistent/dest"),
-                             [&nTasks](uint32_t) { ++nTasks; });
+        CLinkPlanner planner(tasks, site, 1, settings, MaxLocalPath("/nonexistent/dest"),
+                             [&nTasks](uint32_t, bool bNew, int) { nTasks += bNew ? 1 : 0; });
         const CFoundLinks links = ScanHtml(page);
         CLinkPlanner::CText text = planner.BeginText(links, address, "h:81/d/sub/page.htm", 0);
-        CLinkPlanner::CPending pending;
+        CLinkPlanner::CEdited edited;
         CPageOutput out(&destination);
-        RewriteLinks(page, links, [&](size_t i) { return planner.Edit(text, links[i], pending); }, out);
+        RewriteLinks(page, links, [&](size_t i) { return planner.Edit(text, links[i], edited); }, out);
         benchmark::DoNotOptimize(out.TakeText());
     }
     benchState.SetBytesProcessed(static_cast<int64_t>(benchState.iterations() * page.size()));

@@ -5,7 +5,8 @@
 # Its configuration and logs go to WORK/nginx; sets nginx_pid (the caller kills it) and
 # returns once the first address accepts connections. NGINX_LISTEN: parameters of each
 # listen (e.g. "ssl"); NGINX_HTTP: lines of the http block in place of "access_log off;"
-# (a log format and its log, certificates).
+# (a log format and its log, certificates); NGINX_SERVER_EXTRA: lines added to the
+# server block (locations).
 start_nginx() {
   local work=$1 root=$2 listen="" address
   shift 2
@@ -30,6 +31,7 @@ http {
   default_type application/octet-stream;
   server {
 $listen    root $root;
+    ${NGINX_SERVER_EXTRA:-}
   }
 }
 CONF

@@ -17,9 +17,12 @@
 #include <thread>
 #include <vector>
 
+#include "CaptureContents.h"
+#include "CaptureStore.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
+#include "MemoryReuse.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
@@ -32,6 +35,7 @@ constexpr int kExitBadUse = 2;
 constexpr int kExitCaptureExists = 3;
 constexpr int kExitNothingFrom = 4;  // a start address gave no file at all
 constexpr int kExitCannotSave = 5;   // the disk took no more files
+constexpr int kExitBadState = 6;     // the capture state cannot be read or written
 
 // What the address box and the destination box would load from: 50000 bytes each.
 constexpr size_t kWorkingFileReadLimit = 50000;
@@ -40,8 +44,10 @@ constexpr size_t kMinPathLength = 4;
 constexpr const char* kUsage =
     "usage: vesk-capture [options] [URL ...]\n"
     "  --dest DIR        destination folder (default: the first line of \"_path.txt\" in the application folder)\n"
-    "  --replace         when the destination already holds a capture (\"_StatHtml.htm\"), empty it first\n"
-    "  --continue        or capture into it again: its files are kept and not fetched again\n"
+    "  --continue        finish the capture the destination holds, stopped at any point: nothing saved is\n"
+    "                    fetched again; also: capture into a folder that holds other files (left alone)\n"
+    "  --update          capture again into the destination's capture, asking only for what changed\n"
+    "  --replace         remove the files the destination's capture wrote (nothing else), then capture\n"
     "  --levels N  --files N  --minutes N  --max-size BYTES  --email\n"
     "                    override MaxLevels, MaxFiles, MaxMinutes, MaxFileSize, and set CollectEmail to 1,\n"
     "                    after \"_param.txt\" is read (levels, files and minutes: 0 to 99999;\n"
@@ -52,13 +58,15 @@ constexpr const char* kUsage =
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
-    "Exit status: 0 done, 2 bad use, 3 a capture is already there, 4 a start address gave nothing,\n"
-    "5 the disk took no more files, 128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
+    "Exit status: 0 done, 2 bad use, 3 a capture or other files are already there, 4 a start address gave\n"
+    "nothing, 5 the disk took no more files, 6 the capture state cannot be read or written,\n"
+    "128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 struct Options {
     std::optional<std::string> dest;
     bool bReplace = false;
     bool bContinue = false;
+    bool bUpdate = false;
     bool bQuiet = false;
     bool bHelp = false;
     monthread::Overrides overrides;
@@ -123,6 +131,9 @@ Options ParseArguments(int argc, char** argv)
         } else if (name == "--continue") {
             noValue();
             opts.bContinue = true;
+        } else if (name == "--update") {
+            noValue();
+            opts.bUpdate = true;
         } else if (name == "--levels") {
             opts.overrides.nMaxLevels = static_cast<int>(ParseCount(name, value(), kMaxCount));
         } else if (name == "--files") {
@@ -154,8 +165,8 @@ Options ParseArguments(int argc, char** argv)
             throw UsageError{"unknown option " + std::string(arg)};
         }
     }
-    if (opts.bReplace && opts.bContinue)
-        throw UsageError{"--replace and --continue exclude each other"};
+    if (int{opts.bReplace} + int{opts.bContinue} + int{opts.bUpdate} > 1)
+        throw UsageError{"--replace, --continue and --update exclude each other"};
     return opts;
 }
 
@@ -224,8 +235,18 @@ private:
 };
 
 // Says what kept the capture from being whole; gives the exit status.
-int Outcome(const CCaptureOutcome& outcome, int nSignal)
+int Outcome(const CCaptureOutcome& outcome, int nSignal, CaptureMode mode)
 {
+    if (!outcome.strStateError.empty()) {
+        std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
+        return kExitBadState;
+    }
+    if (mode == CaptureMode::Update) {
+        const CCrawlState::CChanges& changes = outcome.changes;
+        std::fprintf(stderr, "vesk-capture: %lld new, %lld changed, %lld unchanged, %lld gone from the server (kept)\n",
+                     static_cast<long long>(changes.nNew), static_cast<long long>(changes.nChanged),
+                     static_cast<long long>(changes.nUnchanged), static_cast<long long>(changes.nGone));
+    }
     if (!outcome.strFatal.empty()) {
         std::string reason = outcome.strFatal;
         reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
@@ -262,15 +283,37 @@ int Capture(const Options& opts)
         std::fprintf(stderr, "vesk-capture: Length of path name is too short: \"%s\"\n", typed.c_str());
         return kExitBadUse;
     }
-    if (store.Exists("_StatHtml.htm", strPath) && !opts.bContinue) {
+    // Nothing that is not the capture's own is ever removed or written over.
+    std::optional<CCaptureContents> capture;
+    try {
+        capture = FindCapture(strPath);
+    } catch (const CStoreError& error) {
+        std::fprintf(stderr, "vesk-capture: %s\n", error.what());
+        return kExitBadState;
+    }
+    CaptureMode mode = opts.bContinue ? CaptureMode::Continue : opts.bUpdate ? CaptureMode::Update : CaptureMode::New;
+    if (capture && mode == CaptureMode::New) {
         if (!opts.bReplace) {
             std::fprintf(stderr,
-                         "vesk-capture: Capture already exists in \"%s\"; use --replace to empty the folder and "
-                         "capture again, or --continue to capture into it\n",
+                         "vesk-capture: Capture already exists in \"%s\"; use --update to bring it up to date, "
+                         "--continue to finish it, or --replace to remove its files and capture again\n",
                          strPath.c_str());
             return kExitCaptureExists;
         }
-        dirs.EmptyFolder(strPath);
+        for (const std::string& kept : RemoveCapture(strPath, *capture))
+            std::fprintf(stderr, "vesk-capture: not removed: %s\n", kept.c_str());
+        capture.reset();
+    }
+    if (!capture && mode == CaptureMode::New && !opts.bReplace && HoldsOtherThings(strPath, capture)) {
+        std::fprintf(stderr,
+                     "vesk-capture: \"%s\" holds other files; give --continue to capture into it anyway "
+                     "(they are left alone)\n",
+                     strPath.c_str());
+        return kExitCaptureExists;
+    }
+    if (mode == CaptureMode::Update && !capture) {
+        std::fprintf(stderr, "vesk-capture: \"%s\" holds no capture to update\n", strPath.c_str());
+        return kExitBadUse;
     }
 
     const auto& o = opts.overrides;
@@ -292,16 +335,18 @@ int Capture(const Options& opts)
     monthread worker;
     worker.Setup(view, 0, 0, 0, 0, 0, strPath, timeStart);
     worker.SetOverrides(opts.overrides);
+    worker.SetMode(mode);
     CSignalWatch signals(worker);
     worker.ResumeThread();
     worker.Wait();
-    return Outcome(worker.Outcome(), signals.Signal());
+    return Outcome(worker.Outcome(), signals.Signal(), mode);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForReuse();
     std::error_code ec;
     g_szAppDir = std::filesystem::current_path(ec).string();
     if (ec) {

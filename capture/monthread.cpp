@@ -1,16 +1,16 @@
 #include "monthread.h"
 
 #include <algorithm>
+#include <filesystem>
 
-#include "CaptureRecords.h"
 #include "FetchSettings.h"
 #include "FileSaver.h"
-#include "MemoryReuse.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 #include "Report.h"
 #include "SiteCrawler.h"
 #include "StartAddress.h"
+#include "StateReport.h"
 
 namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
@@ -52,9 +52,53 @@ void monthread::RequestStop()
     m_stop.request_stop();
 }
 
+std::string CaptureStatePath(std::string_view dest)
+{
+    return std::string(dest) + "/" + std::string(kStateFolder) + "/capture.db";
+}
+
+void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& nRow)
+{
+    const std::string path = CaptureStatePath(m_strPath);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // A new capture begins a new state: what an earlier one kept is no longer its own.
+    if (settings.mode == CaptureMode::New)
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(path + suffix, ec);
+    std::unique_ptr<CCaptureStore> store = CCaptureStore::Open(path, true);
+    CCrawlState state(view, settings, *store, m_stop.get_token());
+    state.ShowCounts();
+    const int nLines = view.AddressLineCount();
+    for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
+        const std::string strStart = StartAddress(view.AddressLine(i));
+        if (strStart.empty())
+            continue;
+        // Each site writes the grid from its first row again.
+        nRow = 0;
+        CSiteCrawler site(state);
+        site.Crawl(strStart, nRow);
+        if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
+            m_outcome.emptyStarts.push_back(strStart);
+    }
+    state.Checkpoint(true);
+    m_outcome.nFiles = state.Count(Counter::Files);
+    m_outcome.strFatal = state.strFatal;
+    m_outcome.nFatalFiles = state.nFatalFiles;
+    m_outcome.changes = state.changes;
+
+    CReportSummary summary;
+    summary.types = settings.types.CaptureTypes();
+    summary.counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
+    summary.strIncomplete = state.strFatal;
+    summary.bEmail = settings.nCollectEmail == 1;
+    summary.now = std::time(nullptr);
+    CStateReport source(*store);
+    m_outcome.bReportsWhole = WriteReports(state.destination, source, summary);
+}
+
 int monthread::Run()
 {
-    KeepFreedMemoryForReuse();
     CCaptureView& view = *m_pView;
     CParamStore store;
     store.CreateEmpty(kMarker, g_szAppDir);
@@ -75,7 +119,8 @@ int monthread::Run()
     store.ReadForms(settings.strForms);
 
     ClearPartialFiles(m_strPath);
-    settings.types = BeginReport(m_strPath, m_nCollectEmail);
+    settings.mode = m_mode;
+    settings.types = ReadCaptureFileTypes();
     settings.lMaxFileSize = m_lMaxFileSize;
     settings.nMaxLevels = m_nMaxLevels;
     settings.nMaxFiles = m_nMaxFiles;
@@ -86,44 +131,23 @@ int monthread::Run()
     settings.strAppDir = g_szAppDir;
 
     int nRow = 0;
-    CReportCounts counts;
-    {
-        CCrawlState state(view, settings, m_stop.get_token());
-        state.ResetCounts();
-        const int nLines = view.AddressLineCount();
-        for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
-            const std::string strStart = StartAddress(view.AddressLine(i));
-            if (strStart.empty())
-                continue;
-            // Each site writes the grid from its first row again.
-            nRow = 0;
-            CSiteCrawler site(state);
-            site.Crawl(strStart, nRow);
-            if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
-                m_outcome.emptyStarts.push_back(strStart);
-        }
-        counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
-        m_outcome.nFiles = state.Count(Counter::Files);
-        m_outcome.strFatal = state.strFatal;
-        m_outcome.nFatalFiles = state.nFatalFiles;
-        m_outcome.bReportsWhole = state.records.Close();
+    try {
+        Crawl(view, settings, nRow);
+    } catch (const CStoreError& error) {
+        if (error.DiskFull())
+            m_outcome.strFatal = CSaveResult{CSaveResult::Failed, ENOSPC}.Reason();
+        else
+            m_outcome.strStateError = error.what();
     }
     m_outcome.bStopped = m_stop.stop_requested();
     ClearPartialFiles(m_strPath);
-
     view.SetProgress(0.1f);
-    std::string incomplete;
-    if (!m_outcome.strFatal.empty())
-        incomplete = m_outcome.strFatal;
-    else if (!m_outcome.bReportsWhole)
-        incomplete = "some lines could not be written";
-    EndReport(m_strPath, m_nCollectEmail, settings.types.CaptureTypes(), counts, incomplete);
     const int t = std::min(nRow, kLastGridRow);
     view.SetCell(t + 1, 1, "Terminated");
     view.SetTopRow(std::max(t, 1));
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
-    if (!m_outcome.bStopped && m_outcome.strFatal.empty()) {
+    if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strStateError.empty()) {
         try {
             store.Remove(kMarker, g_szAppDir);
         } catch (const CFileException&) {

@@ -313,8 +313,8 @@ TEST_F(VeskCaptureTest, AnExistingCaptureIsReplacedOnlyOnRequest)
     EXPECT_TRUE(fs::exists(m_dest / "stray.txt"));
 
     ASSERT_EQ(Run({"--replace"}), 0) << Err();
-    EXPECT_FALSE(fs::exists(m_dest / "stray.txt"));
-    // Everything is fetched and saved again.
+    // Only what the capture wrote goes; everything is fetched and saved again.
+    EXPECT_EQ(ReadFile(m_dest / "stray.txt"), "left over");
     std::vector<std::string> rows = Lines(Out());
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(Columns(rows[0]).at(4), "ok");

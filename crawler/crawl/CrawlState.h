@@ -1,11 +1,12 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <string>
 #include <unordered_map>
 
-#include "CaptureRecords.h"
+#include "CaptureStore.h"
 #include "CrawlSettings.h"
 #include "CrawlView.h"
 #include "FileSaver.h"
@@ -14,22 +15,26 @@
 #include "TaskTable.h"
 #include "Transfers.h"
 
-// What the sites of one capture share: the tasks, the destination and its writer, the
-// transfers, the report lines, each server's robots.txt and the counters. Only the
-// worker thread touches it, but for the stop token, which any thread may trigger.
+// What the sites of one capture share: the tasks, the capture state that keeps them, the
+// destination and its writer, the transfers, each server's robots.txt and the counters. Only the worker thread touches it, but for the stop token, which any
+// thread may trigger.
+//
+// A capture that continues or updates one stopped before begins with the tasks the
+// state keeps (and, to continue, the robots.txt it read) and counts from its counters.
 class CCrawlState {
 public:
-    CCrawlState(CCrawlView& view, const CCrawlSettings& settings, std::stop_token stop = {});
+    // Throws CStoreError when what the store holds cannot be read.
+    CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCaptureStore& store, std::stop_token stop = {});
     CCrawlState(const CCrawlState&) = delete;
     CCrawlState& operator=(const CCrawlState&) = delete;
 
     CCrawlView& view;
     const CCrawlSettings& settings;
+    CCaptureStore& store;
     const std::stop_token stop;
 
     CTaskTable tasks;
     CDestination destination;
-    CReportLines records;
     std::unordered_map<std::string, CRobots> robots;  // each server's, once fetched
     CTransfers transfers;
     CFileWriter writer;  // each save done wakes the transfers, so it goes first
@@ -37,7 +42,21 @@ public:
     // The counters of the window: each change is shown through the view.
     int64_t Count(Counter which) const { return m_counts[static_cast<int>(which)]; }
     void AddToCount(Counter which, int64_t n);
-    void ResetCounts();  // all three to 0, shown
+    void ShowCounts();
+
+    // What an update found: files new, changed, unchanged, and gone from the server but
+    // kept.
+    struct CChanges {
+        int64_t nNew = 0, nChanged = 0, nUnchanged = 0, nGone = 0;
+    };
+    CChanges changes;
+
+    // The number of the next task recorded: tasks are listed in the order recorded.
+    uint32_t NextRecorded() { return ++m_nRecorded; }
+
+    // Ends the state's transaction, once the files it names are durable: at the latest
+    // every kCheckpointRecords records or kCheckpointTime, or when bNow.
+    void Checkpoint(bool bNow);
 
     // Why the capture ended before its end (a disk that cannot take more files); empty
     // otherwise. The files that could not be saved for that reason.
@@ -48,7 +67,14 @@ public:
     uint32_t nProgressTask = CTaskTable::kNone;
 
 private:
+    static constexpr int kCheckpointRecords = 512;
+    static constexpr auto kCheckpointTime = std::chrono::milliseconds(500);
+    void Load();
+
     int64_t m_counts[3] = {0, 0, 0};
+    uint32_t m_nRecorded = 0;
+    int m_nSinceCheckpoint = 0;
+    std::chrono::steady_clock::time_point m_lastCheckpoint = std::chrono::steady_clock::now();
     // Declared last, so it goes first, before the transfers it wakes.
     std::stop_callback<std::function<void()>> m_wake;
 };

@@ -37,7 +37,9 @@ bool CFetch::OnAnswer(const CHttpAnswer& head)
 {
     answer = head;
     if (answer.nStatus != 200) {
-        outcome = answer.IsRedirect() ? Outcome::Redirected : Outcome::Unresolved;
+        outcome = answer.nStatus == 304 ? Outcome::NotModified
+                  : answer.IsRedirect() ? Outcome::Redirected
+                                        : Outcome::Unresolved;
         return false;
     }
     kind = KindOf(answer, m_planned.strAddressName, m_planned);

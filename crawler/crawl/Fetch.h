@@ -25,7 +25,7 @@ enum class BodyKind : uint8_t {
 // the body goes to a temporary file as it comes (and a page is saved unscanned).
 class CFetch : public CTransferSink {
 public:
-    enum class Outcome { Running, Fetched, Redirected, Unresolved, TooLarge, Failed, WriteFailed, Stopped };
+    enum class Outcome { Running, Fetched, NotModified, Redirected, Unresolved, TooLarge, Failed, WriteFailed, Stopped };
 
     // What the crawl planned for the task: its grid row, the largest body it takes, the
     // last name of its address, its local name, whether that name was generated, and the

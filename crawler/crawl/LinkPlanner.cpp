@@ -29,112 +29,122 @@ bool IsPicture(LinkKind kind)
 
 }  // namespace
 
-CLinkPlanner::CLinkPlanner(CTaskTable& tasks, const CSite& site, const CCrawlSettings& settings,
-                           CReportLines& records, size_t nMaxLocalPath, std::function<void(uint32_t)> plan)
+CLinkPlanner::CLinkPlanner(CTaskTable& tasks, const CSite& site, uint32_t nSite, const CCrawlSettings& settings,
+                           size_t nMaxLocalPath, MeetFunction meet)
     : m_tasks(tasks),
       m_site(site),
+      m_nSite(nSite),
       m_settings(settings),
-      m_records(records),
       m_nMaxLocalPath(nMaxLocalPath),
-      m_plan(std::move(plan))
+      m_meet(std::move(meet))
 {
 }
 
-uint32_t CLinkPlanner::NewTask(const CAddress& address, int nLevel, bool bPage, bool bPicture,
-                               std::string_view generatedStem)
+uint32_t CLinkPlanner::NewTask(const CAsked& asked)
 {
+    const CAddress& address = *asked.address;
     CCrawlTask task{address};
-    task.nLevel = nLevel;
-    task.bPage = bPage;
-    task.bPicture = bPicture;
-    if (!generatedStem.empty()) {
+    task.nLevel = asked.nLevel;
+    task.nSite = m_nSite;
+    task.bPage = asked.bPage;
+    task.bPicture = asked.bPicture;
+    if (!asked.stem.empty()) {
         // Generated names lie in the site's folder, or at the root of another server's.
         task.bGenerated = true;
         const std::string folder = address.Authority() == m_site.Authority() ? m_site.LocalFolder() + "/"
                                                                              : std::string(address.Authority()) + "/";
-        std::string extension = bPage ? "htm" : std::string(Extension(address.Name()));
-        if (!bPage && !m_settings.types.KnowsExtension(address.Name()))
-            extension = bPicture ? "gif" : "";
-        task.strLocalPath = GeneratedPath(folder, generatedStem, m_tasks.NextGeneratedNumber(), extension);
+        std::string extension = asked.bPage ? "htm" : std::string(Extension(address.Name()));
+        if (!asked.bPage && !m_settings.types.KnowsExtension(address.Name()))
+            extension = asked.bPicture ? "gif" : "";
+        task.strLocalPath = GeneratedPath(folder, asked.stem, m_tasks.NextGeneratedNumber(), extension);
     } else {
-        task.strLocalPath = LocalPathOf(address, bPage ? NameKind::Page : NameKind::File, m_nMaxLocalPath);
+        task.strLocalPath = LocalPathOf(address, asked.bPage ? NameKind::Page : NameKind::File, m_nMaxLocalPath);
     }
-    const uint32_t nTask = m_tasks.Add(std::move(task));
-    m_plan(nTask);
-    return nTask;
+    return m_tasks.Add(std::move(task));
+}
+
+uint32_t CLinkPlanner::MeetKnown(const CAsked& asked)
+{
+    const uint32_t nKnown = m_tasks.Find(asked.address->Text());
+    if (nKnown != kNone)
+        m_meet(nKnown, false, asked.bFollow ? asked.nLevel : -1);
+    return nKnown;
 }
 
 uint32_t CLinkPlanner::PlanStart(const CAddress& address)
 {
-    const uint32_t nKnown = m_tasks.Find(address.Text());
-    if (nKnown != kNone)
+    const CAsked asked{&address, 0, true, false, IsDynamic(address) ? "_cgi" : "", true};
+    if (const uint32_t nKnown = MeetKnown(asked); nKnown != kNone)
         return nKnown;
-    const uint32_t nTask = NewTask(address, 0, true, false, IsDynamic(address) ? "_cgi" : "");
+    const uint32_t nTask = NewTask(asked);
     m_tasks[nTask].bStart = true;
+    m_meet(nTask, true, 0);
     return nTask;
 }
 
 uint32_t CLinkPlanner::PlanRedirect(uint32_t nFrom, const CAddress& target)
 {
     const CCrawlTask& from = m_tasks[nFrom];
-    const std::string_view stem = !IsDynamic(target) ? "" : from.bPicture ? "_pic" : "_cgi";
-    const uint32_t nTask = NewTask(target, from.nLevel, from.bPage, from.bPicture, stem);
-    m_tasks[nTask].nRedirects = static_cast<uint8_t>(m_tasks[nFrom].nRedirects + 1);
+    const CAsked asked{&target, from.nLevel, from.bPage, from.bPicture,
+                       !IsDynamic(target) ? "" : from.bPicture ? "_pic" : "_cgi", true};
+    if (const uint32_t nKnown = MeetKnown(asked); nKnown != kNone)
+        return nKnown;
+    const uint8_t nRedirects = static_cast<uint8_t>(from.nRedirects + 1);
+    const uint32_t nTask = NewTask(asked);
+    m_tasks[nTask].nRedirects = nRedirects;
+    m_meet(nTask, true, asked.nLevel);
     return nTask;
 }
 
-uint32_t CLinkPlanner::NewTaskOf(CText& text, const CAddress& address, int nLevel, bool bPage, bool bPicture,
-                                 std::string_view generatedStem)
+uint32_t CLinkPlanner::Target(CText& text, const CFoundLink& link, const CAddress& address)
 {
+    std::optional<CAddress> sent;
+    const CAsked asked = Ask(text.nLevel, link, address, sent);
+    if (const uint32_t nKnown = MeetKnown(asked); nKnown != kNone)
+        return nKnown;
+    if (!asked.bFollow)
+        return kNone;
     if (text.nNewTasks >= kMaxNewTasksPerText) {
         text.nNotFollowed += 1;
         return kNone;
     }
     text.nNewTasks += 1;
-    return NewTask(address, nLevel, bPage, bPicture, generatedStem);
+    const uint32_t nTask = NewTask(asked);
+    m_meet(nTask, true, asked.nLevel);
+    return nTask;
 }
 
-uint32_t CLinkPlanner::Target(CText& text, const CFoundLink& link, const CAddress& address)
+CLinkPlanner::CAsked CLinkPlanner::Ask(int nLevel, const CFoundLink& link, const CAddress& address,
+                                       std::optional<CAddress>& sent) const
 {
     const std::string_view name = address.Name();
-    const int nLevel = text.nLevel;
 
     // Forms, while the programmed-forms list is not empty, are sent with their line.
     if (link.role == LinkRole::Form && !m_settings.strForms.empty()) {
-        std::optional<CAddress> sent;
         if (std::optional<std::string> form = FindProgrammedForm(m_settings.strForms, address.Text()))
             sent = CAddress::Parse(*form);
-        const CAddress& fetched = sent ? *sent : address;
-        if (const uint32_t nKnown = m_tasks.Find(fetched.Text()); nKnown != kNone)
-            return nKnown;
-        if (!m_site.Contains(address) || nLevel + 1 >= m_settings.nMaxLevels)
-            return kNone;
-        return NewTaskOf(text, fetched, nLevel + 1, true, false, "cgi");
+        return {sent ? &*sent : &address, nLevel + 1, true, false, "cgi",
+                m_site.Contains(address) && nLevel + 1 < m_settings.nMaxLevels};
     }
 
-    if (const uint32_t nKnown = m_tasks.Find(address.Text()); nKnown != kNone)
-        return nKnown;
     const bool bDynamic = IsDynamic(address);
     if (link.role == LinkRole::Requisite) {
         // What a page needs to show comes from any server; a type known not to be
         // captured is left out, one not known is judged by the answer.
-        if (m_settings.types.TypeOfName(name) < 0 && m_settings.types.KnowsExtension(name) && !bDynamic)
-            return kNone;
         const bool bPicture = IsPicture(link.kind);
-        return NewTaskOf(text, address, nLevel, false, bPicture, bDynamic ? (bPicture ? "_pic" : "_cgi") : "");
+        const bool bFollow =
+            bDynamic || m_settings.types.TypeOfName(name) >= 0 || !m_settings.types.KnowsExtension(name);
+        return {&address, nLevel, false, bPicture, bDynamic ? (bPicture ? "_pic" : "_cgi") : "", bFollow};
     }
 
-    if (bDynamic || LooksLikePage(name)) {
-        if (!m_site.Contains(address) || nLevel + 1 >= m_settings.nMaxLevels)
-            return kNone;
-        return NewTaskOf(text, address, nLevel + 1, true, false, bDynamic ? "_cgi" : "");
-    }
+    if (bDynamic || LooksLikePage(name))
+        return {&address, nLevel + 1, true, false, bDynamic ? "_cgi" : "",
+                m_site.Contains(address) && nLevel + 1 < m_settings.nMaxLevels};
     // Another file the page links to: from the site, or a GIF or JPEG picture from any
     // server, when its type is captured.
     const bool bPicture = name.find(".gif") != std::string_view::npos || name.find(".jpg") != std::string_view::npos;
-    if ((!m_site.Contains(address) && !bPicture) || m_settings.types.TypeOfName(name) < 0)
-        return kNone;
-    return NewTaskOf(text, address, nLevel, false, IsPicture(link.kind), "");
+    return {&address, nLevel, false, IsPicture(link.kind), "",
+            (m_site.Contains(address) || bPicture) && m_settings.types.TypeOfName(name) >= 0};
 }
 
 CLinkPlanner::CText CLinkPlanner::BeginText(const CFoundLinks& links, const CAddress& address,
@@ -152,9 +162,9 @@ CLinkPlanner::CText CLinkPlanner::BeginText(const CFoundLinks& links, const CAdd
     return text;
 }
 
-std::optional<CLinkEdit> CLinkPlanner::Edit(CText& text, const CFoundLink& link, CPending& pending)
+std::optional<CLinkEdit> CLinkPlanner::Edit(CText& text, const CFoundLink& link, CEdited& edited)
 {
-    pending = CPending{};
+    edited = CEdited{};
     // The copy's links are relative to where it lies: its base is itself.
     if (link.role == LinkRole::Base)
         return CLinkEdit{LinkText(text.strLocalPath, text.strLocalPath, ""), text.base.Text()};
@@ -163,8 +173,9 @@ std::optional<CLinkEdit> CLinkPlanner::Edit(CText& text, const CFoundLink& link,
         return std::nullopt;
     const std::string scheme = LinkScheme(value);
     if (!scheme.empty() && scheme != "http" && scheme != "https") {
-        if (scheme == "mailto" && m_settings.nCollectEmail == 1)
-            RecordEmail(m_records, value);
+        const size_t at = FindNoCase(value, "MAILTO:");
+        if (scheme == "mailto" && m_settings.nCollectEmail == 1 && at != std::string_view::npos)
+            text.strEmails.append(value.substr(at + 7)).append("\n");
         return std::nullopt;
     }
     std::string fragment;
@@ -174,25 +185,55 @@ std::optional<CLinkEdit> CLinkPlanner::Edit(CText& text, const CFoundLink& link,
 
     CLinkEdit edit;
     edit.strAddress = address->Text();
-    const uint32_t nTask = Target(text, link, *address);
-    if (nTask == kNone) {
-        edit.strLocal = LinkText(text.strLocalPath, m_site.ErrorPage(), "");
-        return edit;
+    edited.nTarget = Target(text, link, *address);
+    const std::optional<std::string_view> place = PlaceOf(edited);
+    edit.strLocal = place ? LinkText(text.strLocalPath, *place, fragment)
+                          : LinkText(text.strLocalPath, m_site.ErrorPage(), "");
+    return edit;
+}
+
+bool CLinkPlanner::Replay(CText& text, CLinkRecord& link, CEdited& edited)
+{
+    edited = CEdited{};
+    if (link.nTarget != kNone) {
+        if (link.nTarget < m_tasks.Size()) {
+            const CCrawlTask& target = m_tasks[link.nTarget];
+            m_meet(link.nTarget, false, target.bPage ? text.nLevel + 1 : text.nLevel);
+        }
+        return false;
     }
+    // A link a limit or a rule left to the error page may lead somewhere now.
+    std::optional<CAddress> address = CAddress::Parse(link.strAddress);
+    if (!address)
+        return false;
+    CFoundLink found;
+    found.role = link.role;
+    found.kind = link.kind;
+    link.nTarget = Target(text, found, *address);
+    if (link.nTarget == kNone)
+        return false;
+    edited.nTarget = link.nTarget;
+    edited.bPending = true;
+    edited.written = CPatch::Written::ErrorPage;
+    return true;
+}
+
+std::optional<std::string_view> CLinkPlanner::PlaceOf(CEdited& edited) const
+{
+    if (edited.nTarget == kNone)
+        return std::nullopt;
     // What is written depends only on what was processed before, never on how far the
     // disk got; a target whose file is on its way stays pending in case it fails.
-    const CCrawlTask& target = m_tasks.Final(nTask);
+    const CCrawlTask& target = m_tasks.Final(edited.nTarget);
     if (target.state < CCrawlTask::State::Processed) {
-        pending.nTarget = nTask;
-        edit.strLocal = LinkText(text.strLocalPath, m_tasks[nTask].strLocalPath, fragment);
-    } else if (target.fate == CCrawlTask::Fate::Saved) {
-        if (target.state != CCrawlTask::State::Recorded) {
-            pending.nTarget = nTask;
-            pending.bFinal = true;
-        }
-        edit.strLocal = LinkText(text.strLocalPath, target.strLocalPath, fragment);
-    } else {
-        edit.strLocal = LinkText(text.strLocalPath, m_site.ErrorPage(), "");
+        edited.bPending = true;
+        return m_tasks[edited.nTarget].strLocalPath;
     }
-    return edit;
+    if (target.fate != CCrawlTask::Fate::Saved)
+        return std::nullopt;
+    if (target.state != CCrawlTask::State::Recorded) {
+        edited.bPending = true;
+        edited.written = CPatch::Written::Final;
+    }
+    return target.strLocalPath;
 }

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "Address.h"
-#include "CaptureRecords.h"
+#include "CrawlFilters.h"
 #include "LinkScanner.h"
 #include "Site.h"
+#include "TaskRecord.h"
 #include "TaskTable.h"
 
 struct CCrawlSettings;
@@ -31,10 +32,13 @@ struct CCrawlSettings;
 // JPEG pictures from any server, when their type is captured.
 class CLinkPlanner {
 public:
-    // plan(nTask) puts a new task into the frontier at its level; e-mail addresses go to
-    // the records. Local paths stay within nMaxLocalPath.
-    CLinkPlanner(CTaskTable& tasks, const CSite& site, const CCrawlSettings& settings, CReportLines& records,
-                 size_t nMaxLocalPath, std::function<void(uint32_t)> plan);
+    // meet(nTask, bNew, nLevel) is told of every task a link leads to, once per link: a
+    // new one, or a known one with the level the link would give it (-1: the rules would
+    // not follow the link now). New tasks belong to the site numbered nSite. Local paths
+    // stay within nMaxLocalPath.
+    using MeetFunction = std::function<void(uint32_t nTask, bool bNew, int nLevel)>;
+    CLinkPlanner(CTaskTable& tasks, const CSite& site, uint32_t nSite, const CCrawlSettings& settings,
+                 size_t nMaxLocalPath, MeetFunction meet);
 
     // The links of one text: fetched from an address (the first <base href> counts for
     // all its links instead), saved at a local path, found at a level. A text plans at
@@ -46,20 +50,26 @@ public:
         int nLevel = 0;
         int nNewTasks = 0;
         int64_t nNotFollowed = 0;  // links to new addresses past the cap: to "_Erreur.htm"
+        std::string strEmails;     // of its mailto: links when asked, one a line
     };
     static constexpr int kMaxNewTasksPerText = 100000;
     CText BeginText(const CFoundLinks& links, const CAddress& address, std::string_view localPath,
                     int nLevel) const;
 
-    // A link written while its target's fate is open (nTarget), perhaps with the place
-    // it has if its file is saved (bFinal).
-    struct CPending {
+    // Where an edited link leads (nTarget; kNone: the error page), and whether it was
+    // written while its target's fate was open (bPending), and how.
+    struct CEdited {
         uint32_t nTarget = CTaskTable::kNone;
-        bool bFinal = false;
+        bool bPending = false;
+        CPatch::Written written = CPatch::Written::Planned;
     };
     // What one link of the text becomes, the links asked in text order; nothing leaves
     // it as it is.
-    std::optional<CLinkEdit> Edit(CText& text, const CFoundLink& link, CPending& pending);
+    std::optional<CLinkEdit> Edit(CText& text, const CFoundLink& link, CEdited& edited);
+    // A link of a text processed by an earlier run, met again without fetching the text:
+    // its target is met as a link's would be; one that led to the error page is decided
+    // anew. True when it leads elsewhere now: written as the error page, it is pending.
+    bool Replay(CText& text, CLinkRecord& link, CEdited& edited);
 
     // The task of a start address (planned if new): a page of level 0.
     uint32_t PlanStart(const CAddress& address);
@@ -68,15 +78,30 @@ public:
     uint32_t PlanRedirect(uint32_t nFrom, const CAddress& target);
 
 private:
+    // What a link asks for an address: a task at a level, a page or not, from a picture's
+    // link or not, named after the stem when generated; bFollow false when the rules
+    // leave the link out.
+    struct CAsked {
+        const CAddress* address;
+        int nLevel;
+        bool bPage;
+        bool bPicture;
+        std::string_view stem;
+        bool bFollow;
+    };
+    CAsked Ask(int nLevel, const CFoundLink& link, const CAddress& address, std::optional<CAddress>& sent) const;
     uint32_t Target(CText& text, const CFoundLink& link, const CAddress& address);
-    uint32_t NewTaskOf(CText& text, const CAddress& address, int nLevel, bool bPage, bool bPicture,
-                       std::string_view generatedStem);
-    uint32_t NewTask(const CAddress& address, int nLevel, bool bPage, bool bPicture, std::string_view generatedStem);
+    // The known task of the address asked, met; kNone when it is not known.
+    uint32_t MeetKnown(const CAsked& asked);
+    uint32_t NewTask(const CAsked& asked);
+    // Where the link of an edit is written to lead (nothing: the error page), noting
+    // whether it stays pending.
+    std::optional<std::string_view> PlaceOf(CEdited& edited) const;
 
     CTaskTable& m_tasks;
     const CSite& m_site;
+    const uint32_t m_nSite;
     const CCrawlSettings& m_settings;
-    CReportLines& m_records;
     const size_t m_nMaxLocalPath;
-    std::function<void(uint32_t)> m_plan;
+    MeetFunction m_meet;
 };

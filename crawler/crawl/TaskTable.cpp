@@ -27,14 +27,6 @@ uint32_t CTaskTable::Add(CCrawlTask task)
     return nTask;
 }
 
-void CTaskTable::AddAlias(std::string_view address, uint32_t nTask)
-{
-    if (Find(address) != kNone)
-        return;
-    m_aliases.emplace_back(address);
-    m_addresses.emplace(m_aliases.back(), nTask);
-}
-
 bool CTaskTable::MoveTo(uint32_t nTask, std::string_view localPath)
 {
     CCrawlTask& task = m_tasks[nTask];

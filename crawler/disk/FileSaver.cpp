@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "FileSplice.h"
+
 namespace fs = std::filesystem;
 
 bool CSaveResult::Fatal() const
@@ -30,6 +32,7 @@ std::string CSaveResult::Reason() const
     case EACCES:
     case EPERM: return "permission denied";
     case ENAMETOOLONG: return "name too long";
+    case EEXIST: return "a file of another is there";
     default: return std::strerror(nError);
     }
 }
@@ -63,25 +66,11 @@ std::optional<fs::path> CDestination::FullPath(std::string_view localPath) const
     return InsideFolder(m_strRoot, m_strRoot + "/" + std::string(localPath));
 }
 
-void CDestination::NoteServer(std::string_view localPath)
+bool CDestination::Holds(std::string_view localPath) const
 {
-    const std::string server(localPath.substr(0, localPath.find('/')));
-    if (!m_serverFolders.contains(server)) {
-        struct stat st;
-        m_serverFolders.emplace(server, stat((m_strRoot + "/" + server).c_str(), &st) == 0);
-    }
-}
-
-bool CDestination::HoldsEarlierCopy(std::string_view localPath)
-{
-    // A server's folder that was not there when the capture first met it holds only
-    // what this capture writes.
-    NoteServer(localPath);
-    if (!m_serverFolders.at(std::string(localPath.substr(0, localPath.find('/')))))
-        return false;
     std::optional<fs::path> path = FullPath(localPath);
     struct stat st;
-    return path && stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path->c_str(), R_OK) == 0;
+    return path && lstat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int CDestination::MakeFolderOf(const fs::path& path)
@@ -128,6 +117,16 @@ bool CDestination::Read(std::string_view localPath, std::string& text) const
     return !in.bad();
 }
 
+int CDestination::Sync() const
+{
+    const int fd = open(m_strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = syncfs(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+
 int CDestination::OpenToRead(std::string_view localPath) const
 {
     std::optional<fs::path> path = FullPath(localPath);
@@ -158,6 +157,7 @@ int CPartialFile::Write(std::string_view data)
             continue;
         if (n <= 0)
             return n < 0 ? errno : EIO;
+        m_nHash = HashOn(m_nHash, data.substr(done, static_cast<size_t>(n)));
         done += static_cast<size_t>(n);
         m_nSize += n;
     }

@@ -51,16 +51,16 @@ public:
     explicit CDestination(std::string root);
 
     const std::string& Root() const { return m_strRoot; }
-    // Notes whether the folder of the local path's server is there before this capture
-    // writes into it (the first call for each server counts).
-    void NoteServer(std::string_view localPath);
-    // True when a readable copy of the local path was there before this capture wrote.
-    bool HoldsEarlierCopy(std::string_view localPath);
+    // True when a file is at the local path.
+    bool Holds(std::string_view localPath) const;
     // Writes the content at the local path, through a temporary file, unless a file is
     // already there (Existed) and bReplace is false.
     [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content, bool bReplace = false);
     // The whole file at the local path; false when it cannot be read.
     bool Read(std::string_view localPath, std::string& text) const;
+    // Makes every file written below the root so far durable: written through to the
+    // disk, so that a power cut cannot take it back. 0, or the errno.
+    [[nodiscard]] int Sync() const;
     // The file at the local path open for reading: a descriptor the caller closes, or -1
     // with errno set.
     int OpenToRead(std::string_view localPath) const;
@@ -76,8 +76,7 @@ private:
     std::string m_strRoot;
     pid_t m_pid;
     std::atomic<unsigned> m_nTemporaries{0};               // files are received on one thread
-    std::unordered_set<std::string> m_folders;             // made, or seen, by this capture
-    std::unordered_map<std::string, bool> m_serverFolders;  // server's folder -> it was there
+    std::unordered_set<std::string> m_folders;  // made, or seen, by this capture
 };
 
 // One file being received. Nothing is created before the first Write; the temporary
@@ -92,6 +91,8 @@ public:
     // 0, or the errno of the failed write.
     [[nodiscard]] int Write(std::string_view data);
     int64_t Size() const { return m_nSize; }
+    // A hash of what was written (as HashOn gives it).
+    uint64_t Hash() const { return m_nHash; }
     // Puts the file at the local path, unless a file is already there (Existed) and
     // bReplace is false.
     [[nodiscard]] CSaveResult Commit(std::string_view localPath, bool bReplace = false);
@@ -101,4 +102,5 @@ private:
     std::string m_strTemp;
     int m_fd = -1;
     int64_t m_nSize = 0;
+    uint64_t m_nHash = 0xcbf29ce484222325ULL;
 };

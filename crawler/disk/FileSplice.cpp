@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t kBlock = 1 << 16;
 
-// A file read in order, through a buffer.
+// A file read in order, through a buffer, hashed as it is read.
 class CReader {
 public:
     explicit CReader(int fd) : m_fd(fd) {}
@@ -30,13 +30,16 @@ public:
                     return 0;
             }
             const size_t nTake = static_cast<size_t>(std::min<uint64_t>(n, m_buffer.size() - m_nAt));
-            if (int error = out(std::string_view(m_buffer).substr(m_nAt, nTake)))
+            const std::string_view piece = std::string_view(m_buffer).substr(m_nAt, nTake);
+            m_nHash = HashOn(m_nHash, piece);
+            if (int error = out(piece))
                 return error;
             m_nAt += nTake;
             n -= nTake;
         }
         return 0;
     }
+    uint64_t Hash() const { return m_nHash; }
 
 private:
     int Fill()
@@ -55,42 +58,63 @@ private:
     int m_fd;
     std::string m_buffer;
     size_t m_nAt = 0;
+    uint64_t m_nHash = kHashStart;
 };
 
 }  // namespace
 
-CSaveResult SpliceFile(CDestination& destination, std::string_view localPath, const std::vector<CFileSplice>& splices)
+uint64_t HashOn(uint64_t nHash, std::string_view bytes)
 {
+    for (char c : bytes) {
+        nHash ^= static_cast<unsigned char>(c);
+        nHash *= 0x100000001b3ULL;
+    }
+    return nHash;
+}
+
+CSpliced SpliceFile(CDestination& destination, std::string_view localPath, const std::vector<CFileSplice>& splices,
+                    uint64_t nExpectedHash)
+{
+    CSpliced spliced;
+    for (const CFileSplice& splice : splices)
+        spliced.newLengths.push_back(static_cast<uint32_t>(splice.strText.size() + splice.nTail));
     const int fd = destination.OpenToRead(localPath);
-    if (fd < 0)
-        return {CSaveResult::Failed, errno};
+    if (fd < 0) {
+        spliced.result = {CSaveResult::Failed, errno};
+        return spliced;
+    }
     CReader in(fd);
     CPartialFile out(destination);
     auto write = [&out](std::string_view piece) { return out.Write(piece); };
+    auto fail = [&spliced](int error) {
+        spliced.result = {CSaveResult::Failed, error};
+        return spliced;
+    };
     uint64_t nAt = 0;
     std::string old;
     for (const CFileSplice& splice : splices) {
-        if (splice.nStart < nAt)
-            continue;
         if (int error = in.Pass(splice.nStart - nAt, write))
-            return {CSaveResult::Failed, error};
+            return fail(error);
         old.clear();
         if (int error = in.Pass(splice.nLength, [&old](std::string_view piece) { old += piece; return 0; }))
-            return {CSaveResult::Failed, error};
+            return fail(error);
         nAt = splice.nStart + old.size();
-        if (old.size() < splice.nLength) {
-            if (int error = out.Write(old))  // the file ends inside it: left as it was
-                return {CSaveResult::Failed, error};
-            break;
-        }
-        const size_t hash = old.find('#');
+        if (old.size() < splice.nLength || splice.nTail > old.size())
+            break;  // not the file the splices were made for: the hash tells
         if (int error = out.Write(splice.strText))
-            return {CSaveResult::Failed, error};
-        if (splice.bKeepFragment && hash != std::string::npos)
-            if (int error = out.Write(std::string_view(old).substr(hash)))
-                return {CSaveResult::Failed, error};
+            return fail(error);
+        if (int error = out.Write(std::string_view(old).substr(old.size() - splice.nTail)))
+            return fail(error);
     }
     if (int error = in.Pass(UINT64_MAX, write))
-        return {CSaveResult::Failed, error};
-    return out.Commit(localPath, true);
+        return fail(error);
+    if (in.Hash() != nExpectedHash) {
+        spliced.bAlreadyDone = true;
+        spliced.nHash = in.Hash();
+        spliced.result = {CSaveResult::Existed, 0};
+        return spliced;
+    }
+    spliced.nHash = out.Hash();
+    spliced.result = out.Commit(localPath, true);
+    return spliced;
 }

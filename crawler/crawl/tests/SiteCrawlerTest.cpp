@@ -303,16 +303,14 @@ TEST_F(SiteTest, CapturesLevelByLevelWithRowsCountersAndReports)
     EXPECT_EQ(view.Row(4), "127.0.0.2 | o.gif | ok | 8 | ok | " + dest + "/" + other.Authority() + "/p/o.gif");
     EXPECT_EQ(state->Count(Counter::Files), 7);
 
-    EXPECT_EQ(Report("_StatUrl.htm"), "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" "
-                                      "HEIGHT=\"19\"><A HREF=\"" + site.Authority() + "/d/Index.htm\">        " + H +
-                                          "/d</A>\r\n");
-    EXPECT_EQ(Report("__gif.htm"), Fill("<BR><A HREF=\"{HA}/d/pic.gif\">{H}/d/pic.gif</A>\r\n"
-                                        "<BR><A HREF=\"{OA}/p/o.gif\">{O}/p/o.gif</A>\r\n"
-                                        "<BR><A HREF=\"{HA}/d/p2.gif\">{H}/d/p2.gif</A>\r\n"));
-    EXPECT_EQ(Report("__htm.htm"), Fill("<BR><A HREF=\"{HA}/d/Index.htm\">{H}/d/</A>\r\n"
-                                        "<BR><A HREF=\"{HA}/d/page2.htm\">{H}/d/page2.htm</A>\r\n"
-                                        "<BR><A HREF=\"{HA}/d/sub/page3.htm\">{H}/d/sub/page3.htm</A>\r\n"));
-    EXPECT_EQ(Report("_StatEmail.txt"), "");
+    EXPECT_EQ(Sites(), std::vector<std::string>{site.Authority() + "/d/Index.htm " + H + "/d"});
+    EXPECT_EQ(Listed("gif"), (std::vector<std::string>{Fill("{HA}/d/pic.gif {H}/d/pic.gif"),
+                                                      Fill("{OA}/p/o.gif {O}/p/o.gif"),
+                                                      Fill("{HA}/d/p2.gif {H}/d/p2.gif")}));
+    EXPECT_EQ(Listed("htm"), (std::vector<std::string>{Fill("{HA}/d/Index.htm {H}/d/"),
+                                                      Fill("{HA}/d/page2.htm {H}/d/page2.htm"),
+                                                      Fill("{HA}/d/sub/page3.htm {H}/d/sub/page3.htm")}));
+    EXPECT_EQ(Emails(), "");
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
@@ -320,7 +318,7 @@ TEST_F(SiteTest, CollectsEmailAddressesWhenAsked)
 {
     settings.nCollectEmail = 1;
     Crawl(site.Url("/d/"));
-    EXPECT_EQ(Report("_StatEmail.txt"), "me@x.org\r\nyou@x.org\r\n");
+    EXPECT_EQ(Emails(), "me@x.org\nyou@x.org\n");
 }
 
 TEST_F(SiteTest, LevelFileAndTimeLimits)
@@ -350,18 +348,19 @@ TEST_F(SiteTest, LevelFileAndTimeLimits)
     EXPECT_TRUE(view.cells.empty());
 }
 
-TEST_F(SiteTest, ASecondCaptureFetchesOnlyWhatIsMissing)
+TEST_F(SiteTest, ContinuingFetchesOnlyWhatIsMissing)
 {
     Crawl(site.Url("/d/"));
     fs::remove(dest + "/" + site.Authority() + "/d/pic.gif");
     ClearRequestLog();
     view.cells.clear();
+    settings.mode = CaptureMode::Continue;
     const int nRow = Crawl(site.Url("/d/"));
-    EXPECT_EQ(nRow, 2);
-    EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/pic.gif")}));
-    EXPECT_EQ(view.Cell(1, 4), "<-- Ok");
-    EXPECT_EQ(view.Cell(2, 4), "ok");
-    EXPECT_EQ(state->Count(Counter::Files), 1);
+    EXPECT_EQ(nRow, 1);
+    EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/pic.gif")}));
+    EXPECT_EQ(view.Cell(1, 4), "ok");
+    EXPECT_EQ(state->Count(Counter::Files), 7);
+    EXPECT_EQ(Listed().size(), 7u);
 }
 
 TEST_F(SiteTest, TypeAndTokenFilters)
@@ -420,9 +419,9 @@ TEST_F(CrawlFixture, UnresolvedAnswersAndOddSizes)
     EXPECT_EQ(state->Count(Counter::Unresolved), 3);
     EXPECT_EQ(state->Count(Counter::Files), 3);
     const std::string u = site.Url("/d/");
-    EXPECT_EQ(Report("_StatLN.htm"), "<BR>" + u + "gone.gif\r\n<BR>" + u + "big404.gif\r\n<BR>" + u +
-                                         "q&amp;%3Cb.gif\r\n");
-    EXPECT_EQ(Report("__gif.htm").find("big.gif"), std::string::npos);
+    EXPECT_EQ(Unresolved(), (std::vector<std::string>{u + "gone.gif", u + "big404.gif", u + "q&%3Cb.gif"}));
+    EXPECT_EQ(Listed("gif"), (std::vector<std::string>{Fill("{HA}/d/empty.gif ") + u + "empty.gif",
+                                                      Fill("{HA}/d/fits.gif ") + u + "fits.gif"}));
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
@@ -445,8 +444,8 @@ TEST_F(CrawlFixture, AStartPageThatIsMissingOrMalformed)
 {
     Crawl(site.Url("/d/index.htm"));
     EXPECT_EQ(view.Row(1), "127.0.0.1 | index.htm | URL not found |  |  | ");
-    EXPECT_EQ(Report("_StatLN.htm"), "<BR>" + site.Url("/d/index.htm") + "\r\n");
-    EXPECT_NE(Report("_StatUrl.htm"), "");
+    EXPECT_EQ(Unresolved(), std::vector<std::string>{site.Url("/d/index.htm")});
+    EXPECT_EQ(Sites().size(), 1u);
     EXPECT_EQ(state->Count(Counter::Unresolved), 1);
 
     view.cells.clear();
@@ -551,7 +550,8 @@ TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
     settings.strDest = temp.Path();
     settings.strAppDir = temp.Path();
     settings.fetch.bObeyRobots = false;
-    CCrawlState state(view, settings);
+    std::unique_ptr<CCaptureStore> store = CCaptureStore::Open(temp.Path().string() + "/capture.db", true);
+    CCrawlState state(view, settings, *store);
     int nRow = 0;
     CSiteCrawler(state).Crawl(s + "/d/", nRow);
 

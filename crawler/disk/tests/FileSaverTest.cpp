@@ -31,12 +31,11 @@ struct FileSaverTest : ::testing::Test {
 
 TEST_F(FileSaverTest, WritesAFileOnceThroughATemporaryFile)
 {
-    WriteFile(dest + "/old:80/earlier.gif", "from an earlier capture");
-    EXPECT_FALSE(destination.HoldsEarlierCopy("h:80/d/sub/x.gif"));
+    EXPECT_FALSE(destination.Holds("h:80/d/sub/x.gif"));
     EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", std::string("a\0b", 3)).outcome, CSaveResult::Written);
     EXPECT_EQ(ReadFile(dest + "/h:80/d/sub/x.gif"), std::string("a\0b", 3));
-    EXPECT_TRUE(destination.HoldsEarlierCopy("old:80/earlier.gif"));
-    EXPECT_FALSE(destination.HoldsEarlierCopy("old:80/other.gif"));
+    EXPECT_TRUE(destination.Holds("h:80/d/sub/x.gif"));
+    EXPECT_FALSE(destination.Holds("h:80/d/sub"));
 
     // The same local path again: kept as it is, unless replaced on purpose.
     EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", "other").outcome, CSaveResult::Existed);
@@ -50,8 +49,7 @@ TEST_F(FileSaverTest, WritesAFileOnceThroughATemporaryFile)
     fs::remove_all(dest + "/h:80/d/sub");
     EXPECT_EQ(destination.Save("h:80/d/sub/y.gif", "y").outcome, CSaveResult::Written);
     EXPECT_EQ(destination.Save("h:80/empty.gif", "").outcome, CSaveResult::Written);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"dest/h:80/d/sub/y.gif", "dest/h:80/empty.gif",
-                                                 "dest/old:80/earlier.gif"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"dest/h:80/d/sub/y.gif", "dest/h:80/empty.gif"}));
 }
 
 TEST_F(FileSaverTest, StreamedFilesAndWhatIsLeftBehind)
