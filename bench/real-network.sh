@@ -116,8 +116,9 @@ serve() {
   local root=$1 protocol=$2 latency=$3 rate=${4:-} port=$front
   local -A options=([http]="" [h1s]="ssl" [h2]="ssl http2")
   ((latency > 0)) && port=$back
-  NGINX_LISTEN=${options[$protocol]} start_nginx "$work" "$root" "127.0.0.1:$port" "127.0.0.2:$port" ||
-    fail "nginx did not start"
+  # The full list of types overlaps the few that nginx.sh names: nginx says so at each start.
+  NGINX_LISTEN=${options[$protocol]} start_nginx "$work" "$root" "127.0.0.1:$port" "127.0.0.2:$port" \
+    2> >(grep -v 'duplicate extension' >&2) || fail "nginx did not start"
   if ((latency > 0)); then
     coproc relay { exec python3 "$here/bench/delay-relay.py" "$latency" \
       "127.0.0.1:$front=127.0.0.1:$back" "127.0.0.2:$front=127.0.0.2:$back"; }
