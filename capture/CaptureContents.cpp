@@ -1,18 +1,19 @@
 #include "CaptureContents.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 
 #include "CaptureStore.h"
+#include "Fd.h"
 #include "FileSaver.h"
 #include "Report.h"
-#include "monthread.h"
 
 namespace fs = std::filesystem;
 
@@ -49,13 +50,24 @@ std::string FolderOf(std::string_view localPath)
     return slash == std::string_view::npos ? std::string() : std::string(localPath.substr(0, slash + 1));
 }
 
+// A report page of the destination, read only when it is a plain file (not through a
+// link, not a pipe that would never end).
 bool ReadText(const std::string& path, std::string& text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const CFd file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!file || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    text.clear();
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(file.Get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
 }
 
 // Whether a path below the destination is reached through no symbolic link.
@@ -73,16 +85,36 @@ bool NoLinkOnTheWay(const fs::path& dest, const fs::path& relative)
 
 }  // namespace
 
+std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate)
+{
+    const std::string folder = std::string(dest) + "/" + std::string(kStateFolder);
+    const std::string path = folder + "/capture.db";
+    CDestination destination{std::string(dest)};
+    const CFd made = destination.MakeFolder(kStateFolder);
+    if (!made)
+        throw CStoreError("The capture state's folder \"" + folder + "\" cannot be made (" +
+                          CSaveResult{CSaveResult::Failed, made.Error()}.Reason() + ")");
+    // The database and the files SQLite keeps beside it are opened by name: nothing
+    // planted there is written through.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat st;
+        const std::string file = path + suffix;
+        if (lstat(file.c_str(), &st) == 0 && (bNew || !S_ISREG(st.st_mode)))
+            unlink(file.c_str());
+    }
+    return CCaptureStore::Open(path, bCreate || bNew);
+}
+
 std::optional<CCaptureContents> FindCapture(std::string_view dest)
 {
     const std::string root(dest);
     CCaptureContents capture;
     std::set<std::string> files;
-    const std::string statePath = CaptureStatePath(dest);
+    const std::string statePath = std::string(dest) + "/" + std::string(kStateFolder) + "/capture.db";
     std::error_code ec;
     if (fs::exists(fs::symlink_status(statePath, ec))) {
         capture.bState = true;
-        std::unique_ptr<CCaptureStore> store = CCaptureStore::Open(statePath, false);
+        std::unique_ptr<CCaptureStore> store = OpenCaptureState(dest, false, false);
         for (const CCaptureStore::CSite& site : store->Sites()) {
             capture.starts.push_back(site.strStart);
             if (!site.strStartLocalPath.empty())
@@ -134,8 +166,11 @@ bool HoldsOtherThings(std::string_view dest, const std::optional<CCaptureContent
             it.disable_recursion_pending();
             continue;
         }
-        if (!it->is_directory(ec) && !own.contains(relative))
-            return true;
+        // A link is never a capture's own.
+        if (!it->is_directory(ec) || it->is_symlink(ec)) {
+            if (it->is_symlink(ec) || !own.contains(relative))
+                return true;
+        }
     }
     return false;
 }

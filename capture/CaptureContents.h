@@ -1,8 +1,12 @@
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "CaptureStore.h"
 
 // What a capture wrote into a destination, as its capture state lists it, or, for a
 // copy made before the program kept one, as its report pages do: the saved files, the
@@ -13,6 +17,14 @@ struct CCaptureContents {
     bool bState = false;              // listed by a capture state
     int64_t nSaved = 0;               // files the capture saved from sites
 };
+
+// The folder of the destination that holds what the program keeps of a capture.
+inline constexpr std::string_view kStateFolder = ".trawlex";
+
+// The capture state of the destination, opened: made anew when bNew (what an earlier
+// capture kept goes), made when missing and bCreate. Its folder and files are reached
+// through no symbolic link. Throws CStoreError.
+std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate);
 
 // The capture in the destination; nothing when none is there. Throws CStoreError when its
 // state cannot be read.

@@ -53,11 +53,14 @@ struct CReportSummary {
     std::string strIncomplete;       // why the report is incomplete, or empty
     bool bEmail = false;             // e-mail addresses were collected
     std::time_t now = 0;             // the date the pages show
+    std::string strAppDir;           // where the pages' pictures are copied from
 };
 
-// Writes every page anew through the destination, each whole or not at all. False when
-// one could not be written.
-[[nodiscard]] bool WriteReports(CDestination& destination, CReportSource& source, const CReportSummary& summary);
+// Writes every page anew through the destination, each whole or not at all, and copies
+// their pictures. The files that could not be written, as "NAME: reason"; the page to
+// start from says so too.
+[[nodiscard]] std::vector<std::string> WriteReports(CDestination& destination, CReportSource& source,
+                                                    const CReportSummary& summary);
 
 // The fixed texts of the pages.
 extern const std::string_view kReportHeader;  // 593 characters

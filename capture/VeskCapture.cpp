@@ -34,7 +34,7 @@ namespace {
 constexpr int kExitBadUse = 2;
 constexpr int kExitCaptureExists = 3;
 constexpr int kExitNothingFrom = 4;  // a start address gave no file at all
-constexpr int kExitCannotSave = 5;   // the disk took no more files
+constexpr int kExitCannotSave = 5;   // the disk took no more files, or the report is not whole
 constexpr int kExitBadState = 6;     // the capture state cannot be read or written
 
 // What the address box and the destination box would load from: 50000 bytes each.
@@ -59,7 +59,8 @@ constexpr const char* kUsage =
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
     "Exit status: 0 done, 2 bad use, 3 a capture or other files are already there, 4 a start address gave\n"
-    "nothing, 5 the disk took no more files, 6 the capture state cannot be read or written,\n"
+    "nothing, 5 the disk took no more files or the report could not be written whole,\n"
+    "6 the capture state cannot be read or written,\n"
     "128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 struct Options {
@@ -235,7 +236,7 @@ private:
 };
 
 // Says what kept the capture from being whole; gives the exit status.
-int Outcome(const CCaptureOutcome& outcome, int nSignal, CaptureMode mode)
+int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSignal, CaptureMode mode)
 {
     if (!outcome.strStateError.empty()) {
         std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
@@ -253,13 +254,14 @@ int Outcome(const CCaptureOutcome& outcome, int nSignal, CaptureMode mode)
         std::fprintf(stderr, "vesk-capture: %s: %lld files could not be saved; the capture stopped\n",
                      reason.c_str(), static_cast<long long>(outcome.nFatalFiles));
     }
-    if (!outcome.bReportsWhole)
-        std::fprintf(stderr, "vesk-capture: the report pages could not be written whole\n");
+    for (const std::string& note : outcome.unwrittenReports)
+        std::fprintf(stderr, "vesk-capture: the report could not be written whole: %s/%s\n", strPath.c_str(),
+                     note.c_str());
     for (const std::string& start : outcome.emptyStarts)
         std::fprintf(stderr, "vesk-capture: nothing could be captured from %s\n", start.c_str());
     if (nSignal != 0)
         return 128 + nSignal;
-    if (!outcome.strFatal.empty() || !outcome.bReportsWhole)
+    if (!outcome.strFatal.empty() || !outcome.unwrittenReports.empty())
         return kExitCannotSave;
     return outcome.emptyStarts.empty() ? 0 : kExitNothingFrom;
 }
@@ -324,8 +326,6 @@ int Capture(const Options& opts)
                      g_szAppDir.c_str());
 
     dirs.MakeDirs(strPath);
-    dirs.CopyInto(g_szAppDir, "bar.gif", strPath, "bar.gif");
-    dirs.CopyInto(g_szAppDir, "bullet.gif", strPath, "bullet.gif");
 
     const std::time_t timeStart = std::time(nullptr);
     CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
@@ -339,7 +339,7 @@ int Capture(const Options& opts)
     CSignalWatch signals(worker);
     worker.ResumeThread();
     worker.Wait();
-    return Outcome(worker.Outcome(), signals.Signal(), mode);
+    return Outcome(worker.Outcome(), strPath, signals.Signal(), mode);
 }
 
 }  // namespace

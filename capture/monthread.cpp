@@ -1,8 +1,8 @@
 #include "monthread.h"
 
 #include <algorithm>
-#include <filesystem>
 
+#include "CaptureContents.h"
 #include "FetchSettings.h"
 #include "FileSaver.h"
 #include "ParamStore.h"
@@ -52,21 +52,10 @@ void monthread::RequestStop()
     m_stop.request_stop();
 }
 
-std::string CaptureStatePath(std::string_view dest)
-{
-    return std::string(dest) + "/" + std::string(kStateFolder) + "/capture.db";
-}
-
 void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& nRow)
 {
-    const std::string path = CaptureStatePath(m_strPath);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     // A new capture begins a new state: what an earlier one kept is no longer its own.
-    if (settings.mode == CaptureMode::New)
-        for (const char* suffix : {"", "-wal", "-shm"})
-            std::filesystem::remove(path + suffix, ec);
-    std::unique_ptr<CCaptureStore> store = CCaptureStore::Open(path, true);
+    std::unique_ptr<CCaptureStore> store = OpenCaptureState(m_strPath, settings.mode == CaptureMode::New, true);
     CCrawlState state(view, settings, *store, m_stop.get_token());
     state.ShowCounts();
     const int nLines = view.AddressLineCount();
@@ -93,8 +82,11 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
     summary.strIncomplete = state.strFatal;
     summary.bEmail = settings.nCollectEmail == 1;
     summary.now = std::time(nullptr);
+    summary.strAppDir = g_szAppDir;
     CStateReport source(*store);
-    m_outcome.bReportsWhole = WriteReports(state.destination, source, summary);
+    m_outcome.unwrittenReports = state.unwritten;
+    for (const std::string& note : WriteReports(state.destination, source, summary))
+        m_outcome.unwrittenReports.push_back(note);
 }
 
 int monthread::Run()
@@ -118,7 +110,7 @@ int monthread::Run()
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
     store.ReadForms(settings.strForms);
 
-    ClearPartialFiles(m_strPath);
+    CDestination(m_strPath).ClearPartialFiles();
     settings.mode = m_mode;
     settings.types = ReadCaptureFileTypes();
     settings.lMaxFileSize = m_lMaxFileSize;
@@ -140,7 +132,7 @@ int monthread::Run()
             m_outcome.strStateError = error.what();
     }
     m_outcome.bStopped = m_stop.stop_requested();
-    ClearPartialFiles(m_strPath);
+    CDestination(m_strPath).ClearPartialFiles();
     view.SetProgress(0.1f);
     const int t = std::min(nRow, kLastGridRow);
     view.SetCell(t + 1, 1, "Terminated");

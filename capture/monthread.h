@@ -16,16 +16,14 @@ struct CCaptureOutcome {
     bool bStopped = false;     // a stop was asked
     std::string strFatal;      // why the crawl could not go on ("disk full"), or empty
     int64_t nFatalFiles = 0;   // files not saved for that reason
-    bool bReportsWhole = true; // every report line could be written
+    // The files of the report that could not be written whole: "NAME: reason".
+    std::vector<std::string> unwrittenReports;
     std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
     std::string strStateError;  // the capture state could not be read or written: why
     CCrawlState::CChanges changes;  // what an update found
 };
 
-// The folder of the destination that holds what the program keeps of a capture.
-inline constexpr std::string_view kStateFolder = ".trawlex";
-// The capture state of a destination.
-std::string CaptureStatePath(std::string_view dest);
+
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
 // settings, opens the report pages, crawls every line of the address box, closes the

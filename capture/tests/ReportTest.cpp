@@ -122,7 +122,7 @@ protected:
         summary.strIncomplete = incomplete;
         summary.bEmail = nCollectEmail == 1;
         summary.now = std::time(nullptr);
-        EXPECT_TRUE(WriteReports(destination, source, summary));
+        EXPECT_EQ(WriteReports(destination, source, summary), std::vector<std::string>{});
         return summary.types;
     }
 
@@ -157,7 +157,7 @@ TEST(ReportTexts, TitleLineShowsLocalDateAndTime)
     CListedCapture nothing;
     CReportSummary summary;
     summary.now = timegm(&when);
-    ASSERT_TRUE(WriteReports(destination, nothing, summary));
+    ASSERT_EQ(WriteReports(destination, nothing, summary), std::vector<std::string>{});
     EXPECT_TRUE(ReadFile(temp.Path() / "_StatUrl.htm")
                     .starts_with(std::string(kReportHeader) + "<BR><P ALIGN=\"center\">Trawlex has captured the "
                                                               "following WEB sites on  05/03/1999 09:07:02"));

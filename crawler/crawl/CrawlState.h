@@ -62,6 +62,9 @@ public:
     // otherwise. The files that could not be saved for that reason.
     std::string strFatal;
     int64_t nFatalFiles = 0;
+    // Files of the capture's own that could not be written (the sites' error pages):
+    // "NAME: reason".
+    std::vector<std::string> unwritten;
 
     // The task whose transfer the progress bar follows.
     uint32_t nProgressTask = CTaskTable::kNone;

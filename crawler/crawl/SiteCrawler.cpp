@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "CrawlFilters.h"
-#include "DirTools.h"
 #include "Fetch.h"
 #include "PageOutput.h"
 #include "FileSaver.h"
@@ -22,14 +21,6 @@ constexpr int kMaxRedirects = 10;
 // answers may hold in memory while they wait for their turn.
 constexpr size_t kLookAheadPerConnection = 16;
 constexpr int64_t kMaxHeldAhead = int64_t{32} << 20;
-
-// Copies "_Erreur.htm" of the application folder into the site's folder.
-void CopyErrorPage(std::string_view appDir, std::string_view destRoot, const CSite& site)
-{
-    const std::string root(destRoot);
-    if (std::optional<std::filesystem::path> target = InsideFolder(root, root + "/" + site.ErrorPage()))
-        CDirTools().CopyInto(std::string(appDir), "_Erreur.htm", target->parent_path().string(), "_Erreur.htm");
-}
 
 }  // namespace
 
@@ -74,7 +65,11 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
         [this](uint32_t nTask, bool bNew, int nLevel) { Meet(nTask, bNew, nLevel); });
     const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
     m_state.store.SetSite(m_nSite, m_state.tasks.Final(nStart).strLocalPath, m_site->FolderUrl());
-    CopyErrorPage(m_settings.strAppDir, m_state.destination.Root(), *m_site);
+    // The site's error page: where links to what was not taken lead.
+    const std::optional<CSaveResult> copied =
+        m_state.destination.CopyIn(m_settings.strAppDir + "/_Erreur.htm", m_site->ErrorPage());
+    if (copied && copied->outcome == CSaveResult::Failed)
+        NoteUnwritten(m_state.unwritten, m_site->ErrorPage(), *copied);
     // A start address that an earlier site fetched is not fetched again.
     if (m_state.tasks[nStart].bQueued && m_state.tasks[nStart].nSite == m_nSite)
         return true;
@@ -112,7 +107,7 @@ void CSiteCrawler::Meet(uint32_t nTask, bool bNew, int nLevel)
     }
     task.bQueued = true;
     m_queue.Add(nTask, task.nLevel);
-    if (bNew || m_settings.mode == CaptureMode::Update)
+    if (bNew)
         m_state.store.Plan(StoredOf(task, nTask));
 }
 
@@ -228,8 +223,7 @@ void CSiteCrawler::Launch(int& nRow)
 bool CSiteCrawler::IsReady(uint32_t nTask) const
 {
     auto it = m_started.find(nTask);
-    return it != m_started.end() &&
-           (it->second->how != CStarted::Fetching || it->second->pFetch->outcome != CFetch::Outcome::Running);
+    return it != m_started.end() && (it->second->how != CStarted::Fetching || it->second->pFetch->bEnded);
 }
 
 void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
@@ -253,7 +247,7 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             if (!IsReady(nTask)) {
                 if (!m_state.transfers.Run(m_deadline))
                     m_state.strFatal = m_state.transfers.Broken();
-            } else if (m_processed.size() >= kMaxUnrecorded) {
+            } else if (DiskIsBehind()) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
                 Process(nTask);
@@ -283,10 +277,17 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     m_state.Checkpoint(true);
 }
 
+bool CSiteCrawler::DiskIsBehind() const
+{
+    return m_processed.size() >= kMaxUnrecorded || m_nUnrecordedBytes >= kMaxUnrecordedBytes;
+}
+
 void CSiteCrawler::RecordDone()
 {
     while (!m_processed.empty() && (!m_processed.front().pSave || m_processed.front().pSave->Done())) {
         Record(m_processed.front());
+        if (m_processed.front().pSave)
+            m_nUnrecordedBytes -= m_processed.front().nSize;
         m_processed.pop_front();
     }
 }
@@ -300,7 +301,10 @@ void CSiteCrawler::Record(CProcessed& processed)
     if (!task.patches.empty())
         m_patched.push_back(nTask);
     if (processed.bCut) {
-        // Asked again by a later run.
+        // Asked again by a later run: its fate is not known.
+        task.state = CCrawlTask::State::Planned;
+        task.fate = CCrawlTask::Fate::Open;
+        return;
     } else if (processed.bReplayed) {
         // Recorded by an earlier run: only what led elsewhere now is kept anew.
         if (processed.bLinksChanged)
@@ -597,12 +601,14 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
     CDestination& destination = m_state.destination;
     if (fetch.pFile) {
         processed.nSize = fetch.pFile->Size();
+        m_nUnrecordedBytes += processed.nSize;
         processed.pSave = m_state.writer.Give(
             [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath, bReplace] {
                 return file->Commit(path, bReplace);
             });
     } else {
         processed.nSize = static_cast<int64_t>(fetch.strContent.size());
+        m_nUnrecordedBytes += processed.nSize;
         processed.pSave = m_state.writer.Give(
             [&destination, content = std::move(fetch.strContent), path = task.strLocalPath, bReplace] {
                 return destination.Save(path, content, bReplace);
@@ -641,6 +647,10 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     task.patches = std::move(processed.patches);
 }
 
+// At the end of a site, every link written while its target was open is pointed at
+// where the target ended: its file, or the error page. A target still open (the crawl
+// was stopped, or a limit reached) gets the error page for now, with the link's "#..."
+// kept, and the link stays open in the state for a later run to point it right.
 void CSiteCrawler::PatchLinks()
 {
     // The fates the patches follow are in the state before any file changes, so a run
@@ -650,9 +660,10 @@ void CSiteCrawler::PatchLinks()
     const std::string errorPage = m_site->ErrorPage();
     struct CFileJob {
         uint32_t nTask;
-        std::vector<CPatch> patches;
+        std::vector<CPatch> spliced;  // the patches whose stretch is written anew
+        std::vector<CPatch> kept;     // those left open
         std::shared_ptr<const CFileWriter::CSave> pSave;
-        std::shared_ptr<CSpliced> pSpliced;
+        std::shared_ptr<CSpliced> pResult;
     };
     std::vector<CFileJob> jobs;
     for (uint32_t nTask : m_patched) {
@@ -661,49 +672,54 @@ void CSiteCrawler::PatchLinks()
         task.patches.clear();
         std::sort(patches.begin(), patches.end(),
                   [](const CPatch& a, const CPatch& b) { return a.nStart < b.nStart; });
-        // A link stays as written when its target ended where the link says.
-        std::erase_if(patches, [&](const CPatch& patch) {
+        CFileJob job{nTask, {}, {}, nullptr, nullptr};
+        std::vector<CFileSplice> splices;
+        for (CPatch patch : patches) {
             const CCrawlTask& target = tasks[patch.nTarget];
             const CCrawlTask& final = tasks.Final(patch.nTarget);
-            if (final.fate != CCrawlTask::Fate::Saved)
-                return patch.written == CPatch::Written::ErrorPage;
-            return patch.written == CPatch::Written::Final ||
-                   (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved);
-        });
-        if (patches.empty()) {
-            m_state.store.SetPatches(nTask, "");
+            const bool bDecided = final.state == CCrawlTask::State::Recorded;
+            const bool bSaved = bDecided && final.fate == CCrawlTask::Fate::Saved;
+            const bool bAsWritten =
+                bSaved ? patch.written == CPatch::Written::Final ||
+                             (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved)
+                       : patch.written == CPatch::Written::ErrorPage;
+            if (!bAsWritten) {
+                job.spliced.push_back(patch);
+                splices.push_back({patch.nStart, patch.nLength, bSaved || !bDecided ? patch.nTail : 0,
+                                   LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
+            }
+            if (!bDecided) {
+                patch.written = CPatch::Written::ErrorPage;
+                job.kept.push_back(patch);
+            }
+        }
+        if (splices.empty()) {
+            m_state.store.SetPatches(nTask, EncodePatches(job.kept));
             continue;
         }
-        std::vector<CFileSplice> splices;
-        for (const CPatch& patch : patches) {
-            const CCrawlTask& final = tasks.Final(patch.nTarget);
-            const bool bSaved = final.fate == CCrawlTask::Fate::Saved;
-            splices.push_back({patch.nStart, patch.nLength, bSaved ? patch.nTail : 0,
-                               LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
-        }
-        auto spliced = std::make_shared<CSpliced>();
+        job.pResult = std::make_shared<CSpliced>();
         CDestination& destination = m_state.destination;
-        auto save = m_state.writer.Give(
-            [&destination, spliced, splices = std::move(splices), path = task.strLocalPath, nHash = task.nFileHash] {
-                *spliced = SpliceFile(destination, path, splices, nHash);
-                return spliced->result;
-            });
-        jobs.push_back({nTask, std::move(patches), save, spliced});
+        job.pSave = m_state.writer.Give([&destination, result = job.pResult, splices = std::move(splices),
+                                         path = task.strLocalPath, nHash = task.nFileHash] {
+            *result = SpliceFile(destination, path, splices, nHash);
+            return result->result;
+        });
+        jobs.push_back(std::move(job));
     }
     m_patched.clear();
     for (CFileJob& job : jobs) {
         m_state.writer.WaitFor(*job.pSave);
-        const CSpliced& spliced = *job.pSpliced;
-        if (spliced.result.outcome == CSaveResult::Failed) {
-            if (spliced.result.Fatal() && m_state.strFatal.empty())
-                m_state.strFatal = spliced.result.Reason();
-            continue;  // the patches stay for a later run
+        const CSpliced& result = *job.pResult;
+        if (result.result.outcome == CSaveResult::Failed) {
+            if (result.result.Fatal() && m_state.strFatal.empty())
+                m_state.strFatal = result.result.Reason();
+            continue;  // the patches stay in the state for a later run
         }
-        // The links' places move with what was written over them.
-        CCrawlTask& task = m_state.tasks[job.nTask];
-        task.nFileHash = spliced.nHash;
+        // The places of the links, and of those left open, move with what was written.
+        m_state.tasks[job.nTask].nFileHash = result.nHash;
         std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(job.nTask));
-        MovePlaces(links, job.patches, spliced.newLengths);
-        m_state.store.SetFileAfterPatches(job.nTask, spliced.nHash, EncodeLinks(links));
+        MovePlaces(links, job.spliced, result.newLengths);
+        MovePlaces(job.kept, job.spliced, result.newLengths);
+        m_state.store.SetFileAfterPatches(job.nTask, result.nHash, EncodeLinks(links), EncodePatches(job.kept));
     }
 }

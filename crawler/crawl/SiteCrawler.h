@@ -67,8 +67,11 @@ private:
     };
     // The status kept for a task decided without asking the server (robots.txt).
     static constexpr int kDecidedWithoutAnswer = -1;
-    // Tasks processed but not yet recorded: the disk may be this far behind.
+    // Tasks processed but not yet recorded, and their bytes: the disk may be this far
+    // behind, and no further.
     static constexpr size_t kMaxUnrecorded = 64;
+    static constexpr int64_t kMaxUnrecordedBytes = int64_t{32} << 20;
+    bool DiskIsBehind() const;
 
     bool WithinLimits() const;
     bool SetUpSite(const std::string& strStart, int& nRow);
@@ -104,6 +107,7 @@ private:
     CLevelQueue m_queue;
     std::unordered_map<uint32_t, std::unique_ptr<CStarted>> m_started;
     std::deque<CProcessed> m_processed;
+    int64_t m_nUnrecordedBytes = 0;
     std::unordered_map<std::string, std::unique_ptr<CRobotsFetch>> m_robotsFetches;
     std::vector<uint32_t> m_patched;  // tasks of this site whose saved file has pending links
     bool m_bBegun = false;

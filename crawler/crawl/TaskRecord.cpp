@@ -164,26 +164,3 @@ std::vector<CLinkRecord> DecodeLinks(std::string_view bytes)
     }
     return links;
 }
-
-void MovePlaces(std::vector<CLinkRecord>& links, const std::vector<CPatch>& patches,
-                const std::vector<uint32_t>& newLengths)
-{
-    // Both lists run in the order of the text.
-    int64_t nMoved = 0;
-    size_t nPatch = 0;
-    for (CLinkRecord& link : links) {
-        if (link.nLength == 0)
-            continue;
-        while (nPatch < patches.size() && patches[nPatch].nStart < link.nStart) {
-            nMoved += int64_t{newLengths[nPatch]} - patches[nPatch].nLength;
-            ++nPatch;
-        }
-        const bool bPatched = nPatch < patches.size() && patches[nPatch].nStart == link.nStart;
-        link.nStart = static_cast<uint32_t>(link.nStart + nMoved);
-        if (bPatched) {
-            nMoved += int64_t{newLengths[nPatch]} - patches[nPatch].nLength;
-            link.nLength = newLengths[nPatch];
-            ++nPatch;
-        }
-    }
-}

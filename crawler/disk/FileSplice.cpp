@@ -12,10 +12,7 @@ constexpr size_t kBlock = 1 << 16;
 // A file read in order, through a buffer, hashed as it is read.
 class CReader {
 public:
-    explicit CReader(int fd) : m_fd(fd) {}
-    ~CReader() { close(m_fd); }
-    CReader(const CReader&) = delete;
-    CReader& operator=(const CReader&) = delete;
+    explicit CReader(CFd file) : m_file(std::move(file)) {}
 
     // Up to n bytes more, to `out` piece by piece; fewer at the end of the file. 0, or
     // the errno of a failed read or write.
@@ -47,7 +44,7 @@ private:
         m_buffer.resize(kBlock);
         m_nAt = 0;
         for (;;) {
-            const ssize_t n = read(m_fd, m_buffer.data(), kBlock);
+            const ssize_t n = read(m_file.Get(), m_buffer.data(), kBlock);
             if (n < 0 && errno == EINTR)
                 continue;
             m_buffer.resize(n < 0 ? 0 : static_cast<size_t>(n));
@@ -55,7 +52,7 @@ private:
         }
     }
 
-    int m_fd;
+    CFd m_file;
     std::string m_buffer;
     size_t m_nAt = 0;
     uint64_t m_nHash = kHashStart;
@@ -78,12 +75,12 @@ CSpliced SpliceFile(CDestination& destination, std::string_view localPath, const
     CSpliced spliced;
     for (const CFileSplice& splice : splices)
         spliced.newLengths.push_back(static_cast<uint32_t>(splice.strText.size() + splice.nTail));
-    const int fd = destination.OpenToRead(localPath);
-    if (fd < 0) {
-        spliced.result = {CSaveResult::Failed, errno};
+    CFd file = destination.OpenToRead(localPath);
+    if (!file) {
+        spliced.result = {CSaveResult::Failed, file.Error()};
         return spliced;
     }
-    CReader in(fd);
+    CReader in(std::move(file));
     CPartialFile out(destination);
     auto write = [&out](std::string_view piece) { return out.Write(piece); };
     auto fail = [&spliced](int error) {

@@ -51,6 +51,20 @@ public:
     virtual void OnEnd(const CTransferEnd& end) = 0;
 };
 
+// What a GET asks besides its address.
+struct CTransferRequest {
+    // Among the transfers ready to start, the lowest starts first (the same: the first
+    // queued).
+    uint64_t nOrder = 0;
+    // A conditional GET sends the validators of the copy at hand: an answer 304 says it
+    // is still the server's.
+    std::string strETag;          // If-None-Match
+    std::string strLastModified;  // If-Modified-Since
+    // When given: the time the transfer gets from its first start, retries included; then
+    // it fails as "time-out".
+    std::chrono::milliseconds timeLimit{};
+};
+
 // Several GETs at once over one libcurl multi handle, kept for a whole capture: its
 // connections, DNS answers and TLS sessions are reused, and HTTP/2 multiplexes where the
 // server offers it. Requests carry "Accept: */*", the agent "HTTPConnect" and ask for
@@ -91,19 +105,7 @@ public:
     CTransfers(const CTransfers&) = delete;
     CTransfers& operator=(const CTransfers&) = delete;
 
-    // What a GET asks besides its address.
-    struct Request {
-        // Among the transfers ready to start, the lowest starts first (the same: the
-        // first queued).
-        uint64_t nOrder = 0;
-        // A conditional GET sends the validators of the copy at hand: an answer 304 says
-        // it is still the server's.
-        std::string strETag;          // If-None-Match
-        std::string strLastModified;  // If-Modified-Since
-        // When given: the time the transfer gets from its first start, retries included;
-        // then it fails as "time-out".
-        std::chrono::milliseconds timeLimit{};
-    };
+    using Request = CTransferRequest;
     // Queues a GET of an address. The sink must live until its OnEnd.
     void Add(const CAddress& address, CTransferSink& sink, const Request& request = {});
     // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay.

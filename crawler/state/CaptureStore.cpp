@@ -258,13 +258,15 @@ void CCaptureStore::SetLinksAndPatches(uint32_t nTask, std::string_view links, s
     Prepared("UPDATE tasks SET links = ?, patches = ? WHERE id = ?").BindBlob(1, links).BindBlob(2, patches).Bind(3, nTask).Run();
 }
 
-void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links)
+void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links,
+                                        std::string_view patches)
 {
     Write();
-    Prepared("UPDATE tasks SET hash = ?, links = ?, patches = x'' WHERE id = ?")
+    Prepared("UPDATE tasks SET hash = ?, links = ?, patches = ? WHERE id = ?")
         .Bind(1, static_cast<int64_t>(nHash))
         .BindBlob(2, links)
-        .Bind(3, nTask)
+        .BindBlob(3, patches)
+        .Bind(4, nTask)
         .Run();
 }
 

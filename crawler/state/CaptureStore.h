@@ -102,8 +102,9 @@ public:
     void Record(const CStoredTask& task);
     void SetPatches(uint32_t nTask, std::string_view patches);
     void SetLinksAndPatches(uint32_t nTask, std::string_view links, std::string_view patches);
-    // The task's file has its patches written: its new hash and its links' new places.
-    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links);
+    // The task's file has its patches written: its new hash, its links' new places, and
+    // the patches left open.
+    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links, std::string_view patches);
     // Every task in the order planned, without its links.
     void ForEachTask(const std::function<void(CStoredTask&&)>& visit);
     // The links kept for a task (empty when none).

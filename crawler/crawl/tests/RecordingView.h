@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,6 +23,12 @@ public:
     void SetTopRow(int nRow) override { topRow = nRow; }
     void SetProgress(float fValue) override { progress.push_back(fValue); }
     void SetCounter(Counter which, int64_t nValue) override { counters[which] = nValue; }
+    void EndRow(int nRow) override
+    {
+        calls.push_back("end " + std::to_string(nRow));
+        if (onEndRow)
+            onEndRow();
+    }
 
     std::string Cell(int nRow, int nCol) const
     {
@@ -42,4 +49,5 @@ public:
     std::vector<float> progress;
     std::map<Counter, int64_t> counters;
     int topRow = 0;
+    std::function<void()> onEndRow;  // told when a row ends
 };

@@ -363,6 +363,47 @@ TEST_F(SiteTest, ContinuingFetchesOnlyWhatIsMissing)
     EXPECT_EQ(Listed().size(), 7u);
 }
 
+// An update asks for each file with what it knows of it: what is unchanged is neither
+// sent nor written again, what changed is replaced and followed, what is gone stays.
+TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
+{
+    auto page = [](std::string body, std::string tag) { return CAnswer{200, std::move(body), {{"ETag", std::move(tag)}}}; };
+    site.Add("/u/", page("<a href=a.htm>a</a><a href=b.htm>b</a><a href=gone.htm>g</a><img src=pic.gif>", "\"i1\""));
+    site.Add("/u/a.htm", page("A", "\"a1\""));
+    site.Add("/u/b.htm", page("B", "\"b1\""));
+    site.Add("/u/gone.htm", page("GONE", "\"g1\""));
+    site.Add("/u/pic.gif", CAnswer{200, "GIF", {{"Last-Modified", "Tue, 15 Dec 2026 10:00:00 GMT"}}});
+    Crawl(site.Url("/u/"));
+    const std::string folder = dest + "/" + site.Authority() + "/u/";
+    const auto aTime = fs::last_write_time(folder + "a.htm");
+    const auto picTime = fs::last_write_time(folder + "pic.gif");
+
+    site.Add("/u/b.htm", page("B2 <a href=new.htm>n</a>", "\"b2\""));
+    site.Add("/u/new.htm", "NEW");
+    site.Add("/u/gone.htm", CAnswer{404, "", {}});
+    ClearRequestLog();
+    view = CRecordingView();
+    settings.mode = CaptureMode::Update;
+    Crawl(site.Url("/u/"));
+
+    EXPECT_EQ(Saved(Fill("{HA}/u/a.htm")), "A");
+    EXPECT_EQ(fs::last_write_time(folder + "a.htm"), aTime);
+    EXPECT_EQ(fs::last_write_time(folder + "pic.gif"), picTime);
+    EXPECT_EQ(Saved(Fill("{HA}/u/b.htm")), Fill("B2 <a href=\"new.htm\" OLDREF=\"{H}/u/new.htm\" >n</a>"));
+    EXPECT_EQ(Saved(Fill("{HA}/u/new.htm")), "NEW");
+    EXPECT_EQ(Saved(Fill("{HA}/u/gone.htm")), "GONE");
+    const CCrawlState::CChanges& changes = state->changes;
+    EXPECT_EQ(changes.nNew, 1);
+    EXPECT_EQ(changes.nChanged, 1);
+    EXPECT_EQ(changes.nUnchanged, 3);
+    EXPECT_EQ(changes.nGone, 1);
+    EXPECT_EQ(view.Row(5), "127.0.0.1 | gone.htm | URL not found |  | gone: kept | ");
+    EXPECT_EQ(view.Cell(2, 2), "unchanged");
+    EXPECT_EQ(Listed().size(), 6u);
+    EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
+}
+
 TEST_F(SiteTest, TypeAndTokenFilters)
 {
     settings.types = CFileTypes({{"gif", "image/gif", true}, {"jpg", "image/jpeg", false}}, 100);
@@ -429,8 +470,10 @@ TEST_F(CrawlFixture, ProgressClimbsByTenPerBlock)
 {
     settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=a.gif><img src=b.gif>");
-    site.Add("/d/a.gif", std::string(2500, 'a'));  // blocks of 1023, 1023 and 454 bytes
-    site.Add("/d/b.gif", std::string(1023 * 10, 'b'));
+    // Blocks of 1023, 1023 and 454 bytes, then ten. Each answer waits a little, so that it
+    // comes when the bar follows its file: the next transfer starts while one ends.
+    site.Add("/d/a.gif", CAnswer{200, std::string(2500, 'a'), {}, std::string::npos, 0, 200});
+    site.Add("/d/b.gif", CAnswer{200, std::string(1023 * 10, 'b'), {}, std::string::npos, 0, 200});
     Crawl(site.Url("/d/"));
     EXPECT_EQ(view.progress, (std::vector<float>{10, 20, 20, 100,                    // the page
                                                  10, 20, 20, 30, 30, 40, 40, 100,  // a.gif
