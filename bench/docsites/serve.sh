@@ -37,20 +37,8 @@ if [[ -z ${TRAWLEX_DOCSITES_NETNS:-} ]]; then
   # Outside the namespace: install what is missing, then go in.
   packages=(nginx wget wget2 chromium python3-pil time iproute2 util-linux
             postgresql-doc-15 python3.11-doc git-doc mkdocs-doc libgtk-4-doc libstdc++-12-doc)
-  missing=()
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if ((${#missing[@]})); then
-    sudo=""; [[ $(id -u) == 0 ]] || sudo=sudo
-    echo "installing ${missing[*]}" >&2
-    # Another apt-get may hold the lock for a while: wait for it rather than fail.
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq ||
-      fail "apt-get update failed: install ${missing[*]} by hand"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-      --no-install-recommends "${missing[@]}" >&2 ||
-      fail "apt-get could not install ${missing[*]}"
-  fi
+  source "$here/../install-missing.sh"
+  install_missing "${packages[@]}" || exit 1
   [[ -f $root/$start_page ]] || fail "$root/$start_page is missing: is $package installed?"
   command -v unshare >/dev/null || fail "unshare is missing (package util-linux)"
   # As root a plain network namespace; otherwise one inside a user namespace.
