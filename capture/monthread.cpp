@@ -65,7 +65,7 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
         if (const std::string copy = site.StartCopy(); !copy.empty() && m_outcome.strStartCopy.empty())
             m_outcome.strStartCopy = JoinPath(state.destination.Root(), copy);
     }
-    state.Checkpoint(true);
+    state.Settle();
     const int64_t nUnresolved = state.Count(Counter::Unresolved);
     m_outcome.nFiles = state.Count(Counter::Files);
     m_outcome.strFatal = state.strFatal;

@@ -82,6 +82,7 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
 // The state's number of the site: the one an earlier run gave its start address.
 uint32_t CSiteCrawler::SiteNumber(std::string_view start)
 {
+    m_state.Settle();  // the sites as the last one left them
     for (const CCaptureStore::CSite& site : m_state.store.Sites())
         if (site.strStart == start) {
             m_state.store.SetSiteDone(site.nId, false);
@@ -109,7 +110,7 @@ void CSiteCrawler::Meet(uint32_t nTask, bool bNew, int nLevel)
     task.bQueued = true;
     m_queue.Add(nTask, task.nLevel);
     if (bNew)
-        m_state.store.Plan(StoredOf(task, nTask));
+        m_state.Change([stored = StoredOf(task, nTask)](CCaptureStore& store) { store.Plan(stored); });
 }
 
 bool CSiteCrawler::KnowsRobots(const CAddress& address)
@@ -131,7 +132,8 @@ bool CSiteCrawler::KnowsRobots(const CAddress& address)
     }
     if (!it->second->bEnded)
         return false;
-    m_state.store.SetRobots(server, static_cast<int>(it->second->Status()), it->second->Body());
+    m_state.Change([server, nStatus = static_cast<int>(it->second->Status()), body = std::string(it->second->Body())](
+                       CCaptureStore& store) { store.SetRobots(server, nStatus, body); });
     const CRobots& robots = m_state.robots.emplace(server, std::move(it->second->robots)).first->second;
     m_state.transfers.SetServerDelay(server, std::min(robots.CrawlDelayMs(), kMaxCrawlDelayMs));
     m_robotsFetches.erase(it);
@@ -285,10 +287,13 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     }
     m_state.nCut += static_cast<int64_t>(cutRows.size());
     ShowFigures();
+    // The link pass reads what this run recorded; and the fates its patches follow are in
+    // the state before any file changes, so a run stopped in it writes the same again.
+    m_state.Settle();
     PatchLinks();
     if (bDone)
-        m_state.store.SetSiteDone(m_nSite, true);
-    m_state.Checkpoint(true);
+        m_state.Change([nSite = m_nSite](CCaptureStore& store) { store.SetSiteDone(nSite, true); });
+    m_state.Settle();
 }
 
 bool CSiteCrawler::DiskIsBehind() const
@@ -356,7 +361,8 @@ void CSiteCrawler::Record(CProcessed& processed)
     } else if (processed.bReplayed) {
         // Recorded by an earlier run: only what led elsewhere now is kept anew.
         if (processed.bLinksChanged)
-            m_state.store.SetLinksAndPatches(nTask, EncodeLinks(processed.links), EncodePatches(task.patches));
+            m_state.Change([nTask, links = EncodeLinks(processed.links), patches = EncodePatches(task.patches)](
+                               CCaptureStore& store) { store.SetLinksAndPatches(nTask, links, patches); });
     } else {
         CStoredTask stored = StoredOf(task, nTask);
         stored.state = CStoredTask::State::Recorded;
@@ -374,7 +380,7 @@ void CSiteCrawler::Record(CProcessed& processed)
         stored.nBodyHash = processed.nBodyHash;
         stored.links = EncodeLinks(processed.links);
         stored.strEmails = processed.strEmails;
-        m_state.store.Record(stored);
+        m_state.Change([stored = std::move(stored)](CCaptureStore& store) { store.Record(stored); });
         m_state.view.EndRow(task.nRow);
     }
     task.state = CCrawlTask::State::Recorded;
@@ -736,9 +742,6 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
 // the counter.
 void CSiteCrawler::PatchLinks()
 {
-    // The fates the patches follow are in the state before any file changes, so a run
-    // stopped in this pass writes the same again.
-    m_state.Checkpoint(true);
     const CTaskTable& tasks = m_state.tasks;
     struct CFileJob {
         uint32_t nTask;
@@ -780,7 +783,7 @@ void CSiteCrawler::PatchLinks()
             }
         }
         if (splices.empty()) {
-            m_state.store.SetPatches(nTask, EncodePatches(job.kept));
+            m_state.Change([nTask, patches = EncodePatches(job.kept)](CCaptureStore& store) { store.SetPatches(nTask, patches); });
             continue;
         }
         job.pResult = std::make_shared<CSpliced>();
@@ -814,6 +817,9 @@ void CSiteCrawler::PatchLinks()
         const std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
         const int64_t nSize = (stored ? stored->nSize : 0) + nGrown;
         m_state.AddToCount(Counter::Volume, nGrown);
-        m_state.store.SetFileAfterPatches(job.nTask, result.nHash, nSize, EncodeLinks(links), EncodePatches(job.kept));
+        m_state.Change([nTask = job.nTask, nHash = result.nHash, nSize, links = EncodeLinks(links),
+                        patches = EncodePatches(job.kept)](CCaptureStore& store) {
+            store.SetFileAfterPatches(nTask, nHash, nSize, links, patches);
+        });
     }
 }

@@ -187,6 +187,7 @@ void CCaptureStore::Write()
 
 void CCaptureStore::Commit()
 {
+    const std::lock_guard lock(m_mutex);
     if (m_bInTransaction) {
         Exec("COMMIT");
         m_bInTransaction = false;
@@ -195,6 +196,7 @@ void CCaptureStore::Commit()
 
 uint32_t CCaptureStore::AddSite(std::string_view start)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("INSERT INTO sites(start, done, local_path, folder_url) VALUES(?, 0, '', '')").Bind(1, start).Run();
     return static_cast<uint32_t>(sqlite3_last_insert_rowid(m_db));
@@ -202,6 +204,7 @@ uint32_t CCaptureStore::AddSite(std::string_view start)
 
 void CCaptureStore::SetSite(uint32_t nSite, std::string_view startLocalPath, std::string_view folderUrl)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE sites SET local_path = ?, folder_url = ? WHERE id = ?")
         .Bind(1, startLocalPath)
@@ -212,12 +215,14 @@ void CCaptureStore::SetSite(uint32_t nSite, std::string_view startLocalPath, std
 
 void CCaptureStore::SetSiteDone(uint32_t nSite, bool bDone)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE sites SET done = ? WHERE id = ?").Bind(1, bDone ? 1 : 0).Bind(2, nSite).Run();
 }
 
 std::vector<CCaptureStore::CSite> CCaptureStore::Sites()
 {
+    const std::lock_guard lock(m_mutex);
     std::vector<CSite> sites;
     CStatement& query = Prepared("SELECT id, start, done, local_path, folder_url FROM sites ORDER BY id");
     while (query.Step())
@@ -228,11 +233,13 @@ std::vector<CCaptureStore::CSite> CCaptureStore::Sites()
 
 void CCaptureStore::Plan(const CStoredTask& task)
 {
+    const std::lock_guard lock(m_mutex);
     Record(task);
 }
 
 void CCaptureStore::Record(const CStoredTask& task)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     CStatement& put = Prepared(
         "INSERT OR REPLACE INTO tasks(id, site, level, address, local_path, flags, redirects, state, fate, same_as, "
@@ -250,12 +257,14 @@ void CCaptureStore::Record(const CStoredTask& task)
 
 void CCaptureStore::SetPatches(uint32_t nTask, std::string_view patches)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE tasks SET patches = ? WHERE id = ?").BindBlob(1, patches).Bind(2, nTask).Run();
 }
 
 void CCaptureStore::SetLinksAndPatches(uint32_t nTask, std::string_view links, std::string_view patches)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE tasks SET links = ?, patches = ? WHERE id = ?").BindBlob(1, links).BindBlob(2, patches).Bind(3, nTask).Run();
 }
@@ -263,6 +272,7 @@ void CCaptureStore::SetLinksAndPatches(uint32_t nTask, std::string_view links, s
 void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, int64_t nSize, std::string_view links,
                                         std::string_view patches)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE tasks SET hash = ?, size = ?, links = ?, patches = ? WHERE id = ?")
         .Bind(1, static_cast<int64_t>(nHash))
@@ -307,6 +317,7 @@ CStoredTask TaskOf(const Statement& row)
 
 void CCaptureStore::ForEachTask(const std::function<void(CStoredTask&&)>& visit)
 {
+    const std::lock_guard lock(m_mutex);
     static const std::string sql = std::string("SELECT ") + kTaskColumns + ", patches FROM tasks ORDER BY id";
     CStatement& query = Prepared(sql.c_str());
     while (query.Step()) {
@@ -318,6 +329,7 @@ void CCaptureStore::ForEachTask(const std::function<void(CStoredTask&&)>& visit)
 
 std::string CCaptureStore::Links(uint32_t nTask)
 {
+    const std::lock_guard lock(m_mutex);
     CStatement& query = Prepared("SELECT links FROM tasks WHERE id = ?");
     query.Bind(1, nTask);
     std::string links;
@@ -328,6 +340,7 @@ std::string CCaptureStore::Links(uint32_t nTask)
 
 void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)>& visit)
 {
+    const std::lock_guard lock(m_mutex);
     static const std::string sql = std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE recorded > 0 ORDER BY recorded";
     CStatement& query = Prepared(sql.c_str());
     while (query.Step())
@@ -336,6 +349,7 @@ void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)
 
 std::optional<CStoredTask> CCaptureStore::FindAddress(std::string_view address)
 {
+    const std::lock_guard lock(m_mutex);
     static const std::string sql = std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE address = ?";
     CStatement& query = Prepared(sql.c_str());
     query.Bind(1, address);
@@ -347,6 +361,7 @@ std::optional<CStoredTask> CCaptureStore::FindAddress(std::string_view address)
 
 void CCaptureStore::SetRobots(std::string_view authority, int nStatus, std::string_view text)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("INSERT OR REPLACE INTO robots(authority, status, text) VALUES(?, ?, ?)")
         .Bind(1, authority)
@@ -357,6 +372,7 @@ void CCaptureStore::SetRobots(std::string_view authority, int nStatus, std::stri
 
 std::vector<CCaptureStore::CRobots> CCaptureStore::Robots()
 {
+    const std::lock_guard lock(m_mutex);
     std::vector<CRobots> robots;
     CStatement& query = Prepared("SELECT authority, status, text FROM robots");
     while (query.Step())
@@ -366,12 +382,14 @@ std::vector<CCaptureStore::CRobots> CCaptureStore::Robots()
 
 void CCaptureStore::SetValue(std::string_view key, std::string_view value)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)").Bind(1, key).Bind(2, value).Run();
 }
 
 std::optional<std::string> CCaptureStore::Value(std::string_view key)
 {
+    const std::lock_guard lock(m_mutex);
     CStatement& query = Prepared("SELECT value FROM meta WHERE key = ?");
     query.Bind(1, key);
     std::optional<std::string> value;

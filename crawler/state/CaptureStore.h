@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -79,7 +80,7 @@ struct CStoredTask {
 // then (the caller syncs the files first). A kill before loses only what was not
 // committed; the database stays as the last commit left it (write-ahead log).
 //
-// Every failure throws CStoreError with a message naming the file.
+// Every failure throws CStoreError with a message naming the file. Any thread may call it.
 class CCaptureStore {
 public:
     // Opens the state at path: created empty when missing and bCreate, else read and
@@ -149,4 +150,7 @@ private:
     sqlite3* m_db;
     std::vector<std::unique_ptr<CStatement>> m_statements;
     bool m_bInTransaction = false;
+    // Held by each call, so that the crawl may read while the writer's thread writes;
+    // a visit may call the store again.
+    std::recursive_mutex m_mutex;
 };
