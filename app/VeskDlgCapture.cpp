@@ -245,6 +245,11 @@ void CVeskDlg::EndOfCapture()
                                  .arg(pOutcome->nFatalFiles);
         m_editStatus->setText(text);
         ShowMessage(QMessageBox::Critical, "Trawlex", text);
+    } else if (pOutcome && !pOutcome->strArchiveError.empty()) {
+        const QString text = "The web archive could not be written whole: " +
+                             QString::fromStdString(pOutcome->strArchiveError);
+        m_editStatus->setText(text);
+        ShowMessage(QMessageBox::Critical, "Trawlex", text);
     } else if (m_editFiles->text().toLongLong() == 0) {
         // A capture that saved nothing (a server down, every address refused) says so.
         m_editStatus->setText("Nothing was saved: the Statement column of the log says why.");

@@ -31,7 +31,7 @@ namespace {
 constexpr int kExitBadUse = 2;
 constexpr int kExitCaptureExists = 3;
 constexpr int kExitNothingFrom = 4;  // a start address gave no file at all
-constexpr int kExitCannotSave = 5;   // the disk took no more files
+constexpr int kExitCannotSave = 5;   // the disk took no more files, or a report or the archive is not whole
 
 // What the address box and the destination box would load from: 50000 bytes each.
 constexpr size_t kWorkingFileReadLimit = 50000;
@@ -49,6 +49,8 @@ constexpr const char* kUsage =
     "  --connections N   transfers at once, 1 to 16 (default: \"_fetch.txt\", else 4)\n"
     "  --delay MS        pause between two requests to one server, 0 to 60000 ms\n"
     "  --no-robots       ignore the servers' robots.txt (obeyed by default)\n"
+    "  --warc NAME       also write a web archive: NAME.warc.gz and its index NAME.cdxj, in the destination\n"
+    "                    unless NAME names a folder; an archive already there is continued\n"
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
@@ -138,6 +140,10 @@ Options ParseArguments(int argc, char** argv)
             opts.overrides.nConnections = static_cast<int>(n);
         } else if (name == "--delay") {
             opts.overrides.nDelayMs = static_cast<int>(ParseCount(name, value(), CFetchSettings::kMaxDelayMs));
+        } else if (name == "--warc") {
+            opts.overrides.strWarc = std::string(value());
+            if (opts.overrides.strWarc->empty() || opts.overrides.strWarc->ends_with('/'))
+                throw UsageError{"--warc needs a file name"};
         } else if (name == "--no-robots") {
             noValue();
             opts.overrides.bObeyRobots = false;
@@ -234,11 +240,14 @@ int Outcome(const CCaptureOutcome& outcome, int nSignal)
     }
     if (!outcome.bReportsWhole)
         std::fprintf(stderr, "vesk-capture: the report pages could not be written whole\n");
+    if (!outcome.strArchiveError.empty())
+        std::fprintf(stderr, "vesk-capture: the web archive could not be written whole: %s\n",
+                     outcome.strArchiveError.c_str());
     for (const std::string& start : outcome.emptyStarts)
         std::fprintf(stderr, "vesk-capture: nothing could be captured from %s\n", start.c_str());
     if (nSignal != 0)
         return 128 + nSignal;
-    if (!outcome.strFatal.empty() || !outcome.bReportsWhole)
+    if (!outcome.strFatal.empty() || !outcome.bReportsWhole || !outcome.strArchiveError.empty())
         return kExitCannotSave;
     return outcome.emptyStarts.empty() ? 0 : kExitNothingFrom;
 }

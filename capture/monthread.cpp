@@ -1,6 +1,7 @@
 #include "monthread.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "CaptureRecords.h"
 #include "FetchSettings.h"
@@ -11,11 +12,29 @@
 #include "Report.h"
 #include "SiteCrawler.h"
 #include "StartAddress.h"
+#include "WarcArchive.h"
 
 namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
 // The grid has 200 rows; the crawl starts again at row 1 when it reaches 198.
 constexpr int kLastGridRow = 198;
+
+// The warcinfo fields of the capture: its start addresses, limits and fetch settings.
+std::string ArchiveInfo(CCaptureView& view, const CCrawlSettings& settings)
+{
+    std::string info;
+    for (int i = 0; i < view.AddressLineCount(); ++i)
+        if (const std::string start = StartAddress(view.AddressLine(i)); !start.empty())
+            info += "start: " + start + "\r\n";
+    info += "levels: " + std::to_string(settings.nMaxLevels) + "\r\nfiles: " + std::to_string(settings.nMaxFiles) +
+            "\r\nminutes: " + std::to_string(settings.nMaxMinutes) +
+            "\r\nmax-size: " + std::to_string(settings.lMaxFileSize) +
+            "\r\nconnections: " + std::to_string(settings.fetch.nConnections) +
+            "\r\ndelay-ms: " + std::to_string(settings.fetch.nDelayMs) +
+            "\r\nrobots: " + (settings.fetch.bObeyRobots ? "obey" : "ignore") +
+            "\r\nhttp-header-user-agent: HTTPConnect\r\n";
+    return info;
+}
 }  // namespace
 
 monthread::~monthread()
@@ -88,13 +107,25 @@ int monthread::Run()
     settings.timeStart = m_timeStart;
     settings.strDest = m_strPath;
 
+    // Opened after the report pages, beside which it lies; closed once the transfers are gone.
+    std::unique_ptr<CWarcArchive> archive;
+    std::optional<std::string> warcName = m_overrides.strWarc;
+    if (!warcName && settings.fetch.bWarc)
+        warcName = "";  // the destination folder's own name
+    if (warcName) {
+        archive = CWarcArchive::Open({ArchiveBase(m_strPath, *warcName), ArchiveInfo(view, settings)},
+                                     m_outcome.strArchiveError);
+        settings.pArchive = archive.get();
+    }
+
     int nRow = 0;
     CReportCounts counts;
     {
         CCrawlState state(view, m_strPath, g_szAppDir, strForms, m_stop.get_token());
         state.ResetCounts();
         const int nLines = view.AddressLineCount();
-        for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
+        for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty() && (archive || !warcName);
+             ++i) {
             const std::string strStart = StartAddress(view.AddressLine(i));
             if (strStart.empty())
                 continue;
@@ -111,6 +142,8 @@ int monthread::Run()
         m_outcome.nFatalFiles = state.nFatalFiles;
         m_outcome.bReportsWhole = state.Records().Close();
     }
+    if (archive && !archive->Close())
+        m_outcome.strArchiveError = archive->Error();
     m_outcome.bStopped = m_stop.stop_requested();
     ClearPartialFiles(m_strPath);
 
@@ -126,7 +159,7 @@ int monthread::Run()
     view.SetTopRow(std::max(t, 1));
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
-    if (!m_outcome.bStopped && m_outcome.strFatal.empty()) {
+    if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strArchiveError.empty()) {
         try {
             store.Remove(kMarker, g_szAppDir);
         } catch (const CFileException&) {

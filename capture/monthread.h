@@ -17,12 +17,14 @@ struct CCaptureOutcome {
     int64_t nFatalFiles = 0;   // files not saved for that reason
     bool bReportsWhole = true; // every report line could be written
     std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
+    std::string strArchiveError;  // why the web archive could not be written whole, or empty
 };
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
-// settings, opens the report pages, crawls every line of the address box, closes the
-// pages, puts the window back to idle and calls EndOfCapture. Created, set up, then
-// resumed; one worker runs at a time.
+// settings, opens the report pages (and the web archive when one is asked for: see
+// ArchiveBase), crawls every line of the address box, closes the pages, puts the window
+// back to idle and calls EndOfCapture. Created, set up, then resumed; one worker runs at
+// a time. An archive that cannot be opened keeps the crawl from starting.
 class monthread {
 public:
     monthread() = default;
@@ -42,6 +44,7 @@ public:
         std::optional<int64_t> lMaxFileSize;
         std::optional<int> nConnections, nDelayMs;
         std::optional<bool> bObeyRobots;
+        std::optional<std::string> strWarc;  // write a web archive of that name
     };
     void SetOverrides(const Overrides& overrides) { m_overrides = overrides; }
 

@@ -8,6 +8,8 @@
 //   connections=4     transfers at once, 1 to 16
 //   delay=0           pause between two requests to one server, 0 to 60000 ms
 //   robots=1          1: obey each server's robots.txt; 0: ignore it
+//   warc=0            1: also write a web archive of the capture (in the destination,
+//                     named after its folder: "docs/docs.warc.gz"); 0: none
 //
 // A missing file, a missing line or a value out of range gives that setting's default;
 // unknown lines are ignored, so a damaged file never stops a capture.
@@ -15,6 +17,7 @@ struct CFetchSettings {
     int nConnections = 4;
     int nDelayMs = 0;
     bool bObeyRobots = true;
+    bool bWarc = false;
 
     static constexpr int kMaxConnections = 16;
     static constexpr int kMaxDelayMs = 60000;

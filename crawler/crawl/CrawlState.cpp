@@ -55,6 +55,7 @@ CTransfers& CCrawlState::Transfers(const CCrawlSettings& settings)
     if (!m_pTransfers) {
         m_pTransfers = std::make_unique<CTransfers>(CTransfers::Policy{
             settings.fetch.nConnections, settings.fetch.nDelayMs, settings.nRetryPauseMs});
+        m_pTransfers->Observe(settings.pArchive);
         // A stop asked from another thread wakes the transfers' wait at once.
         m_pWake = std::make_unique<std::stop_callback<std::function<void()>>>(
             stop, std::function<void()>([this] { m_pTransfers->Wake(); }));

@@ -20,6 +20,8 @@
 // through the stop token the crawl is given, not through this flag.
 extern std::atomic<int> g_bCapturing;
 
+class CTransferObserver;
+
 // The limits and filters of a capture.
 struct CCrawlSettings {
     int64_t lMaxFileSize = 0;
@@ -33,6 +35,7 @@ struct CCrawlSettings {
     std::string strDest;  // the destination root folder
     CFetchSettings fetch;
     int nRetryPauseMs = 1000;  // the first pause before a failed request is asked again
+    CTransferObserver* pArchive = nullptr;  // sees every transfer (a web archive), or none
 };
 
 class CFileWriter;

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "TransferObserver.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -83,15 +85,27 @@ struct CTransfers::Transfer {
     // This try:
     bool bAnswered = false;
     bool bSinkDone = false;  // the sink wanted no more
+    bool bDeclined = false;  // the sink wanted no body at all
     bool bWithheld = false;  // an answer to ask again: its body is dropped
     long nRetryAfterS = -1;
+    int64_t nDrained = 0;            // body bytes read for the tap alone
+    std::unique_ptr<CWireTap> pTap;  // when the transfers are observed
     char error[CURL_ERROR_SIZE] = {};
 
-    void NewTry()
+    void NewTry(CTransferObserver* observer)
     {
-        bAnswered = bSinkDone = bWithheld = false;
+        bAnswered = bSinkDone = bDeclined = bWithheld = false;
         nRetryAfterS = -1;
+        nDrained = 0;
+        pTap = observer ? observer->Tap() : nullptr;
         error[0] = '\0';
+    }
+
+    void EndTap(bool bRead)
+    {
+        if (pTap)
+            pTap->OnEnd(bRead);
+        pTap.reset();
     }
 
     // The answer's head goes to the sink, unless it is one to ask again.
@@ -119,8 +133,15 @@ struct CTransfers::Transfer {
         } else if (answer.nStatus >= 502 && answer.nStatus <= 504 && nTries < kMaxTries) {
             bWithheld = true;
         } else if (!pSink->OnAnswer(answer)) {
-            bSinkDone = true;
+            bSinkDone = bDeclined = true;
         }
+    }
+
+    // A body the sink declined is read on for the tap, within a limit.
+    bool Drains(size_t n)
+    {
+        nDrained += static_cast<int64_t>(n);
+        return pTap && bDeclined && nDrained <= kMaxDrainedBytes;
     }
 
     static size_t OnWrite(char* data, size_t size, size_t count, void* user)
@@ -131,11 +152,28 @@ struct CTransfers::Transfer {
             t.Answer();
         if (t.bWithheld)
             return n;
-        if (t.bSinkDone || !t.pSink->OnBody(std::string_view(data, n))) {
-            t.bSinkDone = true;
+        if (!t.bSinkDone && t.pSink->OnBody(std::string_view(data, n)))
+            return n;
+        t.bSinkDone = true;
+        return t.Drains(n) ? n : 0;
+    }
+
+    static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (!t || !t->pTap)
             return 0;
+        const std::string_view bytes(data, size);
+        if (type == CURLINFO_HEADER_OUT) {
+            const char* url = nullptr;  // the address of this request, redirects followed
+            curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+            t->pTap->OnRequest(url ? std::string_view(url) : std::string_view(t->strUrl), bytes);
+        } else if (type == CURLINFO_HEADER_IN) {
+            t->pTap->OnAnswerHead(bytes);
+        } else if (type == CURLINFO_DATA_IN) {
+            t->pTap->OnAnswerBody(bytes);
         }
-        return n;
+        return 0;
     }
 };
 
@@ -181,6 +219,7 @@ CURL* CTransfers::TakeHandle()
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Transfer::OnWrite);
+    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, Transfer::OnDebug);
     if (const char* caFile = CaFile())
         curl_easy_setopt(handle, CURLOPT_CAINFO, caFile);
     return handle;
@@ -189,6 +228,7 @@ CURL* CTransfers::TakeHandle()
 void CTransfers::GiveBack(CURL* handle)
 {
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, nullptr);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
     m_freeHandles.push_back(handle);
 }
@@ -212,11 +252,14 @@ void CTransfers::Start(std::unique_ptr<Transfer> transfer)
     Server& server = m_servers[transfer->strServer];
     server.nRunning += 1;
     server.lastStart = Clock::now();
-    transfer->NewTry();
+    transfer->NewTry(m_pObserver);
     CURL* handle = TakeHandle();
     transfer->pHandle = handle;
     curl_easy_setopt(handle, CURLOPT_URL, transfer->strUrl.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer.get());
+    // The debug stream is libcurl's only view of the bytes as they cross the wire.
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, transfer->pTap ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, transfer.get());
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->error);
     curl_multi_add_handle(m_pMulti, handle);
     m_running.emplace(handle, std::move(transfer));
@@ -254,6 +297,7 @@ void CTransfers::Finish(CURL* handle, int result)
     transfer->pHandle = handle;
 
     const auto code = static_cast<CURLcode>(result);
+    transfer->EndTap(code == CURLE_OK || code == CURLE_TOO_MANY_REDIRECTS);
     if (!transfer->bSinkDone && !transfer->bAnswered &&
         (code == CURLE_OK || code == CURLE_TOO_MANY_REDIRECTS))
         transfer->Answer();  // an answer without body; after too many redirects, the last one
@@ -328,6 +372,7 @@ void CTransfers::StopAll()
         curl_multi_remove_handle(m_pMulti, handle);
         GiveBack(handle);
         m_servers[transfer->strServer].nRunning -= 1;
+        transfer->EndTap(false);
         stopped.push_back(std::move(transfer));
     }
     m_running.clear();

@@ -11,6 +11,8 @@
 typedef void CURLM;
 typedef void CURL;
 
+class CTransferObserver;
+
 // The head of a server's final answer.
 struct CHttpAnswer {
     long nStatus = 0;
@@ -71,6 +73,11 @@ public:
     void Add(std::string url, CTransferSink& sink);
     // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay.
     void SetServerDelay(std::string_view authority, int nDelayMs);
+    // Shows every try started from now on to the observer (none by default; it must
+    // outlive the transfers). An answer its sink does not want is then still read, up to
+    // kMaxDrainedBytes, so that the observer sees it whole.
+    void Observe(CTransferObserver* observer) { m_pObserver = observer; }
+    static constexpr int64_t kMaxDrainedBytes = int64_t{1} << 20;
 
     // Moves the transfers on until at least one has ended, the deadline has come, or
     // Wake() is called. Returns at once when nothing is queued or running.
@@ -103,4 +110,5 @@ private:
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
     std::unordered_map<std::string, Server> m_servers;
     std::vector<CURL*> m_freeHandles;
+    CTransferObserver* m_pObserver = nullptr;
 };

@@ -1,0 +1,81 @@
+#include "GzipMembers.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace {
+constexpr size_t kOutBytes = 64 * 1024;
+constexpr int kGzipWindow = 15 + 16;  // the largest window, with a gzip header and trailer
+}  // namespace
+
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+CGzipMembers::CGzipMembers(int nLevel) : m_stream(std::make_unique<z_stream>()), m_out(kOutBytes, '\0')
+{
+    if (deflateInit2(m_stream.get(), nLevel, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib cannot compress");
+}
+
+CGzipMembers::~CGzipMembers()
+{
+    deflateEnd(m_stream.get());
+}
+
+void CGzipMembers::Begin(int fd)
+{
+    deflateReset(m_stream.get());
+    m_fd = fd;
+    m_nWritten = 0;
+}
+
+int CGzipMembers::Deflate(int flush)
+{
+    int result = Z_OK;
+    do {
+        m_stream->next_out = reinterpret_cast<Bytef*>(m_out.data());
+        m_stream->avail_out = static_cast<uInt>(m_out.size());
+        result = deflate(m_stream.get(), flush);
+        const size_t n = m_out.size() - m_stream->avail_out;
+        if (int error = WriteAll(m_fd, std::string_view(m_out.data(), n)))
+            return error;
+        m_nWritten += static_cast<int64_t>(n);
+    } while (m_stream->avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    return 0;
+}
+
+int CGzipMembers::Add(std::string_view bytes)
+{
+    // avail_in is 32 bits wide: large pieces go in parts.
+    constexpr size_t kMaxPiece = size_t{1} << 30;
+    while (!bytes.empty()) {
+        const std::string_view piece = bytes.substr(0, kMaxPiece);
+        m_stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        m_stream->avail_in = static_cast<uInt>(piece.size());
+        if (int error = Deflate(Z_NO_FLUSH))
+            return error;
+        bytes.remove_prefix(piece.size());
+    }
+    return 0;
+}
+
+int CGzipMembers::End()
+{
+    m_stream->next_in = nullptr;
+    m_stream->avail_in = 0;
+    return Deflate(Z_FINISH);
+}

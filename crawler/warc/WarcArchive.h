@@ -1,0 +1,101 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "CdxjIndex.h"
+#include "GzipMembers.h"
+#include "HttpHead.h"
+#include "SpillBuffer.h"
+#include "TransferObserver.h"
+#include "WarcHead.h"
+
+// One request and its answer, as a tap of the transfers assembled them.
+struct CWarcExchange {
+    explicit CWarcExchange(const std::string& folder, size_t nMemoryLimit) : body(folder, nMemoryLimit) {}
+
+    std::string strUrl;
+    std::string strRequest;  // the request head, as sent
+    std::chrono::system_clock::time_point sent, answered;
+    std::string strAnswerHead;  // the final answer's head, as received
+    CHttpHead answer;
+    CSpillBuffer body;  // the answer's body, as received
+    int nBodyError = 0; // the errno of a body that could not be kept
+    std::string strBlockDigest, strPayloadDigest;  // of the answer's head and body, and of its payload
+    bool bWhole = false;  // the answer was read to its end
+};
+
+// A web archive (WARC/1.1) written beside the copy from the same transfers: give it to
+// CTransfers::Observe. For every request the transfers make and every answer they get
+// (redirects, errors and robots.txt included) it writes a "request" record (the head as
+// sent) and a "response" record (the status line, the headers and the body as the
+// server sent them: chunked framing and content coding kept), linked by
+// WARC-Concurrent-To, each with its SHA-1 block and payload digests. An answer that
+// was cut (a stop, a limit, a failure) is marked WARC-Truncated. A request that got no
+// answer head is not written.
+//
+// The files: NAME.warc.gz, then, once a file has reached the roll-over size,
+// NAME-00001.warc.gz, NAME-00002.warc.gz... each beginning with a "warcinfo" record;
+// every record is one gzip member, appended whole. Close writes NAME.cdxj, the index of
+// the whole responses of every file of the archive, sorted.
+//
+// Memory does not grow with the site: a body beyond kHeldBodyBytes waits for its record
+// in a nameless temporary file, and the index lines in another until Close.
+class CWarcArchive : public CTransferObserver {
+public:
+    struct Options {
+        std::string strBase;  // NAME with its folder
+        std::string strInfo;  // the capture's warcinfo fields: "name: value" lines, each ending in CR LF
+        int64_t nRollOverBytes = int64_t{1} << 30;
+        int nGzipLevel = 6;
+    };
+
+    // Opens the archive for appending. Files of that name already there are continued:
+    // each is scanned, a record cut short at its end is cut off, and the new records go
+    // after those of the last file. Nothing when it cannot be opened (strError says why).
+    static std::unique_ptr<CWarcArchive> Open(Options options, std::string& strError);
+    ~CWarcArchive() override;
+
+    std::unique_ptr<CWireTap> Tap() override;
+
+    // Writes the exchange's two records (called by the taps).
+    void Write(CWarcExchange& exchange);
+    // Writes the index and closes the file. False when the archive or its index could not
+    // be written whole: Error() says why.
+    [[nodiscard]] bool Close();
+    // The first failure ("NAME.warc.gz: No space left on device"); after it, no more is
+    // written.
+    const std::string& Error() const { return m_strError; }
+
+    const std::string& Folder() const { return m_strFolder; }
+    // The name of the file records go to now: "NAME.warc.gz", "NAME-00001.warc.gz"...
+    std::string FileName(int nFile) const;
+
+    static constexpr size_t kHeldBodyBytes = 256 * 1024;
+    static constexpr size_t kMaxHeadBytes = 256 * 1024;
+
+private:
+    explicit CWarcArchive(Options options);
+    bool Continue();
+    bool OpenFile(int nFile);
+    bool WriteInfo();
+    // Appends one record; its gzip member's length in nLength. False on a failure.
+    bool WriteRecord(const std::string& head, std::string_view block, const CSpillBuffer* rest, int64_t& nLength);
+    void Fail(const std::string& what, int nError);
+
+    Options m_options;
+    std::string m_strFolder;
+    std::string m_strError;
+    CCdxjIndex m_index;
+    CGzipMembers m_gzip;
+    CRecordIds m_ids;
+    int m_nFile = 0;
+    int m_fd = -1;
+    int64_t m_nFileBytes = 0;
+};
+
+// NAME's path without ".warc.gz": a name without a slash lies in the destination folder,
+// an empty one is that folder's own name ("/home/me/docs": "/home/me/docs/docs").
+std::string ArchiveBase(std::string_view destination, std::string_view name);
