@@ -9,12 +9,14 @@ cd "$(dirname "$0")"
 command="${1:-run}"
 
 packages=(cmake g++ make pkg-config ca-certificates openssl
-          qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+          qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev nginx wget wget2 curl python3 time xdg-utils)
 # The sanitizer tree: clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer
-# for the reports' stacks.
+# for the reports' stacks. The web archive tests: Node.js and npm, for warcio (below),
+# unless a Node.js with npm is there already.
 if [ "$command" = test ]; then
   packages+=(clang libclang-rt-14-dev llvm)
+  command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -28,6 +30,13 @@ fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 
+# warcio, the reference reader of the web archive tests, from the npm registry into the
+# build tree ($1/npm/node_modules), where the tests look for it.
+install_warcio() {
+  [ -f "$1/npm/node_modules/warcio/package.json" ] ||
+    npm install --prefix "$1/npm" --no-audit --no-fund --loglevel=error warcio@2.4.11 >/dev/null
+}
+
 # The test programs and fuzz harnesses under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Their built-in options (sanitize/SanitizerOptions.cpp) stop them at the first report and
 # write it to build-asan/sanitizer-reports/, so that one from a test that passed anyway, or
@@ -36,6 +45,7 @@ sanitized_tests() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
         -DTRAWLEX_SANITIZE=ON -DTRAWLEX_FUZZ=ON -DTRAWLEX_BENCH=OFF >/dev/null
   cmake --build build-asan -j"$(nproc)" --target tests
+  install_warcio build-asan
   local reports=build-asan/sanitizer-reports status=0
   rm -rf "$reports"
   mkdir -p "$reports"
@@ -50,6 +60,7 @@ sanitized_tests() {
 
 case "$command" in
   test)
+    install_warcio build
     cmake --build build -j"$(nproc)"
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
     sanitized_tests

@@ -203,6 +203,12 @@ void CRawServer::Add(const std::string& path, std::string bytes, std::string end
     m_answers[path] = {std::move(bytes), std::move(endlessPart)};
 }
 
+std::vector<std::string> CRawServer::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
 void CRawServer::Serve(int fd)
 {
     // The request line is enough: "GET /path HTTP/1.1".
@@ -223,6 +229,7 @@ void CRawServer::Serve(int fd)
     std::pair<std::string, std::string> answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", ""};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(request);
         if (auto it = m_answers.find(path); it != m_answers.end())
             answer = it->second;
     }

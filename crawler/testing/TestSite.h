@@ -75,8 +75,9 @@ struct CTestCertificates {
 };
 
 // A server that sends each answer as the bytes given, lies included (a wrong length,
-// headers without end), on a loopback address and a free port. An endless answer sends
-// its last part again and again until the client goes away.
+// headers without end), on a loopback address and a free port, one answer per
+// connection. An endless answer sends its last part again and again until the client
+// goes away.
 class CRawServer {
 public:
     explicit CRawServer(std::string host);
@@ -85,6 +86,8 @@ public:
     void Add(const std::string& path, std::string bytes, std::string endlessPart = "");
     std::string Authority() const { return m_strHost + ":" + std::to_string(m_nPort); }
     std::string Url(const std::string& path) const { return "http://" + Authority() + path; }
+    // Every request head received, as received, in order.
+    std::vector<std::string> Requests() const;
 
 private:
     void Serve(int fd);
@@ -93,7 +96,8 @@ private:
     int m_nListen = -1;
     int m_nPort = 0;
     int m_stopPipe[2] = {-1, -1};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<std::string, std::pair<std::string, std::string>> m_answers;
+    std::vector<std::string> m_requests;
     std::thread m_thread;
 };

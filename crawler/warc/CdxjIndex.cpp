@@ -251,7 +251,9 @@ std::string CdxjLine(const CIndexEntry& entry)
     return SurtKey(entry.strUrl) + ' ' + timestamp + ' ' + json;
 }
 
-CCdxjIndex::CCdxjIndex(std::string folder) : m_strFolder(std::move(folder)) {}
+CCdxjIndex::CCdxjIndex(std::string folder, size_t nRunBytes) : m_strFolder(std::move(folder)), m_nRunBytes(nRunBytes)
+{
+}
 
 CCdxjIndex::~CCdxjIndex()
 {
@@ -288,7 +290,7 @@ int CCdxjIndex::WriteSorted(const std::string& path)
         for (std::string line; reader.Next(line);) {
             nBytes += line.size() + sizeof(std::string);
             lines.push_back(std::move(line));
-            if (nBytes >= kRunBytes) {
+            if (nBytes >= m_nRunBytes) {
                 if (int error = WriteRun(m_strFolder, lines, runs))
                     return error;
                 nBytes = 0;

@@ -29,8 +29,9 @@ std::string CdxjLine(const CIndexEntry& entry);
 // (so that memory does not grow with the archive), and written sorted at the end.
 class CCdxjIndex {
 public:
-    // folder: where the temporary files go.
-    explicit CCdxjIndex(std::string folder);
+    // folder: where the temporary files go. Lines are sorted in memory in runs of at most
+    // nRunBytes, which are then merged.
+    explicit CCdxjIndex(std::string folder, size_t nRunBytes = kRunBytes);
     ~CCdxjIndex();
     CCdxjIndex(const CCdxjIndex&) = delete;
     CCdxjIndex& operator=(const CCdxjIndex&) = delete;
@@ -38,8 +39,7 @@ public:
     // 0, or the errno of the temporary file.
     [[nodiscard]] int Add(const CIndexEntry& entry);
     // Writes every line added, sorted bytewise, to the path: through a temporary file
-    // renamed into place. Lines are sorted in memory in runs of at most kRunBytes, which
-    // are then merged. 0, or the errno.
+    // renamed into place. 0, or the errno.
     [[nodiscard]] int WriteSorted(const std::string& path);
 
     static constexpr size_t kRunBytes = size_t{8} << 20;
@@ -48,6 +48,7 @@ private:
     int Flush();
 
     std::string m_strFolder;
+    size_t m_nRunBytes;
     int m_fd = -1;
     std::string m_pending;
 };

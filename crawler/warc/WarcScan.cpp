@@ -60,6 +60,7 @@ public:
                m_nBytes == m_nHeadBytes + m_nContentLength + static_cast<int64_t>(kRecordEnd.size()) &&
                m_tail == kRecordEnd;
     }
+    std::string Field(std::string_view lowerName) const { return FieldOf(m_strHead, lowerName); }
     // The entry of a whole response that is not marked truncated.
     bool Entry(CIndexEntry& entry) const
     {
@@ -133,6 +134,8 @@ CWarcScan ScanWarcFile(const std::string& path, const std::function<void(const C
     bool bEof = false;
     CRecordReader record;
     bool bInMember = false;
+    std::string strPreviousId;   // of the last whole record
+    int64_t nOrphanStart = -1;   // of a last whole record that is a request without its answer
     while (true) {
         if (nUsed == nIn && !bEof) {
             nInOffset += static_cast<int64_t>(nIn);
@@ -166,6 +169,12 @@ CWarcScan ScanWarcFile(const std::string& path, const std::function<void(const C
                 scan.strError = "not a web archive";
                 return scan;
             }
+            // A request whose answer never came (the capture was killed between the
+            // two) goes with the cut; one that names the record before it follows its answer.
+            const bool bOrphan = EqualsNoCase(record.Field("warc-type"), "request") &&
+                                 record.Field("warc-concurrent-to") != strPreviousId;
+            nOrphanStart = bOrphan ? scan.nWholeBytes : -1;
+            strPreviousId = record.Field("warc-record-id");
             CIndexEntry entry;
             if (record.Entry(entry)) {
                 entry.nOffset = scan.nWholeBytes;
@@ -186,6 +195,8 @@ CWarcScan ScanWarcFile(const std::string& path, const std::function<void(const C
             return scan;
         }
     }
+    if (nOrphanStart >= 0)
+        scan.nWholeBytes = nOrphanStart;
     scan.nFileBytes = lseek(fd, 0, SEEK_END);
     if (scan.nWholeBytes == 0 && scan.nFileBytes > 0 && !bInMember && scan.strError.empty())
         scan.strError = "not a web archive";

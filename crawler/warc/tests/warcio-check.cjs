@@ -1,15 +1,16 @@
 // The reference reader of the archive tests: warcio (npm), not our writer's code.
 //
 //   node warcio-check.cjs records FILE...   one line per record, tab-separated:
-//       file offset type target-uri status block payload truncated record-id
-//       concurrent-to content-type payload-digest
+//       file (as given) offset type target-uri status block payload truncated record-id
+//       concurrent-to content-type payload-digest block-digest content-encoding
 //     block / payload: "ok" when the digest read back matches the one the record
 //     states, "bad" when not, "-" when the record states none. A file that cannot be
 //     read to its end adds a line "error FILE message".
-//   node warcio-check.cjs index CDXJ       one line per line of the index: "ok", or
-//     "bad LINE: why" (the record at its offset read alone), then "same" when warcio's
-//     own CDXJ indexer gives exactly these lines for the files they name (truncated
-//     responses left out), else "differs" and the lines of each side.
+//   node warcio-check.cjs index CDXJ...    for each index, "index CDXJ", then one line
+//     per line of the index: "ok", or "bad LINE: why" (the record at its offset read
+//     alone), then "same" when warcio's own CDXJ indexer gives exactly these lines, in
+//     this order, for the files they name (truncated responses left out), else
+//     "differs" and the lines of each side.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -54,18 +55,20 @@ async function httpParts(block) {
 async function describe(record, offset, file) {
     const block = await record.readFully();
     const type = record.warcType;
-    let status = '-', payloadVerdict = '-';
+    let status = '-', payloadVerdict = '-', encoding = '-';
     if (type === 'request' || type === 'response') {
         const { head, payload } = await httpParts(block);
-        if (type === 'response' && head)
+        if (type === 'response' && head) {
             status = String(head.statusCode);
+            encoding = head.headers.get('Content-Encoding') || '-';
+        }
         payloadVerdict = verdict(record.warcPayloadDigest, sha1(payload));
     }
     return [file, offset, type, record.warcTargetURI || '-', status,
             verdict(record.warcBlockDigest, sha1(block)), payloadVerdict,
             record.warcHeader('WARC-Truncated') || '-', record.warcHeader('WARC-Record-ID'),
             (record.warcConcurrentTo || []).join(',') || '-', record.warcContentType || '-',
-            record.warcPayloadDigest || '-'].join('\t');
+            record.warcPayloadDigest || '-', record.warcBlockDigest || '-', encoding].join('\t');
 }
 
 async function records(files) {
@@ -73,9 +76,9 @@ async function records(files) {
         try {
             const parser = new WARCParser(fs.createReadStream(file), { parseHttp: false });
             for await (const record of parser)
-                console.log(await describe(record, parser.offset, path.basename(file)));
+                console.log(await describe(record, parser.offset, file));
         } catch (e) {
-            console.log(['error', path.basename(file), String(e.message || e).replace(/\s+/g, ' ')].join('\t'));
+            console.log(['error', file, String(e.message || e).replace(/\s+/g, ' ')].join('\t'));
         }
     }
 }
@@ -135,6 +138,7 @@ async function warcioIndex(folder, files) {
 }
 
 async function index(cdxj) {
+    console.log('index\t' + cdxj);
     const folder = path.dirname(cdxj);
     const ours = fs.readFileSync(cdxj, 'utf8').split('\n').filter(line => line.length > 0);
     const files = new Set();
@@ -162,7 +166,12 @@ async function index(cdxj) {
 }
 
 const [command, ...args] = process.argv.slice(2);
-(command === 'records' ? records(args) : index(args[0])).catch(e => {
+async function indexes(files) {
+    for (const file of files)
+        await index(file);
+}
+
+(command === 'records' ? records(args) : indexes(args)).catch(e => {
     console.log('error\t' + String(e.stack || e));
     process.exitCode = 1;
 });
