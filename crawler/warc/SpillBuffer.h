@@ -17,6 +17,7 @@ public:
     // 0, or the errno of the temporary file's failure (the buffer is void then).
     [[nodiscard]] int Append(std::string_view bytes);
     int64_t Size() const { return m_nSize; }
+    size_t MemoryBytes() const { return m_memory.size(); }
     // Hands the bytes back in order, in pieces; stops at fn's first non-zero result and
     // returns it (or a read's errno).
     [[nodiscard]] int Replay(const std::function<int(std::string_view)>& fn) const;

@@ -60,6 +60,7 @@ CWarcArchive::CWarcArchive(Options options)
 
 CWarcArchive::~CWarcArchive()
 {
+    EndThread();
     if (m_fd >= 0)
         close(m_fd);
 }
@@ -71,7 +72,42 @@ std::unique_ptr<CWarcArchive> CWarcArchive::Open(Options options, std::string& s
         strError = archive->m_strError;
         return nullptr;
     }
+    archive->m_thread = std::thread([raw = archive.get()] { raw->Work(); });
     return archive;
+}
+
+void CWarcArchive::EndThread()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bEnd = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void CWarcArchive::Work()
+{
+    while (true) {
+        CPending pending;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_bEnd || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            pending = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (!m_bFailed.load(std::memory_order_relaxed))
+            WritePair(pending);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_nQueuedBytes -= pending.nBytes;
+        }
+        m_room.notify_one();
+    }
 }
 
 std::string CWarcArchive::FileName(int nFile) const
@@ -89,6 +125,7 @@ void CWarcArchive::Fail(const std::string& what, int nError)
 {
     if (m_strError.empty())
         m_strError = what + ": " + std::strerror(nError);
+    m_bFailed.store(true, std::memory_order_relaxed);
 }
 
 // Indexes the files already there and cuts a record cut short; the last one is the
@@ -145,7 +182,7 @@ bool CWarcArchive::WriteInfo()
                                "format: WARC File Format 1.1\r\n"
                                "conformsTo: http://iipc.github.io/warc-specifications/specifications/warc-format/warc-1.1/\r\n" +
                                m_options.strInfo;
-    CWarcHead head("warcinfo", m_ids.Next(), WarcDate(std::chrono::system_clock::now()));
+    CWarcHead head("warcinfo", m_infoIds.Next(), WarcDate(std::chrono::system_clock::now()));
     head.Add("WARC-Filename", FileName(m_nFile))
         .Add("WARC-Block-Digest", CSha1::LabelOf(fields))
         .Add("Content-Type", "application/warc-fields");
@@ -183,52 +220,68 @@ std::unique_ptr<CWireTap> CWarcArchive::Tap()
     return std::make_unique<CWarcTap>(*this);
 }
 
-void CWarcArchive::Write(CWarcExchange& exchange)
+void CWarcArchive::Write(std::unique_ptr<CWarcExchange> exchange)
 {
-    if (!m_strError.empty())
+    if (m_bFailed.load(std::memory_order_relaxed))
         return;
-    if (exchange.nBodyError != 0) {
-        Fail("temporary file", exchange.nBodyError);
+    CWarcExchange& x = *exchange;
+    const std::string requestId = m_ids.Next(), responseId = m_ids.Next();
+    static const std::string kEmptyDigest = CSha1::LabelOf("");
+
+    CPending pending;
+    pending.strRequestHead = CWarcHead("request", requestId, WarcDate(x.sent))
+                                 .Add("WARC-Target-URI", x.strUrl)
+                                 .Add("WARC-Concurrent-To", responseId)
+                                 .Add("WARC-Block-Digest", CSha1::LabelOf(x.strRequest))
+                                 .Add("WARC-Payload-Digest", kEmptyDigest)
+                                 .Add("Content-Type", "application/http;msgtype=request")
+                                 .Text(static_cast<int64_t>(x.strRequest.size()));
+    pending.strDate = WarcDate(x.answered);
+    CWarcHead response("response", responseId, pending.strDate);
+    response.Add("WARC-Target-URI", x.strUrl)
+        .Add("WARC-Concurrent-To", requestId)
+        .Add("WARC-Block-Digest", x.strBlockDigest)
+        .Add("WARC-Payload-Digest", x.strPayloadDigest);
+    if (!x.bWhole)
+        response.Add("WARC-Truncated", "unspecified");
+    response.Add("Content-Type", "application/http;msgtype=response");
+    pending.strResponseHead = response.Text(static_cast<int64_t>(x.strAnswerHead.size()) + x.body.Size());
+    pending.nBytes = x.strRequest.size() + x.strAnswerHead.size() + x.body.MemoryBytes();
+    pending.exchange = std::move(exchange);
+
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_room.wait(lock, [&] { return m_nQueuedBytes == 0 || m_nQueuedBytes + pending.nBytes <= kMaxQueuedBytes; });
+    m_nQueuedBytes += pending.nBytes;
+    m_queue.push_back(std::move(pending));
+    lock.unlock();
+    m_wake.notify_one();
+}
+
+void CWarcArchive::WritePair(CPending& pending)
+{
+    const CWarcExchange& x = *pending.exchange;
+    if (x.nBodyError != 0) {
+        Fail("temporary file", x.nBodyError);
         return;
     }
     // A request and its answer stay in one file.
     if (m_nFileBytes >= m_options.nRollOverBytes && !(OpenFile(m_nFile + 1) && WriteInfo()))
         return;
-    const std::string requestId = m_ids.Next(), responseId = m_ids.Next();
-    static const std::string kEmptyDigest = CSha1::LabelOf("");
-
-    CWarcHead request("request", requestId, WarcDate(exchange.sent));
-    request.Add("WARC-Target-URI", exchange.strUrl)
-        .Add("WARC-Concurrent-To", responseId)
-        .Add("WARC-Block-Digest", CSha1::LabelOf(exchange.strRequest))
-        .Add("WARC-Payload-Digest", kEmptyDigest)
-        .Add("Content-Type", "application/http;msgtype=request");
     int64_t nLength = 0;
-    if (!WriteRecord(request.Text(static_cast<int64_t>(exchange.strRequest.size())), exchange.strRequest, nullptr,
-                     nLength))
+    if (!WriteRecord(pending.strRequestHead, x.strRequest, nullptr, nLength))
         return;
-
-    const std::string date = WarcDate(exchange.answered);
-    CWarcHead response("response", responseId, date);
-    response.Add("WARC-Target-URI", exchange.strUrl)
-        .Add("WARC-Concurrent-To", requestId)
-        .Add("WARC-Block-Digest", exchange.strBlockDigest)
-        .Add("WARC-Payload-Digest", exchange.strPayloadDigest);
-    if (!exchange.bWhole)
-        response.Add("WARC-Truncated", "unspecified");
-    response.Add("Content-Type", "application/http;msgtype=response");
     const int64_t nOffset = m_nFileBytes;
-    const int64_t nBlock = static_cast<int64_t>(exchange.strAnswerHead.size()) + exchange.body.Size();
-    if (!WriteRecord(response.Text(nBlock), exchange.strAnswerHead, &exchange.body, nLength) || !exchange.bWhole)
+    if (!WriteRecord(pending.strResponseHead, x.strAnswerHead, &x.body, nLength) || !x.bWhole)
         return;
-    const CIndexEntry entry{exchange.strUrl,          date,    exchange.answer.nStatus, exchange.answer.strContentType,
-                            exchange.strPayloadDigest, nOffset, nLength,                 FileName(m_nFile)};
+    const CIndexEntry entry{x.strUrl, pending.strDate, x.answer.nStatus, x.answer.strContentType,
+                            x.strPayloadDigest, nOffset, nLength, FileName(m_nFile)};
     if (int error = m_index.Add(entry))
         Fail("index", error);
 }
 
 bool CWarcArchive::Close()
 {
+    EndThread();
     if (m_fd >= 0 && close(m_fd) != 0)
         Fail(FileName(m_nFile), errno);
     m_fd = -1;

@@ -1,9 +1,14 @@
 #pragma once
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "CdxjIndex.h"
 #include "GzipMembers.h"
@@ -41,8 +46,10 @@ struct CWarcExchange {
 // every record is one gzip member, appended whole. Close writes NAME.cdxj, the index of
 // the whole responses of every file of the archive, sorted.
 //
-// Memory does not grow with the site: a body beyond kHeldBodyBytes waits for its record
-// in a nameless temporary file, and the index lines in another until Close.
+// The records are compressed and written on a thread of the archive's own, so that the
+// transfers go on meanwhile; at most kMaxQueuedBytes wait for it. Memory does not grow
+// with the site: a body beyond kHeldBodyBytes waits for its record in a nameless
+// temporary file, and the index lines in another until Close.
 class CWarcArchive : public CTransferObserver {
 public:
     struct Options {
@@ -56,17 +63,18 @@ public:
     // each is scanned, a record cut short at its end is cut off, and the new records go
     // after those of the last file. Nothing when it cannot be opened (strError says why).
     static std::unique_ptr<CWarcArchive> Open(Options options, std::string& strError);
-    ~CWarcArchive() override;
+    ~CWarcArchive() override;  // the records handed over are written; no index
 
     std::unique_ptr<CWireTap> Tap() override;
 
-    // Writes the exchange's two records (called by the taps).
-    void Write(CWarcExchange& exchange);
-    // Writes the index and closes the file. False when the archive or its index could not
-    // be written whole: Error() says why.
+    // Hands the exchange's two records over to be written (called by the taps, on the
+    // transfers' thread).
+    void Write(std::unique_ptr<CWarcExchange> exchange);
+    // Writes what is handed over, then the index, and closes the file. False when the
+    // archive or its index could not be written whole: Error() says why.
     [[nodiscard]] bool Close();
-    // The first failure ("NAME.warc.gz: No space left on device"); after it, no more is
-    // written.
+    // After Close: the first failure ("NAME.warc.gz: No space left on device"); after
+    // it, no more was written.
     const std::string& Error() const { return m_strError; }
 
     const std::string& Folder() const { return m_strFolder; }
@@ -75,25 +83,49 @@ public:
 
     static constexpr size_t kHeldBodyBytes = 256 * 1024;
     static constexpr size_t kMaxHeadBytes = 256 * 1024;
+    static constexpr size_t kMaxQueuedBytes = size_t{16} << 20;
 
 private:
+    // An exchange with the heads of its two records, waiting to be written.
+    struct CPending {
+        std::unique_ptr<CWarcExchange> exchange;
+        std::string strRequestHead, strResponseHead;  // the WARC heads
+        std::string strDate;                          // the response's
+        size_t nBytes = 0;                            // held in memory
+    };
+
     explicit CWarcArchive(Options options);
     bool Continue();
+    void Work();
+    void WritePair(CPending& pending);
     bool OpenFile(int nFile);
     bool WriteInfo();
     // Appends one record; its gzip member's length in nLength. False on a failure.
     bool WriteRecord(const std::string& head, std::string_view block, const CSpillBuffer* rest, int64_t& nLength);
     void Fail(const std::string& what, int nError);
+    void EndThread();
 
     Options m_options;
     std::string m_strFolder;
+    CRecordIds m_ids;  // of the transfers' thread
+
+    // The writer's (before its thread starts, and after it has ended, the caller's):
     std::string m_strError;
     CCdxjIndex m_index;
     CGzipMembers m_gzip;
-    CRecordIds m_ids;
+    CRecordIds m_infoIds;
     int m_nFile = 0;
     int m_fd = -1;
     int64_t m_nFileBytes = 0;
+
+    std::atomic<bool> m_bFailed{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;  // a pair handed over, or the end
+    std::condition_variable m_room;  // a pair written
+    std::deque<CPending> m_queue;
+    size_t m_nQueuedBytes = 0;
+    bool m_bEnd = false;
+    std::thread m_thread;
 };
 
 // NAME's path without ".warc.gz": a name without a slash lies in the destination folder,

@@ -12,7 +12,7 @@ void CWarcTap::Finish(bool bWhole)
         m_pExchange->strBlockDigest = m_blockDigest->Label();
         m_pExchange->strPayloadDigest = m_payloadDigest->Label();
         m_pExchange->bWhole = bWhole;
-        m_archive.Write(*m_pExchange);
+        m_archive.Write(std::move(m_pExchange));
     }
     m_pExchange.reset();
     m_bHeadDone = m_bTooLarge = false;
