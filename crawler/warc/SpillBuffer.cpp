@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "GzipMembers.h"
@@ -43,6 +44,11 @@ int CSpillBuffer::Spill()
     const int error = WriteAll(m_fd, m_memory);
     m_memory = std::string();
     return error;
+}
+
+void CSpillBuffer::Reserve(int64_t nExpected)
+{
+    m_memory.reserve(static_cast<size_t>(std::clamp<int64_t>(nExpected, 0, static_cast<int64_t>(m_nMemoryLimit))));
 }
 
 int CSpillBuffer::Append(std::string_view bytes)

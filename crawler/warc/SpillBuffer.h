@@ -14,6 +14,8 @@ public:
     CSpillBuffer(const CSpillBuffer&) = delete;
     CSpillBuffer& operator=(const CSpillBuffer&) = delete;
 
+    // Room in memory for the bytes expected (within the limit).
+    void Reserve(int64_t nExpected);
     // 0, or the errno of the temporary file's failure (the buffer is void then).
     [[nodiscard]] int Append(std::string_view bytes);
     int64_t Size() const { return m_nSize; }

@@ -90,21 +90,27 @@ void CWarcArchive::EndThread()
 
 void CWarcArchive::Work()
 {
+    std::deque<CPending> batch;
     while (true) {
-        CPending pending;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_bEnd || !m_queue.empty(); });
-            if (m_queue.empty())
+            if (m_queue.empty() && !m_bEnd)
+                m_wake.wait_for(lock, kWriterNap, [this] { return m_bEnd || m_queue.size() >= kWakeAfter; });
+            if (m_queue.empty() && m_bEnd)
                 return;
-            pending = std::move(m_queue.front());
-            m_queue.pop_front();
+            batch.swap(m_queue);
         }
-        if (!m_bFailed.load(std::memory_order_relaxed))
-            WritePair(pending);
+        // The whole batch at once: the transfers' thread seldom waits for the lock.
+        size_t nBytes = 0;
+        for (CPending& pending : batch) {
+            if (!m_bFailed.load(std::memory_order_relaxed))
+                WritePair(pending);
+            nBytes += pending.nBytes;
+        }
+        batch.clear();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_nQueuedBytes -= pending.nBytes;
+            m_nQueuedBytes -= nBytes;
         }
         m_room.notify_one();
     }
@@ -182,7 +188,7 @@ bool CWarcArchive::WriteInfo()
                                "format: WARC File Format 1.1\r\n"
                                "conformsTo: http://iipc.github.io/warc-specifications/specifications/warc-format/warc-1.1/\r\n" +
                                m_options.strInfo;
-    CWarcHead head("warcinfo", m_infoIds.Next(), WarcDate(std::chrono::system_clock::now()));
+    CWarcHead head("warcinfo", m_ids.Next(), WarcDate(std::chrono::system_clock::now()));
     head.Add("WARC-Filename", FileName(m_nFile))
         .Add("WARC-Block-Digest", CSha1::LabelOf(fields))
         .Add("Content-Type", "application/warc-fields");
@@ -224,37 +230,18 @@ void CWarcArchive::Write(std::unique_ptr<CWarcExchange> exchange)
 {
     if (m_bFailed.load(std::memory_order_relaxed))
         return;
-    CWarcExchange& x = *exchange;
-    const std::string requestId = m_ids.Next(), responseId = m_ids.Next();
-    static const std::string kEmptyDigest = CSha1::LabelOf("");
-
     CPending pending;
-    pending.strRequestHead = CWarcHead("request", requestId, WarcDate(x.sent))
-                                 .Add("WARC-Target-URI", x.strUrl)
-                                 .Add("WARC-Concurrent-To", responseId)
-                                 .Add("WARC-Block-Digest", CSha1::LabelOf(x.strRequest))
-                                 .Add("WARC-Payload-Digest", kEmptyDigest)
-                                 .Add("Content-Type", "application/http;msgtype=request")
-                                 .Text(static_cast<int64_t>(x.strRequest.size()));
-    pending.strDate = WarcDate(x.answered);
-    CWarcHead response("response", responseId, pending.strDate);
-    response.Add("WARC-Target-URI", x.strUrl)
-        .Add("WARC-Concurrent-To", requestId)
-        .Add("WARC-Block-Digest", x.strBlockDigest)
-        .Add("WARC-Payload-Digest", x.strPayloadDigest);
-    if (!x.bWhole)
-        response.Add("WARC-Truncated", "unspecified");
-    response.Add("Content-Type", "application/http;msgtype=response");
-    pending.strResponseHead = response.Text(static_cast<int64_t>(x.strAnswerHead.size()) + x.body.Size());
-    pending.nBytes = x.strRequest.size() + x.strAnswerHead.size() + x.body.MemoryBytes();
+    pending.nBytes = exchange->strRequest.size() + exchange->strAnswerHead.size() + exchange->body.MemoryBytes();
     pending.exchange = std::move(exchange);
-
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_room.wait(lock, [&] { return m_nQueuedBytes == 0 || m_nQueuedBytes + pending.nBytes <= kMaxQueuedBytes; });
+    if (m_nQueuedBytes > 0 && m_nQueuedBytes + pending.nBytes > kMaxQueuedBytes) {
+        m_wake.notify_one();
+        m_room.wait(lock, [&] { return m_nQueuedBytes == 0 || m_nQueuedBytes + pending.nBytes <= kMaxQueuedBytes; });
+    }
     m_nQueuedBytes += pending.nBytes;
     m_queue.push_back(std::move(pending));
-    lock.unlock();
-    m_wake.notify_one();
+    if (m_queue.size() == kWakeAfter)
+        m_wake.notify_one();
 }
 
 void CWarcArchive::WritePair(CPending& pending)
@@ -267,14 +254,34 @@ void CWarcArchive::WritePair(CPending& pending)
     // A request and its answer stay in one file.
     if (m_nFileBytes >= m_options.nRollOverBytes && !(OpenFile(m_nFile + 1) && WriteInfo()))
         return;
+    const std::string requestId = m_ids.Next(), responseId = m_ids.Next();
+    static const std::string kEmptyDigest = CSha1::LabelOf("");
+    const std::string request = CWarcHead("request", requestId, WarcDate(x.sent))
+                                    .Add("WARC-Target-URI", x.strUrl)
+                                    .Add("WARC-Concurrent-To", responseId)
+                                    .Add("WARC-Block-Digest", CSha1::LabelOf(x.strRequest))
+                                    .Add("WARC-Payload-Digest", kEmptyDigest)
+                                    .Add("Content-Type", "application/http;msgtype=request")
+                                    .Text(static_cast<int64_t>(x.strRequest.size()));
     int64_t nLength = 0;
-    if (!WriteRecord(pending.strRequestHead, x.strRequest, nullptr, nLength))
+    if (!WriteRecord(request, x.strRequest, nullptr, nLength))
         return;
+
+    const std::string date = WarcDate(x.answered);
+    CWarcHead response("response", responseId, date);
+    response.Add("WARC-Target-URI", x.strUrl)
+        .Add("WARC-Concurrent-To", requestId)
+        .Add("WARC-Block-Digest", x.strBlockDigest)
+        .Add("WARC-Payload-Digest", x.strPayloadDigest);
+    if (!x.bWhole)
+        response.Add("WARC-Truncated", "unspecified");
+    response.Add("Content-Type", "application/http;msgtype=response");
     const int64_t nOffset = m_nFileBytes;
-    if (!WriteRecord(pending.strResponseHead, x.strAnswerHead, &x.body, nLength) || !x.bWhole)
+    const int64_t nBlock = static_cast<int64_t>(x.strAnswerHead.size()) + x.body.Size();
+    if (!WriteRecord(response.Text(nBlock), x.strAnswerHead, &x.body, nLength) || !x.bWhole)
         return;
-    const CIndexEntry entry{x.strUrl, pending.strDate, x.answer.nStatus, x.answer.strContentType,
-                            x.strPayloadDigest, nOffset, nLength, FileName(m_nFile)};
+    const CIndexEntry entry{x.strUrl,           date,    x.answer.nStatus, x.answer.strContentType,
+                            x.strPayloadDigest, nOffset, nLength,          FileName(m_nFile)};
     if (int error = m_index.Add(entry))
         Fail("index", error);
 }

@@ -84,14 +84,17 @@ public:
     static constexpr size_t kHeldBodyBytes = 256 * 1024;
     static constexpr size_t kMaxHeadBytes = 256 * 1024;
     static constexpr size_t kMaxQueuedBytes = size_t{16} << 20;
+    // The writer is woken once this many exchanges wait (or at the latest after
+    // kWriterNap): one wake for each exchange would cost the transfers' thread more than
+    // the exchange itself.
+    static constexpr size_t kWakeAfter = 64;
+    static constexpr std::chrono::milliseconds kWriterNap{50};
 
 private:
-    // An exchange with the heads of its two records, waiting to be written.
+    // An exchange waiting to be written.
     struct CPending {
         std::unique_ptr<CWarcExchange> exchange;
-        std::string strRequestHead, strResponseHead;  // the WARC heads
-        std::string strDate;                          // the response's
-        size_t nBytes = 0;                            // held in memory
+        size_t nBytes = 0;  // held in memory
     };
 
     explicit CWarcArchive(Options options);
@@ -107,21 +110,20 @@ private:
 
     Options m_options;
     std::string m_strFolder;
-    CRecordIds m_ids;  // of the transfers' thread
 
     // The writer's (before its thread starts, and after it has ended, the caller's):
     std::string m_strError;
     CCdxjIndex m_index;
     CGzipMembers m_gzip;
-    CRecordIds m_infoIds;
+    CRecordIds m_ids;
     int m_nFile = 0;
     int m_fd = -1;
     int64_t m_nFileBytes = 0;
 
     std::atomic<bool> m_bFailed{false};
     std::mutex m_mutex;
-    std::condition_variable m_wake;  // a pair handed over, or the end
-    std::condition_variable m_room;  // a pair written
+    std::condition_variable m_wake;  // exchanges handed over, or the end
+    std::condition_variable m_room;  // an exchange written
     std::deque<CPending> m_queue;
     size_t m_nQueuedBytes = 0;
     bool m_bEnd = false;

@@ -47,9 +47,15 @@ std::string CRecordIds::Next()
     uint64_t high = m_random(), low = m_random();
     high = (high & ~uint64_t{0xF000}) | 0x4000;                      // version 4
     low = (low & ~(uint64_t{0xC} << 60)) | (uint64_t{0x8} << 60);  // the RFC 4122 variant
-    char text[64];
-    std::snprintf(text, sizeof text, "<urn:uuid:%08x-%04x-%04x-%04x-%012llx>", static_cast<unsigned>(high >> 32),
-                  static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
-                  static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
-    return text;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id = "<urn:uuid:xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx>";
+    int nBit = 128;
+    for (char& c : id) {
+        if (c != 'x')
+            continue;
+        nBit -= 4;
+        const uint64_t half = nBit >= 64 ? high : low;
+        c = kHex[(half >> (nBit % 64)) & 0xF];
+    }
+    return id;
 }

@@ -60,6 +60,7 @@ void CWarcTap::OnAnswerHead(std::string_view line)
         return;
     }
     m_bHeadDone = true;
+    m_pExchange->body.Reserve(m_pExchange->answer.nContentLength.value_or(0));
     m_framing.emplace(m_pExchange->answer);
     m_blockDigest.emplace();
     m_payloadDigest.emplace();
