@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 namespace {
-constexpr size_t kOutBytes = 64 * 1024;
+constexpr size_t kBufferBytes = 64 * 1024;
 constexpr int kGzipWindow = 15 + 16;  // the largest window, with a gzip header and trailer
 }  // namespace
 
@@ -25,7 +25,7 @@ int WriteAll(int fd, std::string_view bytes)
     return 0;
 }
 
-CGzipMembers::CGzipMembers(int nLevel) : m_stream(std::make_unique<z_stream>()), m_out(kOutBytes, '\0')
+CGzipMembers::CGzipMembers(int nLevel) : m_stream(std::make_unique<z_stream>()), m_buffer(kBufferBytes, '\0')
 {
     if (deflateInit2(m_stream.get(), nLevel, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("zlib cannot compress");
@@ -36,29 +36,27 @@ CGzipMembers::~CGzipMembers()
     deflateEnd(m_stream.get());
 }
 
-void CGzipMembers::Begin(int fd)
+void CGzipMembers::Begin(std::string& out)
 {
     deflateReset(m_stream.get());
-    m_fd = fd;
-    m_nWritten = 0;
+    m_pOut = &out;
+    m_nLength = 0;
 }
 
-int CGzipMembers::Deflate(int flush)
+void CGzipMembers::Deflate(int flush)
 {
     int result = Z_OK;
     do {
-        m_stream->next_out = reinterpret_cast<Bytef*>(m_out.data());
-        m_stream->avail_out = static_cast<uInt>(m_out.size());
+        m_stream->next_out = reinterpret_cast<Bytef*>(m_buffer.data());
+        m_stream->avail_out = static_cast<uInt>(m_buffer.size());
         result = deflate(m_stream.get(), flush);
-        const size_t n = m_out.size() - m_stream->avail_out;
-        if (int error = WriteAll(m_fd, std::string_view(m_out.data(), n)))
-            return error;
-        m_nWritten += static_cast<int64_t>(n);
+        const size_t n = m_buffer.size() - m_stream->avail_out;
+        m_pOut->append(m_buffer.data(), n);
+        m_nLength += static_cast<int64_t>(n);
     } while (m_stream->avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-    return 0;
 }
 
-int CGzipMembers::Add(std::string_view bytes)
+void CGzipMembers::Add(std::string_view bytes)
 {
     // avail_in is 32 bits wide: large pieces go in parts.
     constexpr size_t kMaxPiece = size_t{1} << 30;
@@ -66,16 +64,14 @@ int CGzipMembers::Add(std::string_view bytes)
         const std::string_view piece = bytes.substr(0, kMaxPiece);
         m_stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
         m_stream->avail_in = static_cast<uInt>(piece.size());
-        if (int error = Deflate(Z_NO_FLUSH))
-            return error;
+        Deflate(Z_NO_FLUSH);
         bytes.remove_prefix(piece.size());
     }
-    return 0;
 }
 
-int CGzipMembers::End()
+void CGzipMembers::End()
 {
     m_stream->next_in = nullptr;
     m_stream->avail_in = 0;
-    return Deflate(Z_FINISH);
+    Deflate(Z_FINISH);
 }

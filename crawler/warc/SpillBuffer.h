@@ -20,6 +20,7 @@ public:
     [[nodiscard]] int Append(std::string_view bytes);
     int64_t Size() const { return m_nSize; }
     size_t MemoryBytes() const { return m_memory.size(); }
+    bool Spilled() const { return m_fd >= 0; }
     // Hands the bytes back in order, in pieces; stops at fn's first non-zero result and
     // returns it (or a read's errno).
     [[nodiscard]] int Replay(const std::function<int(std::string_view)>& fn) const;

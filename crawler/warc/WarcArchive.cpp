@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::string_view kExtension = ".warc.gz";
 constexpr std::string_view kRecordEnd = "\r\n\r\n";
+// Compressed bytes of a streamed record gathered before they are written.
+constexpr size_t kStreamedWrite = 256 * 1024;
 
 std::string FolderOf(const std::string& base)
 {
@@ -35,6 +38,22 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+// The record's gzip member appended to out.
+void CompressRecord(CGzipMembers& gzip, std::string& out, std::string_view head, std::string_view block,
+                    const CSpillBuffer* rest)
+{
+    gzip.Begin(out);
+    gzip.Add(head);
+    gzip.Add(block);
+    if (rest)
+        static_cast<void>(rest->Replay([&gzip](std::string_view bytes) {
+            gzip.Add(bytes);
+            return 0;
+        }));
+    gzip.Add(kRecordEnd);
+    gzip.End();
+}
+
 }  // namespace
 
 std::string ArchiveBase(std::string_view destination, std::string_view name)
@@ -51,11 +70,11 @@ std::string ArchiveBase(std::string_view destination, std::string_view name)
 }
 
 CWarcArchive::CWarcArchive(Options options)
-    : m_options(std::move(options)),
-      m_strFolder(FolderOf(m_options.strBase)),
-      m_index(m_strFolder),
-      m_gzip(m_options.nGzipLevel)
+    : m_options(std::move(options)), m_strFolder(FolderOf(m_options.strBase)), m_index(m_strFolder)
 {
+    const size_t nCores = std::max(1u, std::thread::hardware_concurrency());
+    for (size_t i = 0; i < std::clamp<size_t>(nCores / 2, 1, kCompressors); ++i)
+        m_compressors.push_back(std::make_unique<CGzipMembers>(m_options.nGzipLevel));
 }
 
 CWarcArchive::~CWarcArchive()
@@ -68,12 +87,15 @@ CWarcArchive::~CWarcArchive()
 std::unique_ptr<CWarcArchive> CWarcArchive::Open(Options options, std::string& strError)
 {
     std::unique_ptr<CWarcArchive> archive(new CWarcArchive(std::move(options)));
-    if (!archive->Continue() || !archive->OpenFile(archive->m_nFile) || !archive->WriteInfo()) {
-        strError = archive->m_strError;
-        return nullptr;
+    if (archive->Continue() && archive->OpenFile(archive->m_nFile)) {
+        archive->AddInfo();
+        if (archive->Flush()) {
+            archive->m_thread = std::thread([raw = archive.get()] { raw->Work(); });
+            return archive;
+        }
     }
-    archive->m_thread = std::thread([raw = archive.get()] { raw->Work(); });
-    return archive;
+    strError = archive->m_strError;
+    return nullptr;
 }
 
 void CWarcArchive::EndThread()
@@ -102,11 +124,16 @@ void CWarcArchive::Work()
         }
         // The whole batch at once: the transfers' thread seldom waits for the lock.
         size_t nBytes = 0;
-        for (CPending& pending : batch) {
-            if (!m_bFailed.load(std::memory_order_relaxed))
+        if (!m_bFailed.load(std::memory_order_relaxed)) {
+            for (CPending& pending : batch)
+                Prepare(pending);
+            Compress(batch);
+            for (CPending& pending : batch)
                 WritePair(pending);
-            nBytes += pending.nBytes;
+            Flush();
         }
+        for (const CPending& pending : batch)
+            nBytes += pending.nBytes;
         batch.clear();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -182,7 +209,7 @@ bool CWarcArchive::OpenFile(int nFile)
     return true;
 }
 
-bool CWarcArchive::WriteInfo()
+void CWarcArchive::AddInfo()
 {
     const std::string fields = "software: Trawlex/" TRAWLEX_VERSION "\r\n"
                                "format: WARC File Format 1.1\r\n"
@@ -192,32 +219,60 @@ bool CWarcArchive::WriteInfo()
     head.Add("WARC-Filename", FileName(m_nFile))
         .Add("WARC-Block-Digest", CSha1::LabelOf(fields))
         .Add("Content-Type", "application/warc-fields");
-    int64_t nLength = 0;
-    return WriteRecord(head.Text(static_cast<int64_t>(fields.size())), fields, nullptr, nLength);
+    CompressRecord(*m_compressors.front(), m_out, head.Text(static_cast<int64_t>(fields.size())), fields, nullptr);
 }
 
-bool CWarcArchive::WriteRecord(const std::string& head, std::string_view block, const CSpillBuffer* rest,
-                               int64_t& nLength)
+bool CWarcArchive::CutBack(int64_t nWhole, const std::string& what, int nError)
 {
-    m_gzip.Begin(m_fd);
-    int error = m_gzip.Add(head);
-    if (error == 0)
-        error = m_gzip.Add(block);
-    if (error == 0 && rest)
-        error = rest->Replay([this](std::string_view bytes) { return m_gzip.Add(bytes); });
-    if (error == 0)
-        error = m_gzip.Add(kRecordEnd);
-    if (error == 0)
-        error = m_gzip.End();
-    if (error != 0) {
-        // The file keeps only whole records.
-        Fail(FileName(m_nFile), error);
-        if (ftruncate(m_fd, m_nFileBytes) != 0)
-            Fail(FileName(m_nFile), errno);
+    // The file keeps only whole records.
+    Fail(what, nError);
+    if (ftruncate(m_fd, nWhole) != 0)
+        Fail(FileName(m_nFile), errno);
+    m_nFileBytes = nWhole;
+    m_out.clear();
+    return false;
+}
+
+bool CWarcArchive::Flush()
+{
+    if (int error = WriteAll(m_fd, m_out))
+        return CutBack(m_nFileBytes, FileName(m_nFile), error);
+    m_nFileBytes += static_cast<int64_t>(m_out.size());
+    m_out.clear();
+    return true;
+}
+
+bool CWarcArchive::WriteStreamed(const std::string& head, std::string_view block, const CSpillBuffer& rest,
+                                 int64_t& nOffset, int64_t& nLength)
+{
+    if (!Flush())
         return false;
-    }
-    nLength = m_gzip.Written();
-    m_nFileBytes += nLength;
+    nOffset = m_nFileBytes;
+    CGzipMembers& gzip = *m_compressors.front();
+    gzip.Begin(m_out);
+    gzip.Add(head);
+    gzip.Add(block);
+    int nWriteError = 0;
+    const int nReadError = rest.Replay([&](std::string_view bytes) {
+        gzip.Add(bytes);
+        if (m_out.size() < kStreamedWrite)
+            return 0;
+        nWriteError = WriteAll(m_fd, m_out);
+        m_nFileBytes += static_cast<int64_t>(m_out.size());
+        m_out.clear();
+        return nWriteError;
+    });
+    if (nWriteError != 0)
+        return CutBack(nOffset, FileName(m_nFile), nWriteError);
+    if (nReadError != 0)
+        return CutBack(nOffset, "temporary file", nReadError);
+    gzip.Add(kRecordEnd);
+    gzip.End();
+    nLength = gzip.Length();
+    if (int error = WriteAll(m_fd, m_out))
+        return CutBack(nOffset, FileName(m_nFile), error);
+    m_nFileBytes += static_cast<int64_t>(m_out.size());
+    m_out.clear();
     return true;
 }
 
@@ -244,31 +299,20 @@ void CWarcArchive::Write(std::unique_ptr<CWarcExchange> exchange)
         m_wake.notify_one();
 }
 
-void CWarcArchive::WritePair(CPending& pending)
+void CWarcArchive::Prepare(CPending& pending)
 {
     const CWarcExchange& x = *pending.exchange;
-    if (x.nBodyError != 0) {
-        Fail("temporary file", x.nBodyError);
-        return;
-    }
-    // A request and its answer stay in one file.
-    if (m_nFileBytes >= m_options.nRollOverBytes && !(OpenFile(m_nFile + 1) && WriteInfo()))
-        return;
     const std::string requestId = m_ids.Next(), responseId = m_ids.Next();
     static const std::string kEmptyDigest = CSha1::LabelOf("");
-    const std::string request = CWarcHead("request", requestId, WarcDate(x.sent))
-                                    .Add("WARC-Target-URI", x.strUrl)
-                                    .Add("WARC-Concurrent-To", responseId)
-                                    .Add("WARC-Block-Digest", CSha1::LabelOf(x.strRequest))
-                                    .Add("WARC-Payload-Digest", kEmptyDigest)
-                                    .Add("Content-Type", "application/http;msgtype=request")
-                                    .Text(static_cast<int64_t>(x.strRequest.size()));
-    int64_t nLength = 0;
-    if (!WriteRecord(request, x.strRequest, nullptr, nLength))
-        return;
-
-    const std::string date = WarcDate(x.answered);
-    CWarcHead response("response", responseId, date);
+    pending.strRequestHead = CWarcHead("request", requestId, WarcDate(x.sent))
+                                 .Add("WARC-Target-URI", x.strUrl)
+                                 .Add("WARC-Concurrent-To", responseId)
+                                 .Add("WARC-Block-Digest", CSha1::LabelOf(x.strRequest))
+                                 .Add("WARC-Payload-Digest", kEmptyDigest)
+                                 .Add("Content-Type", "application/http;msgtype=request")
+                                 .Text(static_cast<int64_t>(x.strRequest.size()));
+    pending.strDate = WarcDate(x.answered);
+    CWarcHead response("response", responseId, pending.strDate);
     response.Add("WARC-Target-URI", x.strUrl)
         .Add("WARC-Concurrent-To", requestId)
         .Add("WARC-Block-Digest", x.strBlockDigest)
@@ -276,12 +320,58 @@ void CWarcArchive::WritePair(CPending& pending)
     if (!x.bWhole)
         response.Add("WARC-Truncated", "unspecified");
     response.Add("Content-Type", "application/http;msgtype=response");
-    const int64_t nOffset = m_nFileBytes;
-    const int64_t nBlock = static_cast<int64_t>(x.strAnswerHead.size()) + x.body.Size();
-    if (!WriteRecord(response.Text(nBlock), x.strAnswerHead, &x.body, nLength) || !x.bWhole)
+    pending.strResponseHead = response.Text(static_cast<int64_t>(x.strAnswerHead.size()) + x.body.Size());
+}
+
+void CWarcArchive::Compress(std::deque<CPending>& batch)
+{
+    auto compress = [&batch](CGzipMembers& gzip, size_t nFirst, size_t nStep) {
+        for (size_t i = nFirst; i < batch.size(); i += nStep) {
+            CPending& p = batch[i];
+            const CWarcExchange& x = *p.exchange;
+            CompressRecord(gzip, p.requestMember, p.strRequestHead, x.strRequest, nullptr);
+            if (!x.body.Spilled())
+                CompressRecord(gzip, p.responseMember, p.strResponseHead, x.strAnswerHead, &x.body);
+        }
+    };
+    const size_t nCompressors =
+        std::clamp<size_t>(batch.size() / kMinPairsPerCompressor, 1, m_compressors.size());
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < nCompressors; ++i)
+        helpers.emplace_back([&, i] { compress(*m_compressors[i], i, nCompressors); });
+    compress(*m_compressors.front(), 0, nCompressors);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+void CWarcArchive::WritePair(CPending& pending)
+{
+    const CWarcExchange& x = *pending.exchange;
+    if (x.nBodyError != 0) {
+        Fail("temporary file", x.nBodyError);
         return;
-    const CIndexEntry entry{x.strUrl,           date,    x.answer.nStatus, x.answer.strContentType,
-                            x.strPayloadDigest, nOffset, nLength,          FileName(m_nFile)};
+    }
+    if (m_bFailed.load(std::memory_order_relaxed))
+        return;
+    // A request and its answer stay in one file.
+    if (Position() >= m_options.nRollOverBytes) {
+        if (!Flush() || !OpenFile(m_nFile + 1))
+            return;
+        AddInfo();
+    }
+    m_out += pending.requestMember;
+    int64_t nOffset = Position(), nLength = 0;
+    if (x.body.Spilled()) {
+        if (!WriteStreamed(pending.strResponseHead, x.strAnswerHead, x.body, nOffset, nLength))
+            return;
+    } else {
+        m_out += pending.responseMember;
+        nLength = static_cast<int64_t>(pending.responseMember.size());
+    }
+    if (!x.bWhole)
+        return;
+    const CIndexEntry entry{x.strUrl,           pending.strDate, x.answer.nStatus, x.answer.strContentType,
+                            x.strPayloadDigest, nOffset,         nLength,          FileName(m_nFile)};
     if (int error = m_index.Add(entry))
         Fail("index", error);
 }
@@ -292,7 +382,10 @@ bool CWarcArchive::Close()
     if (m_fd >= 0 && close(m_fd) != 0)
         Fail(FileName(m_nFile), errno);
     m_fd = -1;
-    if (int error = m_index.WriteSorted(m_options.strBase + ".cdxj"))
-        Fail(BaseName(m_options.strBase) + ".cdxj", error);
+    // An archive not written whole gets no index: a continued capture makes it again.
+    if (!m_bFailed.load(std::memory_order_relaxed)) {
+        if (int error = m_index.WriteSorted(m_options.strBase + ".cdxj"))
+            Fail(BaseName(m_options.strBase) + ".cdxj", error);
+    }
     return m_strError.empty();
 }

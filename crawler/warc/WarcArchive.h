@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "CdxjIndex.h"
 #include "GzipMembers.h"
@@ -47,9 +48,12 @@ struct CWarcExchange {
 // the whole responses of every file of the archive, sorted.
 //
 // The records are compressed and written on a thread of the archive's own, so that the
-// transfers go on meanwhile; at most kMaxQueuedBytes wait for it. Memory does not grow
-// with the site: a body beyond kHeldBodyBytes waits for its record in a nameless
-// temporary file, and the index lines in another until Close.
+// transfers go on meanwhile; at most kMaxQueuedBytes wait for it. It takes the waiting
+// exchanges in batches and compresses a large batch on up to kCompressors threads (each
+// record is its own gzip member: zlib's cost for each, mostly its Huffman trees, is what
+// the archive costs), then writes it in order. Memory does not grow with the site: a
+// body beyond kHeldBodyBytes waits for its record in a nameless temporary file, and the
+// index lines in another until Close.
 class CWarcArchive : public CTransferObserver {
 public:
     struct Options {
@@ -89,22 +93,36 @@ public:
     // the exchange itself.
     static constexpr size_t kWakeAfter = 64;
     static constexpr std::chrono::milliseconds kWriterNap{50};
+    static constexpr size_t kCompressors = 4;
+    static constexpr size_t kMinPairsPerCompressor = 16;
 
 private:
-    // An exchange waiting to be written.
+    // An exchange waiting to be written, then its records.
     struct CPending {
         std::unique_ptr<CWarcExchange> exchange;
         size_t nBytes = 0;  // held in memory
+        std::string strRequestHead, strResponseHead, strDate;
+        std::string requestMember, responseMember;  // compressed (the response unless its body is spilled)
     };
 
     explicit CWarcArchive(Options options);
     bool Continue();
     void Work();
+    void Prepare(CPending& pending);
+    void Compress(std::deque<CPending>& batch);
     void WritePair(CPending& pending);
     bool OpenFile(int nFile);
-    bool WriteInfo();
-    // Appends one record; its gzip member's length in nLength. False on a failure.
-    bool WriteRecord(const std::string& head, std::string_view block, const CSpillBuffer* rest, int64_t& nLength);
+    void AddInfo();
+    // Where the next member lands in the file.
+    int64_t Position() const { return m_nFileBytes + static_cast<int64_t>(m_out.size()); }
+    // Writes what m_out holds; on a failure the file is cut back to its whole records.
+    bool Flush();
+    // After a failure: the file cut back to nWhole bytes. False.
+    bool CutBack(int64_t nWhole, const std::string& what, int nError);
+    // Appends a record whose body waits in a temporary file, streamed: its member's
+    // offset and length. False on a failure.
+    bool WriteStreamed(const std::string& head, std::string_view block, const CSpillBuffer& rest, int64_t& nOffset,
+                       int64_t& nLength);
     void Fail(const std::string& what, int nError);
     void EndThread();
 
@@ -114,11 +132,12 @@ private:
     // The writer's (before its thread starts, and after it has ended, the caller's):
     std::string m_strError;
     CCdxjIndex m_index;
-    CGzipMembers m_gzip;
+    std::vector<std::unique_ptr<CGzipMembers>> m_compressors;  // the writer's first
     CRecordIds m_ids;
     int m_nFile = 0;
     int m_fd = -1;
-    int64_t m_nFileBytes = 0;
+    int64_t m_nFileBytes = 0;  // written
+    std::string m_out;         // compressed, to be written
 
     std::atomic<bool> m_bFailed{false};
     std::mutex m_mutex;
