@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "BodyFraming.h"
 #include "Sha1.h"
 #include "WarcScan.h"
 #include "WarcTap.h"
@@ -301,22 +302,40 @@ void CWarcArchive::Write(std::unique_ptr<CWarcExchange> exchange)
 
 void CWarcArchive::Prepare(CPending& pending)
 {
+    pending.strRequestId = m_ids.Next();
+    pending.strResponseId = m_ids.Next();
+    pending.strRequestDate = WarcDate(pending.exchange->sent);
+    pending.strResponseDate = WarcDate(pending.exchange->answered);
+}
+
+// The records' heads, with the digests of their blocks: the request's, the answer's head
+// and body as received, and its payload (the body without its chunked framing).
+void CWarcArchive::MakeHeads(CPending& pending)
+{
     const CWarcExchange& x = *pending.exchange;
-    const std::string requestId = m_ids.Next(), responseId = m_ids.Next();
     static const std::string kEmptyDigest = CSha1::LabelOf("");
-    pending.strRequestHead = CWarcHead("request", requestId, WarcDate(x.sent))
+    pending.strRequestHead = CWarcHead("request", pending.strRequestId, pending.strRequestDate)
                                  .Add("WARC-Target-URI", x.strUrl)
-                                 .Add("WARC-Concurrent-To", responseId)
+                                 .Add("WARC-Concurrent-To", pending.strResponseId)
                                  .Add("WARC-Block-Digest", CSha1::LabelOf(x.strRequest))
                                  .Add("WARC-Payload-Digest", kEmptyDigest)
                                  .Add("Content-Type", "application/http;msgtype=request")
                                  .Text(static_cast<int64_t>(x.strRequest.size()));
-    pending.strDate = WarcDate(x.answered);
-    CWarcHead response("response", responseId, pending.strDate);
+    CSha1 block, payload;
+    block.Add(x.strAnswerHead);
+    CBodyFraming framing(x.answer);
+    // A read error of the temporary file fails the record when it is written.
+    static_cast<void>(x.body.Replay([&](std::string_view bytes) {
+        block.Add(bytes);
+        framing.Take(bytes, [&payload](std::string_view part) { payload.Add(part); });
+        return 0;
+    }));
+    pending.strPayloadDigest = payload.Label();
+    CWarcHead response("response", pending.strResponseId, pending.strResponseDate);
     response.Add("WARC-Target-URI", x.strUrl)
-        .Add("WARC-Concurrent-To", requestId)
-        .Add("WARC-Block-Digest", x.strBlockDigest)
-        .Add("WARC-Payload-Digest", x.strPayloadDigest);
+        .Add("WARC-Concurrent-To", pending.strRequestId)
+        .Add("WARC-Block-Digest", block.Label())
+        .Add("WARC-Payload-Digest", pending.strPayloadDigest);
     if (!x.bWhole)
         response.Add("WARC-Truncated", "unspecified");
     response.Add("Content-Type", "application/http;msgtype=response");
@@ -329,6 +348,7 @@ void CWarcArchive::Compress(std::deque<CPending>& batch)
         for (size_t i = nFirst; i < batch.size(); i += nStep) {
             CPending& p = batch[i];
             const CWarcExchange& x = *p.exchange;
+            MakeHeads(p);
             CompressRecord(gzip, p.requestMember, p.strRequestHead, x.strRequest, nullptr);
             if (!x.body.Spilled())
                 CompressRecord(gzip, p.responseMember, p.strResponseHead, x.strAnswerHead, &x.body);
@@ -370,8 +390,14 @@ void CWarcArchive::WritePair(CPending& pending)
     }
     if (!x.bWhole)
         return;
-    const CIndexEntry entry{x.strUrl,           pending.strDate, x.answer.nStatus, x.answer.strContentType,
-                            x.strPayloadDigest, nOffset,         nLength,          FileName(m_nFile)};
+    const CIndexEntry entry{x.strUrl,
+                            pending.strResponseDate,
+                            x.answer.nStatus,
+                            x.answer.strContentType,
+                            pending.strPayloadDigest,
+                            nOffset,
+                            nLength,
+                            FileName(m_nFile)};
     if (int error = m_index.Add(entry))
         Fail("index", error);
 }

@@ -29,7 +29,6 @@ struct CWarcExchange {
     CHttpHead answer;
     CSpillBuffer body;  // the answer's body, as received
     int nBodyError = 0; // the errno of a body that could not be kept
-    std::string strBlockDigest, strPayloadDigest;  // of the answer's head and body, and of its payload
     bool bWhole = false;  // the answer was read to its end
 };
 
@@ -47,11 +46,11 @@ struct CWarcExchange {
 // every record is one gzip member, appended whole. Close writes NAME.cdxj, the index of
 // the whole responses of every file of the archive, sorted.
 //
-// The records are compressed and written on a thread of the archive's own, so that the
-// transfers go on meanwhile; at most kMaxQueuedBytes wait for it. It takes the waiting
-// exchanges in batches and compresses a large batch on up to kCompressors threads (each
-// record is its own gzip member: zlib's cost for each, mostly its Huffman trees, is what
-// the archive costs), then writes it in order. Memory does not grow with the site: a
+// The records are digested, compressed and written on a thread of the archive's own, so
+// that the transfers go on meanwhile; at most kMaxQueuedBytes wait for it. It takes the
+// waiting exchanges in batches and digests and compresses a large batch on up to
+// kCompressors threads (each record is its own gzip member: zlib's cost for each, mostly
+// its Huffman trees, is what the archive costs), then writes it in order. Memory does not grow with the site: a
 // body beyond kHeldBodyBytes waits for its record in a nameless temporary file, and the
 // index lines in another until Close.
 class CWarcArchive : public CTransferObserver {
@@ -101,7 +100,9 @@ private:
     struct CPending {
         std::unique_ptr<CWarcExchange> exchange;
         size_t nBytes = 0;  // held in memory
-        std::string strRequestHead, strResponseHead, strDate;
+        std::string strRequestId, strResponseId, strRequestDate, strResponseDate;
+        std::string strPayloadDigest;
+        std::string strRequestHead, strResponseHead;
         std::string requestMember, responseMember;  // compressed (the response unless its body is spilled)
     };
 
@@ -110,6 +111,7 @@ private:
     void Work();
     void Prepare(CPending& pending);
     void Compress(std::deque<CPending>& batch);
+    static void MakeHeads(CPending& pending);
     void WritePair(CPending& pending);
     bool OpenFile(int nFile);
     void AddInfo();

@@ -9,16 +9,12 @@ CWarcTap::~CWarcTap() = default;
 void CWarcTap::Finish(bool bWhole)
 {
     if (m_pExchange && m_bHeadDone && !m_bTooLarge) {
-        m_pExchange->strBlockDigest = m_blockDigest->Label();
-        m_pExchange->strPayloadDigest = m_payloadDigest->Label();
         m_pExchange->bWhole = bWhole;
         m_archive.Write(std::move(m_pExchange));
     }
     m_pExchange.reset();
     m_bHeadDone = m_bTooLarge = false;
     m_framing.reset();
-    m_blockDigest.reset();
-    m_payloadDigest.reset();
 }
 
 void CWarcTap::OnRequest(std::string_view url, std::string_view head)
@@ -62,17 +58,13 @@ void CWarcTap::OnAnswerHead(std::string_view line)
     m_bHeadDone = true;
     m_pExchange->body.Reserve(m_pExchange->answer.nContentLength.value_or(0));
     m_framing.emplace(m_pExchange->answer);
-    m_blockDigest.emplace();
-    m_payloadDigest.emplace();
-    m_blockDigest->Add(head);
 }
 
 void CWarcTap::OnAnswerBody(std::string_view bytes)
 {
     if (!m_bHeadDone || m_bTooLarge)
         return;
-    m_blockDigest->Add(bytes);
-    m_framing->Take(bytes, [this](std::string_view payload) { m_payloadDigest->Add(payload); });
+    m_framing->Take(bytes, [](std::string_view) {});
     if (m_pExchange->nBodyError == 0)
         m_pExchange->nBodyError = m_pExchange->body.Append(bytes);
 }

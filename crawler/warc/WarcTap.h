@@ -3,16 +3,16 @@
 #include <optional>
 
 #include "BodyFraming.h"
-#include "Sha1.h"
 #include "TransferObserver.h"
 
 class CWarcArchive;
 struct CWarcExchange;
 
 // One try of a transfer turned into exchanges for the archive: a request, then its
-// answer's head and body, digested as they pass; a new request (a redirect followed)
-// ends the exchange before it. Interim answers (1xx) are left out. An exchange is whole
-// when its answer's framing ended, or, for the last one, when it was read to its end.
+// answer's head and body, kept as they pass (the archive digests them on its own
+// thread); a new request (a redirect followed) ends the exchange before it. Interim
+// answers (1xx) are left out. An exchange is whole when its answer's framing ended, or,
+// for the last one, when it was read to its end.
 class CWarcTap : public CWireTap {
 public:
     explicit CWarcTap(CWarcArchive& archive);
@@ -30,6 +30,5 @@ private:
     std::unique_ptr<CWarcExchange> m_pExchange;
     bool m_bHeadDone = false;   // the final answer's head came whole
     bool m_bTooLarge = false;   // a head passed kMaxHeadBytes: the exchange is not written
-    std::optional<CBodyFraming> m_framing;
-    std::optional<CSha1> m_blockDigest, m_payloadDigest;
+    std::optional<CBodyFraming> m_framing;  // where the body ends
 };
