@@ -2,11 +2,11 @@
 
 #include <curl/curl.h>
 
-#include "TransferObserver.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+
+#include "TransferObserver.h"
 
 namespace {
 
