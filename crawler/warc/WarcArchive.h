@@ -93,7 +93,7 @@ public:
     static constexpr size_t kWakeAfter = 64;
     static constexpr std::chrono::milliseconds kWriterNap{50};
     static constexpr size_t kCompressors = 4;
-    static constexpr size_t kMinPairsPerCompressor = 16;
+    static constexpr size_t kMinPairsPerCompressor = 64;
 
 private:
     // An exchange waiting to be written, then its records.
