@@ -355,7 +355,7 @@ void CWarcArchive::Compress(std::deque<CPending>& batch)
         }
     };
     const size_t nCompressors =
-        std::clamp<size_t>(batch.size() / kMinPairsPerCompressor, 1, m_compressors.size());
+        std::clamp<size_t>(batch.size() / std::max<size_t>(1, m_options.nPairsPerCompressor), 1, m_compressors.size());
     std::vector<std::thread> helpers;
     for (size_t i = 1; i < nCompressors; ++i)
         helpers.emplace_back([&, i] { compress(*m_compressors[i], i, nCompressors); });

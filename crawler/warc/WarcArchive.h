@@ -60,6 +60,8 @@ public:
         std::string strInfo;  // the capture's warcinfo fields: "name: value" lines, each ending in CR LF
         int64_t nRollOverBytes = int64_t{1} << 30;
         int nGzipLevel = 6;
+        // A batch is shared among compressors once it holds this many pairs for each.
+        size_t nPairsPerCompressor = 64;
     };
 
     // Opens the archive for appending. Files of that name already there are continued:
@@ -93,7 +95,6 @@ public:
     static constexpr size_t kWakeAfter = 64;
     static constexpr std::chrono::milliseconds kWriterNap{50};
     static constexpr size_t kCompressors = 4;
-    static constexpr size_t kMinPairsPerCompressor = 64;
 
 private:
     // An exchange waiting to be written, then its records.

@@ -84,10 +84,11 @@ protected:
     void SetUp() override { KeepRequestsLocal(); }
 
     std::string Base(const fs::path& folder) const { return (folder / "test").string(); }
+    // Small batches are compressed on several threads too, as a large one is.
     std::unique_ptr<CWarcArchive> Open(const fs::path& folder, int64_t nRollOverBytes = int64_t{1} << 30)
     {
         std::string error;
-        auto archive = CWarcArchive::Open({Base(folder), "start: test\r\n", nRollOverBytes}, error);
+        auto archive = CWarcArchive::Open({Base(folder), "start: test\r\n", nRollOverBytes, 6, 1}, error);
         EXPECT_TRUE(archive) << error;
         return archive;
     }
