@@ -34,6 +34,46 @@ std::string LoweredEscaped(std::string_view part, bool bQuery)
     return out;
 }
 
+// Without a leading "www", "www2"... and its dot, as the address was written.
+std::string_view DroppedWww(std::string_view hostAndRest)
+{
+    if (!hostAndRest.starts_with("www"))
+        return hostAndRest;
+    size_t i = 3;
+    while (i < hostAndRest.size() && IsAsciiDigit(hostAndRest[i]))
+        ++i;
+    return i < hostAndRest.size() && hostAndRest[i] == '.' ? hostAndRest.substr(i + 1) : hostAndRest;
+}
+
+// "www.example.org": "org,example,www", in lower case.
+std::string ReversedHost(std::string_view host)
+{
+    std::string reversed;
+    for (size_t end = host.size();;) {
+        const size_t dot = end == 0 ? std::string_view::npos : host.rfind('.', end - 1);
+        const size_t begin = dot == std::string_view::npos ? 0 : dot + 1;
+        reversed += AsciiLowered(host.substr(begin, end - begin));
+        if (dot == std::string_view::npos)
+            return reversed;
+        reversed += ',';
+        end = dot;
+    }
+}
+
+// "b=2&a=1": "a=1&b=2", each parameter lowered and escaped.
+std::string SortedQuery(std::string_view query)
+{
+    std::vector<std::string> params;
+    for (size_t amp; (amp = query.find('&')) != std::string_view::npos; query.remove_prefix(amp + 1))
+        params.push_back(LoweredEscaped(query.substr(0, amp), true));
+    params.push_back(LoweredEscaped(query, true));
+    std::sort(params.begin(), params.end());
+    std::string sorted = params.front();
+    for (size_t i = 1; i < params.size(); ++i)
+        sorted.append("&").append(params[i]);
+    return sorted;
+}
+
 void AppendJsonString(std::string& out, std::string_view text)
 {
     out += '"';
@@ -177,57 +217,30 @@ std::string SurtKey(std::string_view url)
     if (!url.starts_with("http:") && !url.starts_with("https:"))
         return std::string(url);
     const bool bHttps = url.starts_with("https:");
-    size_t start = url.find("://");
-    start = start == std::string_view::npos ? url.find(':') + 1 : start + 3;
-    url.remove_prefix(start);
-    url = url.substr(0, url.find('#'));
-    // "www" and digits, then a dot, as the address was written
-    if (url.starts_with("www")) {
-        size_t i = 3;
-        while (i < url.size() && IsAsciiDigit(url[i]))
-            ++i;
-        if (i < url.size() && url[i] == '.')
-            url.remove_prefix(i + 1);
-    }
+    const size_t scheme = url.find("://");
+    url.remove_prefix(scheme == std::string_view::npos ? url.find(':') + 1 : scheme + 3);
+    url = DroppedWww(url.substr(0, url.find('#')));
     const size_t pathStart = std::min(url.find_first_of("/?"), url.size());
     std::string_view authority = url.substr(0, pathStart);
-    std::string_view rest = url.substr(pathStart);
+    const std::string_view rest = url.substr(pathStart);
     if (size_t at = authority.rfind('@'); at != std::string_view::npos)
         authority.remove_prefix(at + 1);
     std::string_view host = authority, port;
-    if (size_t colon = authority.rfind(':'); colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+    // A port after the last colon, unless that colon lies inside an IPv6 address.
+    const size_t colon = authority.rfind(':');
+    if (colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
         host = authority.substr(0, colon);
         port = authority.substr(colon + 1);
     }
-    if (port == (bHttps ? "443" : "80"))
-        port = {};
-
-    std::string key;
-    for (size_t end = host.size(); end != std::string_view::npos;) {
-        const size_t dot = end == 0 ? std::string_view::npos : host.rfind('.', end - 1);
-        const size_t begin = dot == std::string_view::npos ? 0 : dot + 1;
-        key += AsciiLowered(host.substr(begin, end - begin));
-        if (dot == std::string_view::npos)
-            break;
-        key += ',';
-        end = dot;
-    }
-    if (!port.empty())
+    std::string key = ReversedHost(host);
+    if (!port.empty() && port != (bHttps ? "443" : "80"))
         key.append(":").append(port);
     key += ')';
     const size_t question = rest.find('?');
     const std::string_view path = rest.substr(0, question);
     key += path.empty() ? "/" : LoweredEscaped(path, false);
-    if (question != std::string_view::npos && question + 1 < rest.size()) {
-        std::vector<std::string> params;
-        std::string_view query = rest.substr(question + 1);
-        for (size_t amp; (amp = query.find('&')) != std::string_view::npos; query.remove_prefix(amp + 1))
-            params.push_back(LoweredEscaped(query.substr(0, amp), true));
-        params.push_back(LoweredEscaped(query, true));
-        std::sort(params.begin(), params.end());
-        for (size_t i = 0; i < params.size(); ++i)
-            key.append(i == 0 ? "?" : "&").append(params[i]);
-    }
+    if (question != std::string_view::npos && question + 1 < rest.size())
+        key.append("?").append(SortedQuery(rest.substr(question + 1)));
     return key;
 }
 
@@ -239,11 +252,12 @@ std::string CdxjLine(const CIndexEntry& entry)
             timestamp += c;
     std::string json = "{";
     AppendField(json, "url", entry.strUrl);
-    if (!entry.strContentType.empty())
-        AppendField(json, "mime", TrimSpace(std::string_view(entry.strContentType).substr(0, entry.strContentType.find(';'))));
+    const std::string_view type = entry.strContentType;
+    if (!type.empty())
+        AppendField(json, "mime", TrimSpace(type.substr(0, type.find(';'))));
     AppendField(json, "status", std::to_string(entry.nStatus));
-    const size_t colon = entry.strPayloadDigest.find(':');
-    AppendField(json, "digest", colon == std::string::npos ? std::string_view() : std::string_view(entry.strPayloadDigest).substr(colon + 1));
+    const std::string_view digest = entry.strPayloadDigest;  // "sha1:..." without "sha1:"
+    AppendField(json, "digest", digest.substr(std::min(digest.size(), digest.find(':') + 1)));
     AppendField(json, "length", std::to_string(entry.nLength));
     AppendField(json, "offset", std::to_string(entry.nOffset));
     AppendField(json, "filename", entry.strFilename);

@@ -212,10 +212,11 @@ bool CWarcArchive::OpenFile(int nFile)
 
 void CWarcArchive::AddInfo()
 {
-    const std::string fields = "software: Trawlex/" TRAWLEX_VERSION "\r\n"
-                               "format: WARC File Format 1.1\r\n"
-                               "conformsTo: http://iipc.github.io/warc-specifications/specifications/warc-format/warc-1.1/\r\n" +
-                               m_options.strInfo;
+    const std::string fields =
+        "software: Trawlex/" TRAWLEX_VERSION "\r\n"
+        "format: WARC File Format 1.1\r\n"
+        "conformsTo: http://iipc.github.io/warc-specifications/specifications/warc-format/warc-1.1/\r\n" +
+        m_options.strInfo;
     CWarcHead head("warcinfo", m_ids.Next(), WarcDate(std::chrono::system_clock::now()));
     head.Add("WARC-Filename", FileName(m_nFile))
         .Add("WARC-Block-Digest", CSha1::LabelOf(fields))
@@ -354,8 +355,8 @@ void CWarcArchive::Compress(std::deque<CPending>& batch)
                 CompressRecord(gzip, p.responseMember, p.strResponseHead, x.strAnswerHead, &x.body);
         }
     };
-    const size_t nCompressors =
-        std::clamp<size_t>(batch.size() / std::max<size_t>(1, m_options.nPairsPerCompressor), 1, m_compressors.size());
+    const size_t nPerCompressor = std::max<size_t>(1, m_options.nPairsPerCompressor);
+    const size_t nCompressors = std::clamp<size_t>(batch.size() / nPerCompressor, 1, m_compressors.size());
     std::vector<std::thread> helpers;
     for (size_t i = 1; i < nCompressors; ++i)
         helpers.emplace_back([&, i] { compress(*m_compressors[i], i, nCompressors); });

@@ -123,8 +123,10 @@ TEST_F(WarcArchiveTest, AnAnswerCutShortIsMarkedTruncatedAndLeftOutOfTheIndex)
     site.Add("/slow.gif", CAnswer{200, RandomBytes(2000, 3), {}, std::string::npos, 20});
     CRawServer raw("127.0.0.1");
     // Connection: close after a redirect: libcurl follows without reading the body.
-    raw.Add("/moved.htm", "HTTP/1.1 302 Found\r\nLocation: /page.htm\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved");
-    raw.Add("/page.htm", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\nConnection: close\r\n\r\npage");
+    raw.Add("/moved.htm",
+            "HTTP/1.1 302 Found\r\nLocation: /page.htm\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved");
+    raw.Add("/page.htm",
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\nConnection: close\r\n\r\npage");
 
     auto archive = Open(m_root);
     ASSERT_TRUE(archive);
@@ -254,7 +256,9 @@ TEST_F(WarcArchiveTest, AnArchiveCutAtAnyByteReadsBackAndIsContinuedAfterItsLast
         indexes.push_back((folder / "test.cdxj").string());
     }
     // The whole records before a cut: what reads back, and what a continued capture keeps.
-    auto wholeBefore = [&](size_t cut) { return static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin()); };
+    auto wholeBefore = [&](size_t cut) {
+        return static_cast<size_t>(std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin());
+    };
     std::map<std::string, CWarcioRead> cutRead = ByFile(ReadWithWarcio(files));
     for (size_t i = 0; i < cuts.size(); ++i) {
         SCOPED_TRACE("cut at " + std::to_string(cuts[i]));
@@ -297,7 +301,9 @@ TEST_F(WarcArchiveTest, AnArchiveCutAtAnyByteReadsBackAndIsContinuedAfterItsLast
 
 TEST_F(WarcArchiveTest, AFileThatIsNoArchiveIsNeitherContinuedNorCut)
 {
-    const std::string gzipOfText("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00", 25);
+    // "hello", gzipped: a whole gzip member that is no record.
+    const std::string gzipOfText(
+        "\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xcb\x48\xcd\xc9\xc9\x07\x00\x86\xa6\x10\x36\x05\x00\x00\x00", 25);
     for (const std::string& content : {std::string("WARC/1.1 but not compressed\r\n"), gzipOfText, gzipOfText + "x"}) {
         WriteFile(m_root / "test.warc.gz", content);
         std::string error;

@@ -23,7 +23,8 @@ std::vector<std::string> RunChecker(const std::string& command, const std::vecto
                                  std::filesystem::path(WARCIO_MODULES).parent_path().string() +
                                  " warcio (./build.sh test does)");
     std::string line = "NODE_PATH=";
-    line.append(Quoted(WARCIO_MODULES)).append(" node ").append(Quoted(WARCIO_CHECK_SCRIPT)).append(" ").append(command);
+    line.append(Quoted(WARCIO_MODULES)).append(" node ").append(Quoted(WARCIO_CHECK_SCRIPT));
+    line.append(" ").append(command);
     for (const std::string& file : files)
         line.append(" ").append(Quoted(file));
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((line + " 2>&1").c_str(), "r"), pclose);
