@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "AsciiText.h"
-#include "GzipMembers.h"
-#include "SpillBuffer.h"
+#include "FileCalls.h"
 
 namespace {
 

@@ -1,29 +1,13 @@
 #include "GzipMembers.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <stdexcept>
 
 namespace {
 constexpr size_t kBufferBytes = 64 * 1024;
 constexpr int kGzipWindow = 15 + 16;  // the largest window, with a gzip header and trailer
 }  // namespace
-
-int WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
 
 CGzipMembers::CGzipMembers(int nLevel) : m_stream(std::make_unique<z_stream>()), m_buffer(kBufferBytes, '\0')
 {

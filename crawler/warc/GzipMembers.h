@@ -31,6 +31,3 @@ private:
     std::string* m_pOut = nullptr;
     int64_t m_nLength = 0;
 };
-
-// Writes all of the bytes, through interruptions and short writes: 0 or the errno.
-[[nodiscard]] int WriteAll(int fd, std::string_view bytes);

@@ -1,28 +1,14 @@
 #include "SpillBuffer.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "GzipMembers.h"
+#include "FileCalls.h"
 
 namespace {
 constexpr size_t kReadBytes = 64 * 1024;
-}
-
-int OpenNamelessFile(const std::string& folder)
-{
-    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-        return fd;
-    // A file system without O_TMPFILE: a name, removed at once.
-    std::string name = folder + "/.trawlex-XXXXXX";
-    fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0)
-        unlink(name.c_str());
-    return fd;
 }
 
 CSpillBuffer::CSpillBuffer(std::string folder, size_t nMemoryLimit)

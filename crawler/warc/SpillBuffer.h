@@ -34,7 +34,3 @@ private:
     int m_fd = -1;
     int64_t m_nSize = 0;
 };
-
-// A temporary file in the folder with no name, open for reading and writing; -1 with
-// errno set when it cannot be made.
-int OpenNamelessFile(const std::string& folder);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "BodyFraming.h"
+#include "FileCalls.h"
 #include "Sha1.h"
 #include "WarcScan.h"
 #include "WarcTap.h"
