@@ -21,11 +21,11 @@ modules=$repo/build/npm/node_modules
   { echo "$0: warcio is missing: npm install --prefix $repo/build/npm warcio@2.4.11" >&2; exit 1; }
 export WARC_VESK=${VESK_CAPTURE:-$repo/build/bin/vesk-capture} WARC_APPFOLDER=$repo/appfolder
 export WARC_LEVELS=$levels WARC_MODULES=$modules WARC_CHECKER=$repo/crawler/warc/tests/warcio-check.cjs
-export WARC_SUMMARY=$here/warcsummary.py WARC_KEEP=${DOCSITES_KEEP:-}
+export WARC_SUMMARY=$here/warcsummary.py WARC_KEEP=${DOCSITES_KEEP:+$(realpath -m "$DOCSITES_KEEP")}
 exec "$here/serve.sh" "$site" bash -c '
   set -euo pipefail
   work=$(mktemp -d /tmp/trawlex-warc.XXXXXX)
-  [[ -n $WARC_KEEP ]] || trap "rm -rf $work" EXIT
+  trap "rm -rf $work" EXIT
   cp -r "$WARC_APPFOLDER" "$work/app"
   cd "$work/app"
   /usr/bin/time -f "vesk-capture --warc: %e s wall, %M KB peak" "$WARC_VESK" --dest "$work/vesk" \
