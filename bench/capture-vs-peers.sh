@@ -7,7 +7,8 @@
 #
 # Environment: PICTURES=0 leaves out the pictures of each page (for sites past 50,000
 # pages, which the files limit of 99,999 could not hold otherwise); TOOLS picks runs
-# among "vesk1 vesk vesk16 wget wget2 curl" (default all).
+# among "vesk1 vesk vesk16 veskwarc wget wget2 curl" (default all; veskwarc is the
+# default run writing a web archive too, --warc).
 #
 # The site is a tree of PAGES pages, ten links per page, in nested folders; every page
 # has two pictures of its own site, one of "another server", relative, absolute,
@@ -24,7 +25,7 @@ set -euo pipefail
 
 pages=${1:-10000}
 pictures=${PICTURES:-1}
-tools=${TOOLS:-vesk1 vesk vesk16 wget wget2 curl}
+tools=${TOOLS:-vesk1 vesk vesk16 veskwarc wget wget2 curl}
 [[ $pages =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [PAGES]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/.." && pwd)
 vesk=${VESK_CAPTURE:-$here/build/bin/vesk-capture}
@@ -98,6 +99,7 @@ for tool in $tools; do
     vesk1)  measure vesk-1 "$work/vesk1" "$vesk" --dest "$work/vesk1" --levels "$levels" --files 99999 --connections 1 -q "$here1/index.htm" ;;
     vesk)   measure vesk-capture "$work/vesk" "$vesk" --dest "$work/vesk" --levels "$levels" --files 99999 -q "$here1/index.htm" ;;
     vesk16) measure vesk-16 "$work/vesk16" "$vesk" --dest "$work/vesk16" --levels "$levels" --files 99999 --connections 16 -q "$here1/index.htm" ;;
+    veskwarc) measure vesk-warc "$work/veskwarc" "$vesk" --dest "$work/veskwarc" --levels "$levels" --files 99999 --warc site -q "$here1/index.htm" ;;
     wget)   measure wget "$work/wget" wget -r -l "$depth" -k -p -np -q -P "$work/wget" "http://$here1/index.htm" ;;
     wget2)  measure wget2 "$work/wget2" wget2 -r -l "$depth" -k --no-parent -q -P "$work/wget2" "http://$here1/index.htm" ;;
     curl)
@@ -114,4 +116,5 @@ done
 ratio() { [[ -n ${!1:-} && -n ${!2:-} ]] && awk -v a="${!1}" -v b="${!2}" -v t="$3" 'BEGIN { printf "%-44s %.2f\n", t, a / b }' || true; }
 ratio wall_vesk_1 wall_curl_floor "vesk-capture, 1 connection / curl floor:"
 ratio wall_vesk_capture wall_wget2 "vesk-capture, default / wget2:"
+ratio wall_vesk_warc wall_vesk_capture "vesk-capture, default, --warc / without:"
 ratio wall_wget wall_vesk_capture "wget / vesk-capture, default:"

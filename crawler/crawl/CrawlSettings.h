@@ -7,6 +7,8 @@
 #include "FileTypes.h"
 #include "TransferTimes.h"
 
+class CTransferObserver;
+
 // What a capture does with the state of the destination: begins one (New), finishes the
 // one there, stopped at any point (Continue), or brings it up to date with conditional
 // requests (Update).
@@ -28,4 +30,5 @@ struct CCrawlSettings {
     std::string strAppDir;  // where "_Erreur.htm" is copied from
     CFetchSettings fetch;
     CTransferTimes times;
+    CTransferObserver* pArchive = nullptr;  // sees every transfer (a web archive), or none
 };

@@ -298,6 +298,8 @@ void COptionsDlg::CreateControls()
     m_checkOriginalLinks =
         control(new QCheckBox(QStringLiteral("Links to what is not captured keep their address"), this),
                 "m_checkOriginalLinks", 200, 271, 195, 14, kLower);
+    m_checkWarc = control(new QCheckBox(QStringLiteral("Also write a web archive"), this), "m_checkWarc", 15, 271,
+                          120, 14, kLower);
 
     // Whether the last Save wrote every file, said beside the button.
     m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40, kLower);
@@ -336,6 +338,7 @@ void COptionsDlg::LoadSettings()
     m_spinDelay->setValue(fetch.nDelayMs);
     m_checkRobots->setChecked(fetch.bObeyRobots);
     m_checkOriginalLinks->setChecked(fetch.outsideLinks == OutsideLinks::Original);
+    m_checkWarc->setChecked(fetch.bWarc);
 }
 
 // Every edit of the user marks the dialog as changed; the loading above does not.
@@ -346,7 +349,7 @@ void COptionsDlg::WatchChanges()
         connect(edit, &QLineEdit::textEdited, this, changed);
     for (QPlainTextEdit* edit : {m_editTokens, m_editForms})
         connect(edit, &QPlainTextEdit::textChanged, this, changed);
-    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkOriginalLinks})
+    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkOriginalLinks, m_checkWarc})
         connect(check, &QCheckBox::toggled, this, changed);
     for (QSpinBox* spin : {m_spinConnections, m_spinDelay})
         connect(spin, &QSpinBox::valueChanged, this, changed);
@@ -554,6 +557,7 @@ bool COptionsDlg::OnSave()
 
     CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
     fetch.outsideLinks = m_checkOriginalLinks->isChecked() ? OutsideLinks::Original : OutsideLinks::ErrorPage;
+    fetch.bWarc = m_checkWarc->isChecked();
     if (!WriteFetchSettings(m_strAppFolder, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
 
