@@ -106,7 +106,7 @@ protected:
         }
         for (auto until = std::chrono::steady_clock::now() + 30s; transfers.Count() > 0;) {
             ASSERT_LT(std::chrono::steady_clock::now(), until);
-            transfers.Run(std::chrono::steady_clock::now() + 1s);
+            ASSERT_TRUE(transfers.Run(std::chrono::steady_clock::now() + 1s));
         }
     }
 
@@ -138,7 +138,7 @@ TEST_F(WarcArchiveTest, AnAnswerCutShortIsMarkedTruncatedAndLeftOutOfTheIndex)
         transfers.Add(*CAddress::Parse(site.Url("/slow.gif")), sink);
         for (auto until = std::chrono::steady_clock::now() + 10s; sink.body.size() < 5;) {
             ASSERT_LT(std::chrono::steady_clock::now(), until);
-            transfers.Run(std::chrono::steady_clock::now() + 100ms);
+            ASSERT_TRUE(transfers.Run(std::chrono::steady_clock::now() + 100ms));
         }
         transfers.StopAll();
     }
