@@ -9,12 +9,13 @@
 # pages, which the files limit of 99,999 could not hold otherwise); TOOLS picks runs
 # among "vesk1 vesk vesk16 wget wget2 curl" (default all).
 #
-# The site is a tree of PAGES pages, ten links per page, in nested folders; every page
-# has two pictures of its own site, one of "another server", relative, absolute,
-# root-relative and out-of-site links, and some "?" and mailto: links. nginx serves
-# it on loopback only: 127.0.0.1, and 127.0.0.2 as the other server. L is the depth
-# of the tree: wget and wget2 run with -l L, vesk-capture with --levels L+1 (its start
-# page is level 0 and a limit of n fetches pages down to level n-1).
+# The site (bench/synthetic-site.sh) is a tree of PAGES pages, ten links per page, in
+# nested folders; every page has two pictures of its own site, one of "another server",
+# relative, absolute, root-relative and out-of-site links, and some "?" and mailto:
+# links. nginx serves it on loopback only: 127.0.0.1, and 127.0.0.2 as the other
+# server. L is the depth of the tree: wget and wget2 run with -l L, vesk-capture with
+# --levels L+1 (its start page is level 0 and a limit of n fetches pages down to level
+# n-1).
 #
 # The curl floor fetches the addresses vesk-capture saved, one after the other, in one
 # curl process over kept-alive connections: what one connection at a time cannot beat.
@@ -40,58 +41,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-  local port
-  for port in $(shuf -i 20000-60000 -n 50); do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && ! (exec 3<>"/dev/tcp/127.0.0.2/$port") 2>/dev/null; then
-      echo "$port"; return
-    fi
-  done
-  return 1
-}
+source "$here/bench/synthetic-site.sh"
 port=$(free_port)
 here1="127.0.0.1:$port" other="127.0.0.2:$port"
 
 # --- the site --------------------------------------------------------------------
 www=$work/www
-mkdir -p "$www/img" "$www/far"
-depth=$(awk -v n="$pages" 'BEGIN { d = 0; for (k = n - 1; k > 0; k = int((k - 1) / 10)) d++; print d }')
-awk -v n="$pages" -v pictures="$pictures" -v www="$www" -v here="$here1" -v other="$other" '
-function picture(path) { printf "GIF89a%s", blob > path; close(path) }
-BEGIN {
-  blob = sprintf("%1500s", ""); gsub(/ /, "x", blob)
-  text = "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p>\n"
-  filler = text text text text text text text text
-  for (j = 0; j < 50; j++) picture(www "/img/s" j ".gif")
-  for (j = 0; j < 20; j++) picture(www "/far/f" j ".gif")
-  dir[0] = ""; file[0] = "index.htm"
-  for (k = 1; k < n; k++) {
-    p = int((k - 1) / 10)
-    dir[k] = dir[p] "/n" p
-    file[k] = "p" k ".htm"
-  }
-  for (k = 0; k < n; k++) {
-    p = int((k - 1) / 10)
-    folder = www dir[k]
-    if (!(folder in made)) { system("mkdir -p \"" folder "\""); made[folder] = 1 }
-    own = "p" k (k % 2 ? ".jpg" : ".gif")
-    if (pictures) picture(folder "/" own)
-    out = folder "/" file[k]
-    printf "<html><head><title>Page %d</title></head><body>\n<h1>Page %d</h1>\n", k, k > out
-    if (pictures) {
-      printf "<img src=\"%s\" alt=\"own\">\n<img src=\"/img/s%d.gif\">\n", own, k % 50 > out
-      printf "<img src=\"http://%s/far/f%d.gif\">\n", other, k % 20 > out
-    }
-    for (c = 10 * k + 1; c <= 10 * k + 10 && c < n; c++)
-      printf "<a href=\"n%d/%s\">Page %d</a>\n", k, file[c], c > out
-    if (k > 0) printf "<a href=\"http://%s%s/%s\">Up</a>\n", here, dir[p], file[p] > out
-    printf "<a href=\"/index.htm\">Home</a>\n<a href=\"http://%s/elsewhere/x%d.htm\">Elsewhere</a>\n", other, k > out
-    if (k % 10 == 0) printf "<a href=\"%s?view=print\">Print</a>\n", file[k] > out
-    if (k % 7 == 0) printf "<a href=\"mailto:user%d@example.invalid\">Write</a>\n", k > out
-    printf "%s</body></html>\n", filler > out
-    close(out)
-  }
-}'
+depth=$(synthetic_depth "$pages")
+make_synthetic_site "$www" "$pages" "$pictures" "$here1" "$other"
 
 # --- the server ------------------------------------------------------------------
 source "$here/bench/nginx.sh"
@@ -99,13 +56,7 @@ start_nginx "$work" "$www" "$here1" "$other"
 
 # --- the captures -------------------------------------------------------------------
 app=$work/app
-mkdir -p "$app"
-record() { printf '%-50s%-20s%-10s%-20s' "$@"; }
-{ record text/html Page htm Capture; record image/gif Image gif Capture; record image/jpeg Image jpg Capture; } >"$app/_mime.txt"
-printf '%012d%05d%05d%05d%01d' 1000000 "$((depth + 1))" 99999 60 1 >"$app/_param.txt"
-: >"$app/Mots.txt"; : >"$app/Program.txt"
-cp "$www/img/s0.gif" "$app/bar.gif"; cp "$www/img/s0.gif" "$app/bullet.gif"
-echo "<html><body>Not captured</body></html>" >"$app/_Erreur.htm"
+make_synthetic_app "$app" "$www" "$depth"
 
 seconds() { awk -F': ' -v key="$1" '$0 ~ key { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$2"; }
 
