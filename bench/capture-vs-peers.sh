@@ -34,29 +34,11 @@ for tool in "$vesk" "$(command -v nginx || echo /usr/sbin/nginx)" /usr/bin/time 
 done
 
 work=$(mktemp -d /tmp/trawlex-bench.XXXXXX)
-nginx_pid=
-cleanup() {
-  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$here/bench/synthetic-site.sh"
-port=$(free_port)
-here1="127.0.0.1:$port" other="127.0.0.2:$port"
-
-# --- the site --------------------------------------------------------------------
-www=$work/www
-depth=$(synthetic_depth "$pages")
-make_synthetic_site "$www" "$pages" "$pictures" "$here1" "$other"
-
-# --- the server ------------------------------------------------------------------
-source "$here/bench/nginx.sh"
-start_nginx "$work" "$www" "$here1" "$other"
+trap 'stop_nginx; rm -rf "$work"' EXIT
+serve_synthetic_site "$work" "$pages" "$pictures"
 
 # --- the captures -------------------------------------------------------------------
-app=$work/app
-make_synthetic_app "$app" "$www" "$depth"
 
 seconds() { awk -F': ' -v key="$1" '$0 ~ key { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$2"; }
 

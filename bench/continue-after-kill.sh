@@ -11,7 +11,7 @@
 # an instant drawn evenly from 0 to T, then `--continue` with the same start address
 # and options, to its end. A line per run:
 #
-#   kill (s)     when the capture was killed ("ended": it had ended before)
+#   kill (s)     when the capture was killed (one that ended before is made again)
 #   saved        files the state said were saved after the kill (tasks recorded, fate saved)
 #   asked 1, 2   requests of the killed run and of the continue run (nginx's log)
 #   saved again  addresses saved by the killed run and asked by the continue run: 0 expected
@@ -39,28 +39,19 @@ for tool in "$vesk" "$(command -v nginx || echo /usr/sbin/nginx)" sqlite3 diff c
 done
 
 work=$(mktemp -d /tmp/trawlex-continue.XXXXXX)
-nginx_pid=
+source "$here/bench/synthetic-site.sh"
 cleanup() {
-  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  stop_nginx
   if [[ -n ${KEEP:-} ]]; then
-    mkdir -p "$KEEP" && cp -a "$work"/. "$KEEP"/ && rm -rf "$KEEP/www" "$KEEP/run"
+    mkdir -p "$KEEP" && tar -C "$work" --exclude=./www --exclude=./run -cf - . | tar -C "$KEEP" -xf -
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-source "$here/bench/synthetic-site.sh"
-source "$here/bench/nginx.sh"
-port=$(free_port)
-here1="127.0.0.1:$port" other="127.0.0.2:$port"
-www=$work/www
-depth=$(synthetic_depth "$pages")
-make_synthetic_site "$www" "$pages" "$pictures" "$here1" "$other"
-app=$work/app
-make_synthetic_app "$app" "$www" "$depth"
 log=$work/nginx/access.log
 NGINX_HTTP="log_format run '\$status \$body_bytes_sent \$server_addr:\$server_port \$request'; access_log $log run;" \
-  start_nginx "$work" "$www" "$here1" "$other"
+  serve_synthetic_site "$work" "$pages" "$pictures"
 
 # The capture: destination, options... Run it in a subshell of its own ("( capture ...
 # )", or "capture ... &"), which it replaces, so that its process id is the program's.
@@ -105,15 +96,21 @@ printf '%4s %8s %7s %8s %8s %11s %6s %7s %5s %7s %5s\n' run "kill (s)" saved "as
 identical=0 again_all=0 both_all=0 left_all=0 ended=0
 run=$work/run
 for ((i = 1; i <= times; i++)); do
-  rm -rf "$run" "$work/state"
-  : >"$log"
-  instant=$(awk -v seed="$RANDOM$RANDOM" -v t="$length" 'BEGIN { srand(seed); printf "%.3f", rand() * t }')
-  capture "$run" >/dev/null 2>"$work/killed.err" &
-  pid=$!
-  sleep "$instant"
-  kill -KILL "$pid" 2>/dev/null || instant=ended
-  wait "$pid" 2>/dev/null || true
-  [[ $instant == ended ]] && ended=$((ended + 1))
+  # A capture that ends before its instant was not killed: it is made again.
+  for ((;;)); do
+    rm -rf "$run" "$work/state"
+    : >"$log"
+    instant=$(awk -v r="$((RANDOM * 32768 + RANDOM))" -v t="$length" 'BEGIN { printf "%.3f", r / 2 ^ 30 * t }')
+    capture "$run" >/dev/null 2>"$work/killed.err" &
+    pid=$!
+    sleep "$instant"
+    kill -KILL "$pid" 2>/dev/null || true
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    ((status == 128 + 9)) && break
+    ended=$((ended + 1))
+    ((ended <= 5 * times)) || { echo "$0: the captures end before they are killed: a site too small?" >&2; exit 1; }
+  done
   settle
   cp "$log" "$work/killed.log"
 
@@ -148,5 +145,5 @@ for ((i = 1; i <= times; i++)); do
   if ((differ != 0)) && [[ -n ${KEEP:-} ]]; then mv "$run" "$work/differs-$i"; fi
 done
 echo "Identical to the reference: $identical of $times; saved addresses asked again: $again_all;" \
-  "addresses asked in both runs (robots.txt aside): $both_all; files left over: $left_all; runs ended before the kill: $ended"
-[[ -f $work/differences ]] && head -5 "$work/differences"
+  "addresses asked in both runs (robots.txt aside): $both_all; files left over: $left_all; captures that ended before their kill, made again: $ended"
+if [[ -f $work/differences ]]; then head -5 "$work/differences"; fi

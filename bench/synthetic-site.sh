@@ -1,6 +1,7 @@
 # Sourced by the benchmarks: the synthetic site of capture-vs-peers.sh and the application
 # folder vesk-capture runs in to take it.
 #
+#   serve_synthetic_site WORK PAGES PICTURES   all of it, served by nginx (see below)
 #   free_port                                  a port free on 127.0.0.1 and 127.0.0.2
 #   make_synthetic_site WWW PAGES PICTURES HERE OTHER
 #   make_synthetic_app APP WWW DEPTH           an application folder taking DEPTH+1 levels
@@ -12,6 +13,24 @@
 # index.htm. Every page has, unless PICTURES is 0, two pictures of its own site and one
 # of OTHER ("another server"), then relative, absolute (HERE), root-relative and
 # out-of-site links, and some "?" and mailto: links.
+
+source "$(dirname "${BASH_SOURCE[0]}")/nginx.sh"
+
+# Makes the site in WORK/www and its application folder in WORK/app, and serves the site
+# with start_nginx (NGINX_HTTP and the rest as there: its logs in WORK/nginx) on
+# 127.0.0.1 and 127.0.0.2 at a free port. Sets here1 and other (the two addresses),
+# www, depth, app and nginx_pid.
+serve_synthetic_site() {
+  local work=$1 pages=$2 pictures=$3 port
+  port=$(free_port)
+  here1="127.0.0.1:$port" other="127.0.0.2:$port"
+  www=$work/www
+  depth=$(synthetic_depth "$pages")
+  make_synthetic_site "$www" "$pages" "$pictures" "$here1" "$other"
+  app=$work/app
+  make_synthetic_app "$app" "$www" "$depth"
+  start_nginx "$work" "$www" "$here1" "$other"
+}
 
 free_port() {
   local port
