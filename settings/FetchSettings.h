@@ -5,14 +5,14 @@
 // How a capture fetches: "_fetch.txt" in the application folder, beside "_param.txt"
 // (whose fixed record stays as it is). Lines "name=value" separated by CR LF:
 //
-//   connections=4     transfers at once, 1 to 16
+//   connections=6     transfers at once, 1 to 16
 //   delay=0           pause between two requests to one server, 0 to 60000 ms
 //   robots=1          1: obey each server's robots.txt; 0: ignore it
 //
 // A missing file, a missing line or a value out of range gives that setting's default;
 // unknown lines are ignored, so a damaged file never stops a capture.
 struct CFetchSettings {
-    int nConnections = 4;
+    int nConnections = 6;
     int nDelayMs = 0;
     bool bObeyRobots = true;
 

@@ -280,7 +280,7 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
     const std::string typeTitle = Centred("Trawlex has captured the following files on   DATE");
     EXPECT_EQ(Page("_StatUrl.htm"),
               kHead + siteTitle + "<BR><P ALIGN=\"left\">" + kBullet + "<A HREF=\"" + h + "/index.htm\">        " +
-                  url + "</A>\r\n" + Centred("3  files has been founded") + Centred("1  unresolved links:") +
+                  url + "</A>\r\n" + Centred("3  files saved") + Centred("1  unresolved links:") +
                   Centred(std::to_string(volume) + "  bytes on disk") + kBar +
                   Centred("Trawlex has organized by file type :") + ListLink("__htm.htm", "Links to ", "htm") +
                   ListLink("__gif.htm", "Links to ", "gif") + kFoot + kBar +
@@ -481,8 +481,9 @@ TEST_F(VeskCaptureTest, PlantedLinksAreNotWrittenThrough)
                         reasons.push_back(cols[4]);
                 EXPECT_EQ(reasons, std::vector<std::string>{"not saved: " + inTheWay}) << Out();
             }
-            if (!c.report.empty() && nStatus == 5)
+            if (!c.report.empty() && nStatus == 5) {
                 EXPECT_NE(Err().find((m_dest / c.report).string() + ": " + inTheWay), std::string::npos) << Err();
+            }
         }
     }
 }
@@ -556,6 +557,22 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
     }
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(Out().find("usage: vesk-capture"), std::string::npos);
+}
+
+// A limit that cannot be read is named with its file and field before anything is
+// emptied or made: the old capture stays, even with --replace.
+TEST_F(VeskCaptureTest, AParamValueThatCannotBeReadStartsNothing)
+{
+    WriteFile(m_dest / "_StatHtml.htm", "old report");
+    WriteFile(m_app / "_param.txt", "-00000000001" "00004" "02000" "00060" "0" "00" "00" "00");
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--replace", "127.0.0.1:9/"}), 2);
+    const std::string param = (m_app / "_param.txt").string();
+    EXPECT_NE(Err().find("\"" + param + "\": the size field holds \"-00000000001\""), std::string::npos) << Err();
+    EXPECT_NE(Err().find("the capture is not started"), std::string::npos) << Err();
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(ReadFile(m_dest / "_StatHtml.htm"), "old report");
+    EXPECT_FALSE(fs::exists(m_dest / "bar.gif"));
+    EXPECT_FALSE(MarkerExists());
 }
 
 TEST_F(VeskCaptureTest, MissingParamFileIsTold)

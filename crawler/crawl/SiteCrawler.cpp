@@ -64,6 +64,7 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
         m_state.tasks, *m_site, m_nSite, m_settings, MaxLocalPath(m_state.destination.Root()),
         [this](uint32_t nTask, bool bNew, int nLevel) { Meet(nTask, bNew, nLevel); });
     const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
+    m_nStartTask = nStart;
     m_state.store.SetSite(m_nSite, m_state.tasks.Final(nStart).strLocalPath, m_site->FolderUrl());
     // The site's error page: where links to what was not taken lead.
     const std::optional<CSaveResult> copied =
@@ -223,8 +224,7 @@ void CSiteCrawler::Launch(int& nRow)
 bool CSiteCrawler::IsReady(uint32_t nTask) const
 {
     auto it = m_started.find(nTask);
-    return it != m_started.end() &&
-           (it->second->how != CStarted::Fetching || it->second->pFetch->outcome != CFetch::Outcome::Running);
+    return it != m_started.end() && (it->second->how != CStarted::Fetching || it->second->pFetch->bEnded);
 }
 
 void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
@@ -264,14 +264,21 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
         }
     }
     // A stop or a limit cuts what is still under way; what was given to the disk is
-    // saved and recorded.
+    // saved and recorded, then the rows of what was cut say so.
     if (!m_started.empty() || !m_robotsFetches.empty())
         m_state.transfers.StopAll();
+    const std::vector<int> cutRows = StartedRows();
     m_started.clear();
     m_robotsFetches.clear();
     for (; !m_processed.empty(); RecordDone())
         if (m_processed.front().pSave)
             m_state.writer.WaitFor(*m_processed.front().pSave);
+    for (int nRow : cutRows) {
+        SetGridCell(m_state.view, "cut", Column::Saved, nRow);
+        m_state.view.EndRow(nRow);
+    }
+    m_state.nCut += static_cast<int64_t>(cutRows.size());
+    ShowFigures();
     PatchLinks();
     if (bDone)
         m_state.store.SetSiteDone(m_nSite, true);
@@ -281,6 +288,37 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
 bool CSiteCrawler::DiskIsBehind() const
 {
     return m_processed.size() >= kMaxUnrecorded || m_nUnrecordedBytes >= kMaxUnrecordedBytes;
+}
+
+// The rows of the tasks started but not processed, in the order they were started
+// (which is the order of their rows).
+std::vector<int> CSiteCrawler::StartedRows() const
+{
+    std::vector<int> rows;
+    for (const auto& [nTask, started] : m_started)
+        if (started->how != CStarted::Replayed)
+            rows.push_back(m_state.tasks[nTask].nRow);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CSiteCrawler::ShowFigures()
+{
+    CCaptureFigures figures;
+    figures.nPlanned = static_cast<int64_t>(m_state.tasks.Size());
+    figures.nSaved = m_state.Count(Counter::Files);
+    figures.nNotSaved = m_state.nNotSaved;
+    figures.nBytes = m_state.Count(Counter::Volume);
+    figures.nUnderWay = static_cast<int64_t>(m_state.transfers.Count());
+    m_state.view.ShowFigures(figures);
+}
+
+std::string CSiteCrawler::StartCopy() const
+{
+    if (m_nStartTask == CTaskTable::kNone)
+        return {};
+    const CCrawlTask& start = m_state.tasks.Final(m_nStartTask);
+    return start.fate == CCrawlTask::Fate::Saved ? start.strLocalPath : std::string();
 }
 
 void CSiteCrawler::RecordDone()
@@ -305,6 +343,9 @@ void CSiteCrawler::Record(CProcessed& processed)
         // Asked again by a later run: its fate is not known.
         task.state = CCrawlTask::State::Planned;
         task.fate = CCrawlTask::Fate::Open;
+        SetGridCell(m_state.view, "cut", Column::Saved, task.nRow);
+        m_state.view.EndRow(task.nRow);
+        m_state.nCut += 1;
         return;
     } else if (processed.bReplayed) {
         // Recorded by an earlier run: only what led elsewhere now is kept anew.
@@ -323,12 +364,16 @@ void CSiteCrawler::Record(CProcessed& processed)
         stored.strETag = processed.strETag;
         stored.strLastModified = processed.strLastModified;
         stored.nHash = processed.nHash;
+        stored.nBodyHash = processed.nBodyHash;
         stored.links = EncodeLinks(processed.links);
         stored.strEmails = processed.strEmails;
         m_state.store.Record(stored);
         m_state.view.EndRow(task.nRow);
     }
     task.state = CCrawlTask::State::Recorded;
+    if (task.fate != CCrawlTask::Fate::Saved && !processed.bReplayed)
+        m_state.nNotSaved += 1;
+    ShowFigures();
     m_state.Checkpoint(false);
 }
 
@@ -417,6 +462,8 @@ void CSiteCrawler::Process(uint32_t nTask)
             FailSave(processed, {CSaveResult::Failed, fetch.nWriteError});
             break;
         case CFetch::Outcome::Failed:
+            // A server that cannot be reached leaves the address unresolved, as a missing page does.
+            m_state.AddToCount(Counter::Unresolved, 1);
             Fail(processed, fetch.strReason);
             break;
         case CFetch::Outcome::Stopped:
@@ -442,6 +489,7 @@ void CSiteCrawler::KeepPrevious(CProcessed& processed)
         return;
     processed.nSize = stored->nSize;
     processed.nHash = stored->nHash;
+    processed.nBodyHash = stored->nBodyHash;
     const std::vector<std::string>& types = m_settings.types.CaptureTypes();
     const auto type = std::find(types.begin(), types.end(), stored->strType);
     processed.nType = type == types.end() ? -1 : static_cast<int>(type - types.begin());
@@ -587,7 +635,8 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
 
     // To the disk; recorded once saved.
     processed.nType = nType;
-    processed.nHash = out.Hash();
+    processed.nBodyHash = fetch.pFile ? fetch.pFile->Hash() : HashOn(kHashStart, fetch.strContent);
+    processed.nHash = links.empty() ? processed.nBodyHash : out.Hash();
     if (!links.empty()) {
         if (const int nError = out.Finish()) {
             FailSave(processed, {CSaveResult::Failed, nError});
@@ -627,10 +676,15 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     if (result.outcome == CSaveResult::Failed)
         return FailSave(processed, result);
     m_nKept += 1;
-    if (task.bPrevious)
-        m_state.changes.nChanged += 1;
-    else
+    const std::optional<CStoredTask> previous =
+        task.bPrevious ? m_state.store.FindAddress(task.address.Text()) : std::nullopt;
+    // A server that gives no validators sends every file again: the same bytes are no change.
+    if (!previous)
         m_state.changes.nNew += 1;
+    else if (processed.nBodyHash == previous->nBodyHash)
+        m_state.changes.nUnchanged += 1;
+    else
+        m_state.changes.nChanged += 1;
     SetGridCell(m_state.view,
                 processed.nNotFollowed == 0 ? "ok" : "ok, " + std::to_string(processed.nNotFollowed) +
                                                          " links not followed",
@@ -640,8 +694,8 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     if (!task.bPrevious) {
         m_state.AddToCount(Counter::Files, 1);
         m_state.AddToCount(Counter::Volume, processed.nSize);
-    } else if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text())) {
-        m_state.AddToCount(Counter::Volume, processed.nSize - stored->nSize);
+    } else if (previous) {
+        m_state.AddToCount(Counter::Volume, processed.nSize - previous->nSize);
     }
     task.bPrevious = true;
     task.nFileHash = processed.nHash;

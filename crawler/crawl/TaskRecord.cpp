@@ -5,7 +5,7 @@ namespace {
 void PutNumber(std::string& out, uint64_t n)
 {
     for (; n >= 0x80; n >>= 7)
-        out += static_cast<char>(n & 0x7f | 0x80);
+        out += static_cast<char>((n & 0x7f) | 0x80);
     out += static_cast<char>(n);
 }
 

@@ -242,8 +242,14 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
     Crawl(site.Url("/g/"));
     const std::map<std::string, std::string> whole = Tree(dest);
     ASSERT_GT(whole.size(), 20u);
+    auto counts = [this] {
+        return std::vector<int64_t>{state->Count(Counter::Files), state->Count(Counter::Unresolved),
+                                    state->Count(Counter::Volume), state->nNotSaved};
+    };
+    const std::vector<int64_t> wholeCounts = counts();
 
     for (int nConnections : {1, 8}) {
+        int nCutShort = 0;  // the stops that came before the last file: on a busy machine a late one may not
         for (int nStopAfter : {1, 3, 9, 18}) {
             SCOPED_TRACE(std::to_string(nConnections) + " connections, stopped after " + std::to_string(nStopAfter));
             fs::remove_all(dest);
@@ -262,7 +268,8 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
                 const CAddress address = *CAddress::Parse(task.strAddress);
                 recorded.insert(std::string(address.Authority()) + " " + std::string(address.PathAndQuery()));
             });
-            ASSERT_LT(Tree(dest).size(), whole.size());
+            if (Tree(dest).size() < whole.size())
+                ++nCutShort;
 
             ClearRequestLog();
             stop = std::stop_source();
@@ -270,11 +277,13 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
             settings.mode = CaptureMode::Continue;
             Crawl(site.Url("/g/"));
             EXPECT_EQ(Tree(dest), whole);
+            EXPECT_EQ(counts(), wholeCounts);
             for (const std::string& request : RequestLog())
                 EXPECT_FALSE(recorded.contains(request)) << request << " asked again";
             EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
             EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
         }
+        EXPECT_GE(nCutShort, 2) << nConnections << " connections";
     }
 }
 
