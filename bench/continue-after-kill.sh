@@ -56,7 +56,7 @@ NGINX_HTTP="log_format run '\$status \$body_bytes_sent \$server_addr:\$server_po
 # The capture: destination, options... Run it in a subshell of its own ("( capture ...
 # )", or "capture ... &"), which it replaces, so that its process id is the program's.
 capture() {
-  cd "$app" && exec "$vesk" --dest "$1" --levels "$((depth + 1))" --files 99999 -q "${@:2}" "$here1/index.htm"
+  cd "$app" && exec "$vesk" --dest "$1" --levels "$((depth + 1))" --files 99999 --connections 4 -q "${@:2}" "$here1/index.htm"
 }
 # The addresses a log asks for, sorted, once each.
 asked() { awk '{ print "http://" $3 $5 }' "$1" | sort -u; }
@@ -90,7 +90,7 @@ length=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }
 settle
 files_of "$reference" >"$work/reference.files"
 echo "Site: $pages pages, depth $depth, pictures $pictures, on $here1 and $other; $(nproc) cores"
-echo "Reference: $(wc -l <"$work/reference.files") files, $(wc -l <"$log") requests, $length s; \`vesk-capture --levels $((depth + 1)) --files 99999\` (4 connections), then \`--continue\` after each kill"
+echo "Reference: $(wc -l <"$work/reference.files") files, $(wc -l <"$log") requests, $length s; \`vesk-capture --levels $((depth + 1)) --files 99999 --connections 4\`, then \`--continue\` after each kill"
 printf '%4s %8s %7s %8s %8s %11s %6s %7s %5s %7s %5s\n' run "kill (s)" saved "asked 1" "asked 2" "saved again" both robots left differ exit
 
 identical=0 again_all=0 both_all=0 left_all=0 ended=0

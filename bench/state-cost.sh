@@ -6,7 +6,7 @@
 #   bench/state-cost.sh [PAGES] [TIMES] [LARGE]     (defaults 10000, 5 and 100000)
 #
 # 1. The site of capture-vs-peers.sh (bench/synthetic-site.sh) of PAGES pages with their
-#    pictures; TIMES rounds of one full capture with each program (4 connections,
+#    pictures; TIMES rounds of one full capture with each program (--connections 4
 #    --levels L+1 --files 99999, a new destination each time), the older one first in
 #    odd rounds and second in even ones; wall time and peak memory of each, medians.
 # 2. The same site of LARGE pages without pictures (PICTURES=0 in capture-vs-peers.sh),
@@ -70,7 +70,7 @@ serve() {
 timed() {
   local program=$1 dest=$2 status=0
   shift 2
-  (cd "$app" && /usr/bin/time -v -o "$work/time" "$program" --dest "$dest" --levels "$((depth + 1))" --files 99999 -q \
+  (cd "$app" && /usr/bin/time -v -o "$work/time" "$program" --dest "$dest" --levels "$((depth + 1))" --files 99999 --connections 4 -q \
      "$@" "$start" >/dev/null 2>"$work/err") || status=$?
   awk -F': ' -v status="$status" '
     /Elapsed \(wall clock\)/ { n = split($2, t, ":"); for (i = 1; i <= n; i++) wall = wall * 60 + t[i] }

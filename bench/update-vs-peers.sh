@@ -9,7 +9,7 @@
 # on loopback, which logs each request's status, body bytes and bytes with the head.
 # Runs, each timed with /usr/bin/time:
 #
-#   vesk full        vesk-capture --levels L+1 --files 99999 (4 connections), a new copy
+#   vesk full        vesk-capture --levels L+1 --files 99999 --connections 4, a new copy
 #   wget -N full     wget -r -N -l L -p -np, a new copy (timestamping; no -k, with which
 #                    -N would compare the rewritten files and fetch them all), copied for
 #                    the HEAD runs
@@ -51,7 +51,7 @@ NGINX_HTTP="log_format run '\$status \$body_bytes_sent \$bytes_sent \$server_add
   serve_synthetic_site "$work" "$pages" 1
 start="$here1/index.htm"
 
-vesk_run=("$vesk" --dest "$work/vesk" --levels "$((depth + 1))" --files 99999 -q)
+vesk_run=("$vesk" --dest "$work/vesk" --levels "$((depth + 1))" --files 99999 --connections 4 -q)
 wget_run=(wget -r -N -l "$depth" -p -np -q -P "$work/wget" "http://$start")
 wget_head=(wget -r -N --no-if-modified-since -l "$depth" -p -np -q -P "$work/wget-head" "http://$start")
 
