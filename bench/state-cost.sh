@@ -8,9 +8,11 @@
 # 1. The site of capture-vs-peers.sh (bench/synthetic-site.sh) of PAGES pages with their
 #    pictures; TIMES rounds of one full capture with each program (--connections 4
 #    --levels L+1 --files 99999, a new destination each time), the older one first in
-#    odd rounds and second in even ones; wall time and peak memory of each, medians.
+#    odd rounds and second in even ones; wall time, CPU time and peak memory of each,
+#    medians.
 # 2. The same site of LARGE pages without pictures (PICTURES=0 in capture-vs-peers.sh),
-#    captured once with each program (/usr/bin/time -v: wall time, peak memory); then
+#    captured once with each program (/usr/bin/time -v: wall and CPU time, peak memory);
+#    then
 #    `--continue` of this checkout's finished capture, which has nothing left to fetch:
 #    its wall time is the time to open the state, plan nothing and write the report
 #    pages again; the requests it made (nginx's log) should be 0.
@@ -65,8 +67,8 @@ serve() {
   echo "Site: $1 pages, depth $depth, pictures $2, on $here1 and $other; $(nproc) cores"
 }
 
-# Runs a capture with /usr/bin/time -v in the application folder; prints "WALL PEAK_MB
-# STATUS". Program, destination, options...
+# Runs a capture with /usr/bin/time -v in the application folder; prints "WALL CPU
+# PEAK_MB STATUS" (CPU: user and system). Program, destination, options...
 timed() {
   local program=$1 dest=$2 status=0
   shift 2
@@ -74,8 +76,9 @@ timed() {
      "$@" "$start" >/dev/null 2>"$work/err") || status=$?
   awk -F': ' -v status="$status" '
     /Elapsed \(wall clock\)/ { n = split($2, t, ":"); for (i = 1; i <= n; i++) wall = wall * 60 + t[i] }
+    /User time|System time/ { cpu += $2 }
     /Maximum resident set size/ { peak = $2 / 1024 }
-    END { printf "%.2f %.1f %d\n", wall, peak, status }' "$work/time"
+    END { printf "%.2f %.2f %.1f %d\n", wall, cpu, peak, status }' "$work/time"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 files_in() { find "$1" -path "$1/.trawlex" -prune -o -type f -print | wc -l; }
@@ -84,8 +87,8 @@ files_in() { find "$1" -path "$1/.trawlex" -prune -o -type f -print | wc -l; }
 serve "$pages" 1
 echo "older: $base"
 echo "this:  $vesk"
-printf '%5s  %-6s %9s %10s %7s %5s\n' round program "wall (s)" "peak (MB)" files exit
-: >"$work/walls-older"; : >"$work/walls-this"; : >"$work/peaks-older"; : >"$work/peaks-this"
+printf '%5s  %-6s %9s %8s %10s %7s %5s\n' round program "wall (s)" "cpu (s)" "peak (MB)" files exit
+for which in older this; do : >"$work/walls-$which"; : >"$work/cpus-$which"; : >"$work/peaks-$which"; done
 for ((round = 1; round <= times; round++)); do
   order="older this"
   ((round % 2)) || order="this older"
@@ -93,25 +96,30 @@ for ((round = 1; round <= times; round++)); do
     program=$vesk
     [[ $which == older ]] && program=$base
     rm -rf "$work/dest"
-    read -r wall peak status < <(timed "$program" "$work/dest")
-    printf '%5d  %-6s %9.2f %10.1f %7d %5d\n' "$round" "$which" "$wall" "$peak" "$(files_in "$work/dest")" "$status"
+    read -r wall cpu peak status < <(timed "$program" "$work/dest")
+    printf '%5d  %-6s %9.2f %8.2f %10.1f %7d %5d\n' "$round" "$which" "$wall" "$cpu" "$peak" "$(files_in "$work/dest")" "$status"
     echo "$wall" >>"$work/walls-$which"
+    echo "$cpu" >>"$work/cpus-$which"
     echo "$peak" >>"$work/peaks-$which"
   done
 done
-older=$(median <"$work/walls-older") this=$(median <"$work/walls-this")
-echo "medians of $times: older $older s ($(median <"$work/peaks-older") MB), this $this s ($(median <"$work/peaks-this") MB);" \
-  "this / older: $(awk -v a="$this" -v b="$older" 'BEGIN { printf "%.3f", a / b }')"
+for which in older this; do
+  echo "medians of $times, $which: wall $(median <"$work/walls-$which") s, cpu $(median <"$work/cpus-$which") s," \
+    "peak $(median <"$work/peaks-$which") MB"
+done
+awk -v a="$(median <"$work/walls-this")" -v b="$(median <"$work/walls-older")" \
+    -v c="$(median <"$work/cpus-this")" -v d="$(median <"$work/cpus-older")" \
+  'BEGIN { printf "this / older: wall %.3f, cpu %.3f\n", a / b, c / d }'
 rm -rf "$work/dest"
 
 # --- 2. a large capture: peak memory, and opening its state -------------------------------
 echo
 serve "$large" 0
-printf '%-22s %9s %10s %8s %9s %5s\n' run "wall (s)" "peak (MB)" files requests exit
-row() {  # name, "WALL PEAK STATUS", destination
-  local wall peak status
-  read -r wall peak status <<<"$2"
-  printf '%-22s %9.2f %10.1f %8d %9d %5d\n' "$1" "$wall" "$peak" "$(files_in "$3")" "$(wc -l <"$log")" "$status"
+printf '%-22s %9s %8s %10s %8s %9s %5s\n' run "wall (s)" "cpu (s)" "peak (MB)" files requests exit
+row() {  # name, "WALL CPU PEAK STATUS", destination
+  local wall cpu peak status
+  read -r wall cpu peak status <<<"$2"
+  printf '%-22s %9.2f %8.2f %10.1f %8d %9d %5d\n' "$1" "$wall" "$cpu" "$peak" "$(files_in "$3")" "$(wc -l <"$log")" "$status"
 }
 for which in older this; do
   program=$vesk
