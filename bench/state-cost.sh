@@ -12,10 +12,9 @@
 #    medians.
 # 2. The same site of LARGE pages without pictures (PICTURES=0 in capture-vs-peers.sh),
 #    captured once with each program (/usr/bin/time -v: wall and CPU time, peak memory);
-#    then
-#    `--continue` of this checkout's finished capture, which has nothing left to fetch:
-#    its wall time is the time to open the state, plan nothing and write the report
-#    pages again; the requests it made (nginx's log) should be 0.
+#    then `--continue` of this checkout's finished capture, which has nothing left to
+#    fetch: its wall time is the time to open the state, plan nothing and write the
+#    report pages again; the requests it made (nginx's log) should be 0.
 #
 # VESK_CAPTURE names the program (default: build/bin/vesk-capture of this checkout).
 # VESK_BASE names the older one; without it, the parent of the commit "A capture state
