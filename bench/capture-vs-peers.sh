@@ -10,12 +10,13 @@
 # among "vesk1 vesk vesk16 veskwarc wget wget2 curl" (default all; veskwarc is the
 # default run writing a web archive too, --warc).
 #
-# The site is a tree of PAGES pages, ten links per page, in nested folders; every page
-# has two pictures of its own site, one of "another server", relative, absolute,
-# root-relative and out-of-site links, and some "?" and mailto: links. nginx serves
-# it on loopback only: 127.0.0.1, and 127.0.0.2 as the other server. L is the depth
-# of the tree: wget and wget2 run with -l L, vesk-capture with --levels L+1 (its start
-# page is level 0 and a limit of n fetches pages down to level n-1).
+# The site (bench/synthetic-site.sh) is a tree of PAGES pages, ten links per page, in
+# nested folders; every page has two pictures of its own site, one of "another server",
+# relative, absolute, root-relative and out-of-site links, and some "?" and mailto:
+# links. nginx serves it on loopback only: 127.0.0.1, and 127.0.0.2 as the other
+# server. L is the depth of the tree: wget and wget2 run with -l L, vesk-capture with
+# --levels L+1 (its start page is level 0 and a limit of n fetches pages down to level
+# n-1).
 #
 # The curl floor fetches the addresses vesk-capture saved, one after the other, in one
 # curl process over kept-alive connections: what one connection at a time cannot beat.
@@ -34,45 +35,11 @@ for tool in "$vesk" "$(command -v nginx || echo /usr/sbin/nginx)" /usr/bin/time 
 done
 
 work=$(mktemp -d /tmp/trawlex-bench.XXXXXX)
-nginx_pid=
-cleanup() {
-  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-  local port
-  for port in $(shuf -i 20000-60000 -n 50); do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && ! (exec 3<>"/dev/tcp/127.0.0.2/$port") 2>/dev/null; then
-      echo "$port"; return
-    fi
-  done
-  return 1
-}
-port=$(free_port)
-here1="127.0.0.1:$port" other="127.0.0.2:$port"
-
-# --- the site --------------------------------------------------------------------
-www=$work/www
 source "$here/bench/synthetic-site.sh"
-synthetic_site "$www" "$pages" "$pictures" "http://$here1" "http://$other"
-depth=$(synthetic_depth "$pages")
-
-# --- the server ------------------------------------------------------------------
-source "$here/bench/nginx.sh"
-start_nginx "$work" "$www" "$here1" "$other"
+trap 'stop_nginx; rm -rf "$work"' EXIT
+serve_synthetic_site "$work" "$pages" "$pictures"
 
 # --- the captures -------------------------------------------------------------------
-app=$work/app
-mkdir -p "$app"
-record() { printf '%-50s%-20s%-10s%-20s' "$@"; }
-{ record text/html Page htm Capture; record image/gif Image gif Capture; record image/jpeg Image jpg Capture; } >"$app/_mime.txt"
-printf '%012d%05d%05d%05d%01d' 1000000 "$((depth + 1))" 99999 60 1 >"$app/_param.txt"
-: >"$app/Mots.txt"; : >"$app/Program.txt"
-cp "$www/img/s0.gif" "$app/bar.gif"; cp "$www/img/s0.gif" "$app/bullet.gif"
-echo "<html><body>Not captured</body></html>" >"$app/_Erreur.htm"
-
 seconds() { awk -F': ' -v key="$1" '$0 ~ key { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$2"; }
 
 measure() {  # name, folder, command...
