@@ -5,7 +5,7 @@
 
 #include "CaptureContents.h"
 #include "FetchSettings.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "ParamStore.h"
 #include "Report.h"
 #include "SiteCrawler.h"
