@@ -201,4 +201,25 @@ TEST_F(ArchiveCaptureTest, TheOptionNamesTheArchiveAndOneThatCannotBeOpenedKeeps
     EXPECT_TRUE(fs::exists(m_app / "_reprise.txt"));  // offered again as a broken capture
 }
 
+// A link planted where the archive or its index is written is refused, never written
+// through: the file outside stays as it was.
+TEST_F(ArchiveCaptureTest, PlantedLinksAreNotWrittenThrough)
+{
+    CRawServer server("127.0.0.1");
+    server.Add("/index.htm", CRawAnswer{Answer("200 OK", "Content-Type: text/html\r\n", "<html>only</html>")});
+    const fs::path outside = m_root / "outside.txt";
+    for (const std::string link : {"site copy.warc.gz", "site copy.cdxj.partial"}) {
+        SCOPED_TRACE(link);
+        WriteFile(outside, "precious");
+        fs::remove_all(m_dest);
+        fs::create_directories(m_dest);
+        fs::create_symlink(outside, m_dest / link);
+        const CCaptureOutcome outcome = Capture(server.Url("/index.htm"));
+        EXPECT_NE(outcome.strArchiveError.find("symbolic link in the way"), std::string::npos)
+            << outcome.strArchiveError;
+        EXPECT_EQ(ReadFile(outside), "precious");
+        EXPECT_TRUE(fs::is_symlink(m_dest / link));
+    }
+}
+
 }  // namespace

@@ -316,7 +316,7 @@ int CCdxjIndex::WriteSorted(const std::string& path)
     }
     // Beside the index, under the umask like any file the capture writes.
     const std::string temporary = path + ".partial";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
     int error = MergeRuns(runs, fd);

@@ -37,7 +37,7 @@ std::string BaseName(const std::string& path)
 bool Exists(const std::string& path)
 {
     struct stat info{};
-    return stat(path.c_str(), &info) == 0;
+    return lstat(path.c_str(), &info) == 0;  // a link too: it is refused, not followed
 }
 
 // The record's gzip member appended to out.
@@ -159,7 +159,7 @@ std::string CWarcArchive::FileName(int nFile) const
 void CWarcArchive::Fail(const std::string& what, int nError)
 {
     if (m_strError.empty())
-        m_strError = what + ": " + std::strerror(nError);
+        m_strError = what + ": " + ErrorText(nError);
     m_bFailed.store(true, std::memory_order_relaxed);
 }
 
@@ -201,7 +201,7 @@ bool CWarcArchive::OpenFile(int nFile)
         close(m_fd);
     m_nFile = nFile;
     const std::string name = FileName(nFile);
-    m_fd = open((m_strFolder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    m_fd = open((m_strFolder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
     struct stat info{};
     if (m_fd < 0 || fstat(m_fd, &info) != 0) {
         Fail(name, errno);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "AsciiText.h"
+#include "FileCalls.h"
 #include "HttpHead.h"
 
 namespace {
@@ -114,9 +115,9 @@ struct CloseFile {
 CWarcScan ScanWarcFile(const std::string& path, const std::function<void(const CIndexEntry&)>& onEntry)
 {
     CWarcScan scan;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        scan.strError = std::strerror(errno);
+        scan.strError = ErrorText(errno);
         return scan;
     }
     std::unique_ptr<const int, CloseFile> closer(new int(fd));
