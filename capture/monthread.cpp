@@ -69,43 +69,50 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
 {
     // A new capture begins a new state: what an earlier one kept is no longer its own.
     std::unique_ptr<CCaptureStore> store = OpenCaptureState(m_strPath, settings.mode == CaptureMode::New, true);
-    CCrawlState state(view, settings, *store, m_stop.get_token());
-    state.ShowCounts();
-    const int nLines = view.AddressLineCount();
-    for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
-        const std::string strStart = StartAddress(view.AddressLine(i));
-        if (strStart.empty())
-            continue;
-        // The sites follow one another in the grid.
-        CSiteCrawler site(state);
-        site.Crawl(strStart, nRow);
-        if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
-            m_outcome.emptyStarts.push_back(strStart);
-        if (const std::string copy = site.StartCopy(); !copy.empty() && m_outcome.strStartCopy.empty())
-            m_outcome.strStartCopy = JoinPath(state.destination.Root(), copy);
-    }
-    state.Settle();
-    const int64_t nUnresolved = state.Count(Counter::Unresolved);
-    m_outcome.nFiles = state.Count(Counter::Files);
-    m_outcome.strFatal = state.strFatal;
-    m_outcome.nFatalFiles = state.nFatalFiles;
-    m_outcome.changes = state.changes;
-    m_outcome.figures = {static_cast<int64_t>(state.tasks.Size()), state.Count(Counter::Files), state.nNotSaved,
-                         state.Count(Counter::Volume), 0};
-    m_outcome.nCut = state.nCut;
-
     CReportSummary summary;
     summary.types = settings.types.CaptureTypes();
-    summary.counts = {state.Count(Counter::Files), nUnresolved, state.Count(Counter::Volume)};
-    summary.strIncomplete = state.strFatal;
     summary.bEmail = settings.nCollectEmail == 1;
-    summary.now = std::time(nullptr);
     summary.strAppDir = m_strAppFolder;
-    if (settings.mode == CaptureMode::Update)
-        summary.changes = state.changes;
-    CStateReport source(*store, state.openWhy);
-    m_outcome.unwrittenReports = state.unwritten;
-    for (const std::string& note : WriteReports(state.destination, source, summary))
+    LeftOut openWhy = LeftOut::Stopped;
+    std::string strRoot;
+    {
+        CCrawlState state(view, settings, *store, m_stop.get_token());
+        state.ShowCounts();
+        const int nLines = view.AddressLineCount();
+        for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
+            const std::string strStart = StartAddress(view.AddressLine(i));
+            if (strStart.empty())
+                continue;
+            // The sites follow one another in the grid.
+            CSiteCrawler site(state);
+            site.Crawl(strStart, nRow);
+            if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
+                m_outcome.emptyStarts.push_back(strStart);
+            if (const std::string copy = site.StartCopy(); !copy.empty() && m_outcome.strStartCopy.empty())
+                m_outcome.strStartCopy = JoinPath(state.destination.Root(), copy);
+        }
+        state.Settle();
+        m_outcome.nFiles = state.Count(Counter::Files);
+        m_outcome.strFatal = state.strFatal;
+        m_outcome.nFatalFiles = state.nFatalFiles;
+        m_outcome.changes = state.changes;
+        m_outcome.figures = {static_cast<int64_t>(state.tasks.Size()), state.Count(Counter::Files), state.nNotSaved,
+                             state.Count(Counter::Volume), 0};
+        m_outcome.nCut = state.nCut;
+        m_outcome.unwrittenReports = state.unwritten;
+        summary.counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
+        summary.strIncomplete = state.strFatal;
+        if (settings.mode == CaptureMode::Update)
+            summary.changes = state.changes;
+        openWhy = state.openWhy;
+        strRoot = state.destination.Root();
+    }
+    // The crawl's tasks are gone before the reports gather theirs from the state: a large
+    // capture does not hold both.
+    summary.now = std::time(nullptr);
+    CDestination destination(strRoot);
+    CStateReport source(*store, openWhy);
+    for (const std::string& note : WriteReports(destination, source, summary))
         m_outcome.unwrittenReports.push_back(note);
     m_outcome.leftOut = source.LeftOutCounts();
 }

@@ -114,11 +114,14 @@ void CCrawlState::Checkpoint(bool bNow)
         return {CSaveResult::Written, 0};
     };
     // The writer passes it on once the saves given before are done.
-    m_lastStateJob = std::make_shared<std::shared_ptr<const CFileWriter::CSave>>();
-    m_lastHandOver = writer.Give([&stateWriter = stateWriter, job = m_lastStateJob, commit = std::move(commit)]() mutable {
+    auto job = std::make_shared<std::shared_ptr<const CFileWriter::CSave>>();
+    auto handOver = writer.Give([&stateWriter = stateWriter, job, commit = std::move(commit)]() mutable {
         *job = stateWriter.Give(std::move(commit));
         return CSaveResult{CSaveResult::Written, 0};
     });
+    m_pending.push_back({std::move(handOver), std::move(job)});
+    while (m_pending.size() > kMaxPendingCheckpoints)
+        WaitForOldestCheckpoint();
     m_nSinceCheckpoint = 0;
     m_lastCheckpoint = now;
 }
@@ -126,9 +129,17 @@ void CCrawlState::Checkpoint(bool bNow)
 void CCrawlState::Settle()
 {
     Checkpoint(true);
-    writer.WaitFor(*m_lastHandOver);
-    stateWriter.WaitFor(**m_lastStateJob);
+    while (!m_pending.empty())
+        WaitForOldestCheckpoint();
     TakeCheckpointFailure();
+}
+
+void CCrawlState::WaitForOldestCheckpoint()
+{
+    const CPendingCheckpoint& oldest = m_pending.front();
+    writer.WaitFor(*oldest.handOver);
+    stateWriter.WaitFor(**oldest.job);
+    m_pending.pop_front();
 }
 
 void CCrawlState::TakeCheckpointFailure()

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -101,10 +102,16 @@ private:
     int m_nSinceCheckpoint = 0;
     std::chrono::steady_clock::time_point m_lastCheckpoint = std::chrono::steady_clock::now();
     std::vector<std::function<void(CCaptureStore&)>> m_changes;  // not yet handed to the writer
-    // The last checkpoint: the writer's hand-over, then (once it is done) the state
-    // writer's job it gave.
-    std::shared_ptr<const CFileWriter::CSave> m_lastHandOver;
-    std::shared_ptr<std::shared_ptr<const CFileWriter::CSave>> m_lastStateJob;
+    // The checkpoints not yet known to be committed: the writer's hand-over, then (once it
+    // is done) the state writer's job it gave. The crawl waits when more than
+    // kMaxPendingCheckpoints are, so that what they hold stays bounded.
+    struct CPendingCheckpoint {
+        std::shared_ptr<const CFileWriter::CSave> handOver;
+        std::shared_ptr<std::shared_ptr<const CFileWriter::CSave>> job;
+    };
+    static constexpr size_t kMaxPendingCheckpoints = 2;
+    std::deque<CPendingCheckpoint> m_pending;
+    void WaitForOldestCheckpoint();
     // How the writer's last checkpoint failed, for the crawl's thread; after a failure
     // no later one writes anything.
     struct CCheckpointFailure {
