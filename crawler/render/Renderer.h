@@ -1,0 +1,146 @@
+#pragma once
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Browser.h"
+#include "RenderFetcher.h"
+
+// What rendering one page gave.
+struct CRenderResult {
+    enum class End {
+        Settled,  // its network was idle: its document loaded and nothing was asked for `idle`
+        Cut,      // the bound came first: the document as it stood then
+        Failed,   // no document: strError says why (the page's own answer failed, the
+                  // browser ended...). The page keeps its static copy.
+    };
+    std::string strUrl;  // the page asked
+    End end = End::Failed;
+    std::string strError;
+    // The rendered document (see RenderedDocument.h: scripts inert, UTF-8) and its address,
+    // which differs from strUrl when a script went to another page.
+    std::string strDocumentUrl;
+    std::string strDocument;
+    // Every address the page asked for while it rendered, once each, in the order asked;
+    // the page's own address left out.
+    std::vector<std::string> requested;
+    // A script asked for data (fetch, XMLHttpRequest, EventSource): the page as served
+    // cannot work from disk, the rendered document can. Otherwise its scripts only loaded
+    // files, which the copy holds, and the page as served works.
+    bool bFetchedData = false;
+};
+
+// Renders pages in one headless browser with a few tabs: each page is opened from its
+// server address, left until its network is idle (bounded), and read back. Every request
+// of a tab is held by the browser and answered through the fetcher, so the browser
+// fetches nothing itself; a request other than GET is failed.
+//
+// Threading: everything runs on the crawl's thread, in Pump(). A thread of the pipe's own
+// reads the browser's messages and calls `wake` (any thread) when one is there: the crawl
+// passes its poll's wake-up (CTransfers::Wake) and calls Pump() after each turn of its
+// loop, no later than the time Pump() last returned.
+//
+// A browser that ends or stops answering is no hang: every page being rendered or queued
+// ends Failed, Broken() says why, and later pages fail at once.
+class CRenderer {
+public:
+    struct Options {
+        std::string strBrowser = kDefaultBrowser;
+        int nTabs = 4;
+        std::chrono::milliseconds idle{500};
+        std::chrono::milliseconds bound{10000};
+    };
+    // The longest answer given to the browser, and the longest rendered document read back.
+    static constexpr size_t kMaxAnswerBytes = 64u << 20;
+    static constexpr size_t kMaxDocumentChars = 32u << 20;
+    // The longest wait for the browser to answer one message.
+    static constexpr std::chrono::seconds kCallBound{10};
+
+    // Starts the browser; throws CRenderError (naming the package) when it cannot be used.
+    CRenderer(const Options& options, CRenderFetcher& fetcher, std::function<void()> wake);
+    ~CRenderer();  // ends the browser; `done` of pages not rendered is not called
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    // Queues a page, once the crawl has fetched it; `done` is called from Pump(), once.
+    // `done` may call Render, but must not destroy the renderer.
+    void Render(std::string url, std::function<void(CRenderResult)> done);
+    // Handles what the browser said, answers that came and the time bounds. Returns when
+    // it must be called again at the latest (time_point::max(): only after a wake-up).
+    std::chrono::steady_clock::time_point Pump();
+    // When the crawl has no transfer running (CTransfers::Run returns at once): waits until
+    // the browser says something or the deadline.
+    void Wait(std::chrono::steady_clock::time_point deadline) { m_browser.Pipe().Wait(deadline); }
+    // Pages queued or being rendered.
+    size_t Count() const;
+    // Why the browser can no longer render, or empty.
+    const std::string& Broken() const { return m_strBroken; }
+    const CBrowser& Browser() const { return m_browser; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    using Reply = std::function<void(const nlohmann::json& result, const std::string& error)>;
+
+    struct Page {
+        std::string strUrl;
+        std::function<void(CRenderResult)> done;
+        Clock::time_point start;
+        Clock::time_point lastActivity;
+        std::string strLoader;  // the main frame's document now, as the browser numbers it
+        bool bLoaded = false;
+        std::set<std::string> pending;  // requests asked of the fetcher, not yet answered
+        std::vector<std::string> requested;
+        std::set<std::string> seen;
+        bool bFetchedData = false;
+    };
+    struct Tab {
+        // A tab serves one page, then makes way for a new one: no event of a page can reach
+        // the next.
+        enum class State { Opening, Ready, Rendering, Reading };
+        State state = State::Opening;
+        std::string strTarget;
+        std::string strSession;
+        unsigned nGeneration = 0;  // changes with every page and every new target: late answers are dropped
+        std::optional<Page> page;
+    };
+    struct Call {
+        Clock::time_point deadline;
+        Reply reply;
+    };
+
+    void Send(const std::string& strSession, const std::string& method, nlohmann::json params, Reply reply = {},
+              Clock::duration bound = kCallBound);
+    void Dispatch(const nlohmann::json& message);
+    void OnEvent(size_t nTab, const std::string& method, const nlohmann::json& params);
+    void OnRequest(size_t nTab, const nlohmann::json& params);
+    void Answer(size_t nTab, unsigned nGeneration, const std::string& requestId, const std::string& url,
+                const CRenderAnswer& answer);
+    void Open(size_t nTab);
+    void StartQueued();
+    void CheckSettled(size_t nTab, Clock::time_point now);
+    void Read(size_t nTab, bool bCut);
+    void Finish(size_t nTab, CRenderResult result);
+    void Fail(size_t nTab, const std::string& error);
+    void Break(const std::string& reason);
+    // A reply for this tab's current page or target only.
+    Reply ForTab(size_t nTab, std::function<void(const nlohmann::json&, const std::string&)> then);
+
+    Options m_options;
+    CRenderFetcher& m_fetcher;
+    CBrowser m_browser;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // answers after the end are dropped
+    int m_nNextId = 1;
+    std::map<int, Call> m_calls;
+    std::vector<Tab> m_tabs;
+    std::unordered_map<std::string, size_t> m_sessions;
+    std::deque<std::pair<std::string, std::function<void(CRenderResult)>>> m_queue;
+    std::string m_strBroken;
+};
