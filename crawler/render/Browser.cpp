@@ -39,9 +39,14 @@ CBrowser::~CBrowser()
 
 std::string CBrowser::Gone() const
 {
+    // The pipe closes a moment before the process can be seen to have ended: its end
+    // says more.
+    const std::string closed = m_pipe.Closed();
+    if (!closed.empty())
+        m_process.WaitForEnd(kExitBound);
     std::string reason = m_process.Ended();
     if (reason.empty())
-        reason = m_pipe.Closed();
+        reason = closed;
     if (reason.empty())
         return "";
     const std::string tail = m_process.ErrorTail();

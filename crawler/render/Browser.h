@@ -12,6 +12,8 @@ class CBrowser {
 public:
     static constexpr std::chrono::seconds kStartBound{30};
     static constexpr std::chrono::seconds kCloseGrace{5};
+    // How long a browser whose connection closed is given to show how it ended.
+    static constexpr std::chrono::seconds kExitBound{1};
 
     // Throws CRenderError, naming the package, when the browser is missing, cannot start,
     // ends or does not answer in time.

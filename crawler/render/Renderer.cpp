@@ -212,8 +212,8 @@ void CRenderer::OnRequest(size_t nTab, const json& params)
     }
     Page& page = *tab.page;
     page.lastActivity = Clock::now();
-    if (url != page.strUrl && page.seen.insert(url).second)
-        page.requested.push_back(url);
+    if (url != page.strUrl)
+        page.requested.insert(url);
     if (AsksForData(resourceType))
         page.bFetchedData = true;
     if (request.value("method", "") != "GET") {
@@ -381,7 +381,7 @@ void CRenderer::Finish(size_t nTab, CRenderResult result)
     m_tabs[nTab].page.reset();
     m_tabs[nTab].state = Tab::State::Opening;
     result.strUrl = page.strUrl;
-    result.requested = std::move(page.requested);
+    result.requested.assign(page.requested.begin(), page.requested.end());
     result.bFetchedData = page.bFetchedData;
     if (m_strBroken.empty())
         Open(nTab);

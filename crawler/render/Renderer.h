@@ -29,8 +29,9 @@ struct CRenderResult {
     // which differs from strUrl when a script went to another page.
     std::string strDocumentUrl;
     std::string strDocument;
-    // Every address the page asked for while it rendered, once each, in the order asked;
-    // the page's own address left out.
+    // Every address the page asked for while it rendered (its scripts' workers included),
+    // once each, the page's own left out; sorted, as the order in which scripts running
+    // side by side ask is not the same from one run to the next.
     std::vector<std::string> requested;
     // A script asked for data (fetch, XMLHttpRequest, EventSource): the page as served
     // cannot work from disk, the rendered document can. Otherwise its scripts only loaded
@@ -97,8 +98,7 @@ private:
         std::string strLoader;  // the main frame's document now, as the browser numbers it
         bool bLoaded = false;
         std::set<std::string> pending;  // requests asked of the fetcher, not yet answered
-        std::vector<std::string> requested;
-        std::set<std::string> seen;
+        std::set<std::string> requested;
         bool bFetchedData = false;
     };
     struct Tab {

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <set>
 
 #include "RenderError.h"
+#include "TempFolder.h"
+#include "WholeFile.h"
 #include "TestSite.h"
 #include "TransferFetcher.h"
 
@@ -36,6 +42,8 @@ constexpr const char* kSecond =
     "<!DOCTYPE html><html><head><title>Second</title><script type=\"module\" src=\"/second.js\"></script></head>"
     "<body><p id=\"text\">loading</p></body></html>";
 constexpr const char* kSecondScript =
+    "try { new WebSocket('ws://' + location.host + '/socket'); } catch (e) {}\n"
+    "new Worker('/worker.js');\n"
     "const data = await (await fetch('/data.json')).json();\n"
     "document.getElementById('text').innerHTML = data.text + ' <a href=\"' + data.next + '\">next</a>';\n";
 constexpr const char* kData = "{\"text\": \"Text that came as JSON\", \"next\": \"/third.html\"}";
@@ -59,6 +67,8 @@ struct RendererTest : ::testing::Test {
         site.Add("/second.js", kSecondScript);
         site.Add("/data.json", CAnswer{200, kData, {{"Content-Type", "application/json"}}});
         site.Add("/never.html", kNever);
+        site.Add("/worker.js", "fetch('/from-worker.json');");
+        site.Add("/from-worker.json", "{}");
         ClearRequestLog();
     }
 };
@@ -69,6 +79,20 @@ struct CRun {
     std::vector<CRenderResult> results;
     std::vector<std::string> asked, fetched;
 };
+// The crawl's loop: transfers and renderer turn by turn until every page is rendered
+// or `until` says so.
+void Drive(CRenderer& renderer, CTransfers& transfers, const std::function<bool()>& until = {})
+{
+    const auto giveUp = Clock::now() + 60s;
+    while (renderer.Count() > 0 && Clock::now() < giveUp && !(until && until())) {
+        const auto next = std::min(renderer.Pump(), Clock::now() + 1s);
+        if (transfers.Count() > 0)
+            transfers.Run(next);
+        else
+            renderer.Wait(next);
+    }
+}
+
 CRun RenderPages(const std::vector<std::string>& urls, CRenderer::Options options)
 {
     CTransfers transfers({4, 0, 10});
@@ -78,14 +102,7 @@ CRun RenderPages(const std::vector<std::string>& urls, CRenderer::Options option
     run.results.resize(urls.size());
     for (size_t i = 0; i < urls.size(); ++i)
         renderer.Render(urls[i], [&run, i](CRenderResult result) { run.results[i] = std::move(result); });
-    const auto giveUp = Clock::now() + 60s;
-    while (renderer.Count() > 0 && Clock::now() < giveUp) {
-        const auto next = std::min(renderer.Pump(), Clock::now() + 1s);
-        if (transfers.Count() > 0)
-            transfers.Run(next);
-        else
-            renderer.Wait(next);
-    }
+    Drive(renderer, transfers);
     EXPECT_EQ(renderer.Count(), 0u) << "rendering did not end";
     run.asked = fetcher.Asked();
     run.fetched = fetcher.Fetched();
@@ -132,7 +149,9 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
     ASSERT_EQ(second.end, End::Settled) << second.strError;
     EXPECT_NE(second.strDocument.find("Text that came as JSON <a href=\"/third.html\">next</a>"), std::string::npos)
         << second.strDocument;
-    EXPECT_EQ(second.requested, (std::vector<std::string>{site.Url("/second.js"), site.Url("/data.json")}));
+    // A worker's requests are answered by the crawl too; a WebSocket reaches nothing.
+    EXPECT_EQ(second.requested, (std::vector<std::string>{site.Url("/data.json"), site.Url("/from-worker.json"),
+                                                          site.Url("/second.js"), site.Url("/worker.js")}));
     EXPECT_TRUE(second.bFetchedData);
 
     // Cut at the bound, with the document as it stood.
@@ -152,6 +171,129 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
     for (const CRenderResult& result : run.results)
         for (const std::string& url : result.requested)
             EXPECT_TRUE(Has(run.fetched, url)) << url;
+
+    // One tab or three: the same pages.
+    for (int nTabs : {1, 3}) {
+        options.nTabs = nTabs;
+        const CRun again = RenderPages({site.Url("/second.html"), site.Url("/")}, options);
+        for (const auto& [mine, theirs] : {std::pair{&again.results[0], &second}, std::pair{&again.results[1], &start}}) {
+            EXPECT_EQ(mine->end, theirs->end) << nTabs << " tabs: " << mine->strUrl;
+            EXPECT_EQ(mine->strDocument, theirs->strDocument) << nTabs << " tabs";
+            EXPECT_EQ(mine->requested, theirs->requested) << nTabs << " tabs";
+        }
+    }
+}
+
+// The processes of a group that still run (not those that ended and wait for the system
+// to reap them: the browser's helpers are not our children).
+std::vector<std::string> LiveInGroup(pid_t group)
+{
+    std::vector<std::string> live;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold anything but the last ')'.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        pid_t parent = 0, pgrp = 0;
+        fields >> state >> parent >> pgrp;
+        if (pgrp == group && state != 'Z' && state != 'X')
+            live.push_back(line);
+    }
+    return live;
+}
+
+// Nothing of the browser outlives it: no process of its group still running, no child
+// to reap, no folder.
+void ExpectGone(pid_t pid, const std::string& folder)
+{
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "the browser is left to reap";
+    EXPECT_EQ(errno, ECHILD);
+    // A killed process ends once it is scheduled.
+    const auto giveUp = Clock::now() + 2s;
+    while (!LiveInGroup(pid).empty() && Clock::now() < giveUp)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(LiveInGroup(pid), std::vector<std::string>());
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
+TEST(BrowserTest, AnUnusableBrowserIsRefusedNamingThePackage)
+{
+    CTempFolder folder("trawlex-render-");
+    const std::string notAProgram = (folder.Path() / "chromium").string();
+    ASSERT_TRUE(WriteWholeFile(notAProgram, "no program"));
+    std::filesystem::permissions(notAProgram, std::filesystem::perms::owner_all);
+    const struct {
+        std::string program;
+        std::string reason;
+    } cases[] = {
+        {"/nonexistent/chromium", "/nonexistent/chromium cannot be run: No such file or directory"},
+        {notAProgram, notAProgram + " cannot be started: Exec format error"},
+        {"/bin/false", "/bin/false did not start: exit status 1"},  // a program that ends at once
+    };
+    for (const auto& c : cases) {
+        const std::string refusal = CheckBrowser(c.program);
+        EXPECT_NE(refusal.find("needs Chromium (the Debian package chromium): "), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
+        CTransfers transfers({1, 0, 10});
+        CTransferFetcher fetcher(transfers);
+        CRenderer::Options options;
+        options.strBrowser = c.program;
+        EXPECT_THROW(CRenderer(options, fetcher, [] {}), CRenderError) << c.program;
+    }
+    EXPECT_EQ(CheckBrowser(kDefaultBrowser), "");
+}
+
+TEST(BrowserTest, TheBrowserAndItsFolderAreGoneAtTheEnd)
+{
+    pid_t pid = -1;
+    std::string folder;
+    {
+        CBrowser browser(kDefaultBrowser);
+        pid = browser.Process().Pid();
+        folder = browser.Process().Folder();
+        EXPECT_EQ(kill(pid, 0), 0);
+        EXPECT_TRUE(std::filesystem::is_directory(folder + "/profile"));
+    }
+    ExpectGone(pid, folder);
+}
+
+TEST_F(RendererTest, ABrowserThatDiesEndsItsPagesAtOnce)
+{
+    pid_t pid = -1;
+    std::string folder;
+    {
+        CTransfers transfers({4, 0, 10});
+        CTransferFetcher fetcher(transfers);
+        CRenderer::Options options;
+        options.nTabs = 2;
+        CRenderer renderer(options, fetcher, [&] { transfers.Wake(); });
+        pid = renderer.Browser().Process().Pid();
+        folder = renderer.Browser().Process().Folder();
+        std::vector<CRenderResult> results;
+        for (const char* page : {"/never.html", "/never.html", "/"})
+            renderer.Render(site.Url(page), [&](CRenderResult result) { results.push_back(std::move(result)); });
+
+        const auto start = Clock::now();
+        Drive(renderer, transfers, [&] { return fetcher.Asked().size() >= 5; });
+        kill(-pid, SIGKILL);
+        Drive(renderer, transfers);
+        EXPECT_LT(Clock::now() - start, 5s) << "not cut by the bound of 10 s: ended at once";
+        ASSERT_EQ(results.size(), 3u);
+        for (const CRenderResult& result : results) {
+            EXPECT_EQ(result.end, End::Failed);
+            EXPECT_EQ(result.strError.rfind("the browser ended: killed by signal 9", 0), 0u) << result.strError;
+        }
+        EXPECT_NE(renderer.Broken(), "");
+        // Later pages fail at once.
+        bool bFailed = false;
+        renderer.Render(site.Url("/"), [&](CRenderResult result) { bFailed = result.end == End::Failed; });
+        renderer.Pump();
+        EXPECT_TRUE(bFailed);
+    }
+    ExpectGone(pid, folder);
 }
 
 }  // namespace
