@@ -10,11 +10,13 @@ command="${1:-run}"
 
 packages=(cmake g++ make pkg-config ca-certificates openssl
           qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev nginx wget wget2 curl python3 time xdg-utils)
-# The sanitizer tree: clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer
-# for the reports' stacks.
+          libgtest-dev libgmock-dev libbenchmark-dev nginx wget wget2 curl python3 time xdg-utils
+          nlohmann-json3-dev)
+# The tests: Chromium, which runs the pages' scripts (vesk-capture --render: the program
+# itself needs it only then); the sanitizer tree: clang, its sanitizer and libFuzzer
+# runtimes, and llvm-symbolizer for the reports' stacks.
 if [ "$command" = test ]; then
-  packages+=(clang libclang-rt-14-dev llvm)
+  packages+=(chromium clang libclang-rt-14-dev llvm)
 fi
 missing=()
 for p in "${packages[@]}"; do

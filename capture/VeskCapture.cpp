@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Browser.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
@@ -32,6 +33,7 @@ constexpr int kExitBadUse = 2;
 constexpr int kExitCaptureExists = 3;
 constexpr int kExitNothingFrom = 4;  // a start address gave no file at all
 constexpr int kExitCannotSave = 5;   // the disk took no more files
+constexpr int kExitNoBrowser = 6;    // the pages' scripts are to run, and the browser cannot
 
 // What the address box and the destination box would load from: 50000 bytes each.
 constexpr size_t kWorkingFileReadLimit = 50000;
@@ -49,11 +51,13 @@ constexpr const char* kUsage =
     "  --connections N   transfers at once, 1 to 16 (default: \"_fetch.txt\", else 4)\n"
     "  --delay MS        pause between two requests to one server, 0 to 60000 ms\n"
     "  --no-robots       ignore the servers' robots.txt (obeyed by default)\n"
+    "  --render          run the pages' scripts in a headless browser (needs the package chromium)\n"
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
     "Exit status: 0 done, 2 bad use, 3 a capture is already there, 4 a start address gave nothing,\n"
-    "5 the disk took no more files, 128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
+    "5 the disk took no more files, 6 the pages' scripts are to run and Chromium cannot,\n"
+    "128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 struct Options {
     std::optional<std::string> dest;
@@ -141,6 +145,9 @@ Options ParseArguments(int argc, char** argv)
         } else if (name == "--no-robots") {
             noValue();
             opts.overrides.bObeyRobots = false;
+        } else if (name == "--render") {
+            noValue();
+            opts.overrides.bRender = true;
         } else if (name == "--email") {
             noValue();
             opts.overrides.nCollectEmail = 1;
@@ -254,6 +261,15 @@ int Capture(const Options& opts)
         std::vector<std::string> paths = SplitLines(ReadWorkingFile("_path.txt"));
         if (!paths.empty())
             typed = paths.front();
+    }
+
+    // Nothing is made or emptied for a capture that cannot run the pages' scripts it is to run.
+    if (opts.overrides.bRender.value_or(ReadFetchSettings(g_szAppDir).bRender)) {
+        const std::string refusal = CheckBrowser(kDefaultBrowser);
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "vesk-capture: %s\n", refusal.c_str());
+            return kExitNoBrowser;
+        }
     }
 
     // One form of the destination for every check, write and removal.

@@ -73,6 +73,7 @@ int monthread::Run()
     settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
+    settings.fetch.bRender = m_overrides.bRender.value_or(settings.fetch.bRender);
     // The capture keeps its own copy of the forms list: the window's thread may
     // rewrite the process-wide one (options dialog) while this one crawls.
     std::string strForms;

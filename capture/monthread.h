@@ -41,7 +41,7 @@ public:
         std::optional<int> nMaxLevels, nMaxFiles, nMaxMinutes, nCollectEmail;
         std::optional<int64_t> lMaxFileSize;
         std::optional<int> nConnections, nDelayMs;
-        std::optional<bool> bObeyRobots;
+        std::optional<bool> bObeyRobots, bRender;
     };
     void SetOverrides(const Overrides& overrides) { m_overrides = overrides; }
 

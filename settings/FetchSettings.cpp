@@ -33,13 +33,15 @@ CFetchSettings ParseFetchSettings(std::string_view text)
             continue;
         const std::string name = Trim(line.substr(0, equals));
         const std::string value = Trim(line.substr(equals + 1));
-        int robots = 0;
+        int flag = 0;
         if (name == "connections")
             ReadNumber(value, 1, CFetchSettings::kMaxConnections, settings.nConnections);
         else if (name == "delay")
             ReadNumber(value, 0, CFetchSettings::kMaxDelayMs, settings.nDelayMs);
-        else if (name == "robots" && ReadNumber(value, 0, 1, robots))
-            settings.bObeyRobots = robots == 1;
+        else if (name == "robots" && ReadNumber(value, 0, 1, flag))
+            settings.bObeyRobots = flag == 1;
+        else if (name == "render" && ReadNumber(value, 0, 1, flag))
+            settings.bRender = flag == 1;
     }
     return settings;
 }
@@ -47,7 +49,8 @@ CFetchSettings ParseFetchSettings(std::string_view text)
 std::string FormatFetchSettings(const CFetchSettings& settings)
 {
     return "connections=" + std::to_string(settings.nConnections) + "\r\ndelay=" + std::to_string(settings.nDelayMs) +
-           "\r\nrobots=" + (settings.bObeyRobots ? "1" : "0") + "\r\n";
+           "\r\nrobots=" + (settings.bObeyRobots ? "1" : "0") + "\r\nrender=" + (settings.bRender ? "1" : "0") +
+           "\r\n";
 }
 
 CFetchSettings ReadFetchSettings(std::string_view folder)

@@ -8,6 +8,7 @@
 //   connections=4     transfers at once, 1 to 16
 //   delay=0           pause between two requests to one server, 0 to 60000 ms
 //   robots=1          1: obey each server's robots.txt; 0: ignore it
+//   render=0          1: run the pages' scripts in a headless browser (needs Chromium); 0: not
 //
 // A missing file, a missing line or a value out of range gives that setting's default;
 // unknown lines are ignored, so a damaged file never stops a capture.
@@ -15,6 +16,7 @@ struct CFetchSettings {
     int nConnections = 4;
     int nDelayMs = 0;
     bool bObeyRobots = true;
+    bool bRender = false;
 
     static constexpr int kMaxConnections = 16;
     static constexpr int kMaxDelayMs = 60000;

@@ -454,6 +454,7 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
         {{"--dest", m_dest.string(), "--connections", "17"}, 2, "--connections"},
         {{"--dest", m_dest.string(), "--delay", "60001"}, 2, "--delay"},
         {{"--dest", m_dest.string(), "--no-robots=1"}, 2, "--no-robots"},
+        {{"--dest", m_dest.string(), "--render=1"}, 2, "--render takes no value"},
         {{"--dest", m_dest.string(), "--replace", "--continue"}, 2, "exclude each other"},
         {{"--dest", m_dest.string(), "--bogus"}, 2, "--bogus"},
         {{"--dest"}, 2, "--dest"},

@@ -161,7 +161,7 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 
 COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
 {
-    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 284);
+    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 298);
     // A caption, but neither system menu nor close box: Quit and Escape close it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
@@ -193,7 +193,7 @@ void COptionsDlg::CreateControls()
     group("Filter on file", 173, 0, 222, 103);
     group("Delayed capture", 173, 111, 148, 76);
     group("Programm your forms URL?fieldName1=whatever&&fieldName2=whatever2&&fieldNameN=whateverN", 7, 197, 315, 40);
-    group("Fetching", 7, 242, 393, 36);
+    group("Fetching", 7, 242, 393, 50);
     label("Token :", 15, 32, 48, 41);
     label("Maximum levels :", 23, 121, 72, 8);
     label("Maximum files :", 24, 135, 66, 8);
@@ -260,6 +260,8 @@ void COptionsDlg::CreateControls()
     m_spinDelay = control(new QSpinBox(this), "m_spinDelay", 222, 256, 44, 12);
     m_spinDelay->setRange(0, CFetchSettings::kMaxDelayMs);
     m_checkRobots = control(new QCheckBox(QStringLiteral("Obey robots.txt"), this), "m_checkRobots", 290, 255, 90, 14);
+    m_checkRender = control(new QCheckBox(QStringLiteral("Run the pages' scripts (needs Chromium)"), this),
+                            "m_checkRender", 15, 272, 180, 14);
 
     // Whether the last Save wrote every file, said beside the button.
     m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40);
@@ -298,6 +300,7 @@ void COptionsDlg::LoadSettings()
     m_spinConnections->setValue(fetch.nConnections);
     m_spinDelay->setValue(fetch.nDelayMs);
     m_checkRobots->setChecked(fetch.bObeyRobots);
+    m_checkRender->setChecked(fetch.bRender);
 }
 
 void COptionsDlg::LoadFileTypes()
@@ -437,7 +440,8 @@ void COptionsDlg::OnSave()
         failed << QStringLiteral("Program.txt");
     g_strProgramList = Trim(forms);
 
-    const CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
+    const CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked(),
+                               m_checkRender->isChecked()};
     if (!WriteFetchSettings(g_szAppDir, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
 

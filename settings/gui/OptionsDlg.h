@@ -67,6 +67,7 @@ private:
     QSpinBox* m_spinConnections = nullptr;
     QSpinBox* m_spinDelay = nullptr;
     QCheckBox* m_checkRobots = nullptr;
+    QCheckBox* m_checkRender = nullptr;
     QLabel* m_labelSaved = nullptr;
 
     // "_mime.txt" held more records than the grid has rows: said once the dialog shows.
