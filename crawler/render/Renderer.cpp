@@ -11,6 +11,24 @@ using json = nlohmann::json;
 
 constexpr const char* kNoAnswer = "the browser did not answer in time";
 
+// Whether a loaded document may still do something: it, or a document in one of its
+// frames (an <object> of SVG...), holds a script or an event handler attribute (onload...);
+// a frame from another origin cannot be looked into, and may.
+constexpr const char* kRunsScripts = R"JS((function runs(w) {
+  try {
+    const d = w.document;
+    if (d.getElementsByTagName('script').length > 0 ||
+        d.evaluate("count(//@*[starts-with(name(), 'on')])", d, null, XPathResult.NUMBER_TYPE, null).numberValue > 0)
+      return true;
+    for (let i = 0; i < w.frames.length; ++i)
+      if (runs(w.frames[i]))
+        return true;
+    return false;
+  } catch (e) {
+    return true;
+  }
+})(window))JS";
+
 CRenderResult Failed(const std::string& url, const std::string& error)
 {
     CRenderResult result;
@@ -191,6 +209,14 @@ void CRenderer::OnEvent(size_t nTab, const std::string& method, const json& para
             !page.strLoader.empty()) {
             page.bLoaded = true;
             page.lastActivity = Clock::now();
+            // A document that runs nothing asks for nothing once loaded: read at once.
+            Send(tab.strSession, "Runtime.evaluate", {{"expression", kRunsScripts}, {"returnByValue", true}},
+                 ForTab(nTab, [this, nTab, loader = page.strLoader](const json& result, const std::string& error) {
+                     Tab& tab = m_tabs[nTab];
+                     if (error.empty() && tab.state == Tab::State::Rendering && tab.page->strLoader == loader &&
+                         tab.page->pending.empty() && result.at("result").value("value", true) == false)
+                         Read(nTab, false);
+                 }));
         }
     }
 }
@@ -277,7 +303,9 @@ void CRenderer::Open(size_t nTab)
     m_tabs[nTab] = std::move(fresh);
 
     const auto failed = [this](const std::string& error) { Break("the browser could not open a tab: " + error); };
-    Send("", "Target.createTarget", {{"url", "about:blank"}},
+    // A window of its own: a tab behind another gets no layout, and an <object> waits
+    // for one to load (its page never loads).
+    Send("", "Target.createTarget", {{"url", "about:blank"}, {"newWindow", true}},
          ForTab(nTab, [this, nTab, failed](const json& result, const std::string& error) {
              if (!error.empty())
                  return failed(error);
@@ -383,9 +411,18 @@ void CRenderer::Finish(size_t nTab, CRenderResult result)
     result.strUrl = page.strUrl;
     result.requested.assign(page.requested.begin(), page.requested.end());
     result.bFetchedData = page.bFetchedData;
-    if (m_strBroken.empty())
-        Open(nTab);
+    if (m_strBroken.empty()) {
+        // A page that settled left its tab quiet: the next page may follow it there. After
+        // any other end the tab is replaced, so that nothing of the page can reach the next.
+        if (result.end == CRenderResult::End::Settled) {
+            ++m_tabs[nTab].nGeneration;
+            m_tabs[nTab].state = Tab::State::Ready;
+        } else {
+            Open(nTab);
+        }
+    }
     page.done(std::move(result));
+    StartQueued();
 }
 
 void CRenderer::Break(const std::string& reason)

@@ -18,6 +18,7 @@
 struct CRenderResult {
     enum class End {
         Settled,  // its network was idle: its document loaded and nothing was asked for `idle`
+                  // (at once for a document without scripts)
         Cut,      // the bound came first: the document as it stood then
         Failed,   // no document: strError says why (the page's own answer failed, the
                   // browser ended...). The page keeps its static copy.
@@ -102,8 +103,6 @@ private:
         bool bFetchedData = false;
     };
     struct Tab {
-        // A tab serves one page, then makes way for a new one: no event of a page can reach
-        // the next.
         enum class State { Opening, Ready, Rendering, Reading };
         State state = State::Opening;
         std::string strTarget;

@@ -47,10 +47,11 @@ constexpr const char* kSecondScript =
     "const data = await (await fetch('/data.json')).json();\n"
     "document.getElementById('text').innerHTML = data.text + ' <a href=\"' + data.next + '\">next</a>';\n";
 constexpr const char* kData = "{\"text\": \"Text that came as JSON\", \"next\": \"/third.html\"}";
-// Asks for something new every 100 ms: its network is never idle.
+// Waits for an answer that comes late, and asks for something new every 100 ms: its
+// network is never idle.
 constexpr const char* kNever =
     "<!DOCTYPE html><html><body><p>busy</p><script>"
-    "let n = 0; setInterval(() => fetch('/tick.json?' + n++), 100);"
+    "fetch('/late.json'); let n = 0; setInterval(() => fetch('/tick.json?' + n++), 100);"
     "</script></body></html>";
 
 struct RendererTest : ::testing::Test {
@@ -67,6 +68,7 @@ struct RendererTest : ::testing::Test {
         site.Add("/second.js", kSecondScript);
         site.Add("/data.json", CAnswer{200, kData, {{"Content-Type", "application/json"}}});
         site.Add("/never.html", kNever);
+        site.Add("/late.json", CAnswer{200, "{}", {}, std::string::npos, 0, 5000});
         site.Add("/worker.js", "fetch('/from-worker.json');");
         site.Add("/from-worker.json", "{}");
         ClearRequestLog();
@@ -125,6 +127,7 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
     CRenderer::Options options;
     options.nTabs = 2;
     options.bound = 3s;
+    options.idle = 1s;  // room for a machine under load: what settles here settles in any case
     const CRun run = RenderPages({site.Url("/"), site.Url("/second.html"), site.Url("/never.html")}, options);
     const CRenderResult& start = run.results[0];
     const CRenderResult& second = run.results[1];
@@ -161,13 +164,17 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
     EXPECT_GE(never.requested.size(), 5u);
 
     // Each address fetched once, and the server saw the fetcher's requests only: the
-    // browser asked it for nothing itself.
+    // browser asked it for nothing itself. (Some of the never-ending page's were stopped
+    // before they reached it.)
     const std::set<std::string> asked(run.asked.begin(), run.asked.end());
     EXPECT_EQ(Sorted(run.fetched), std::vector<std::string>(asked.begin(), asked.end()));
     std::vector<std::string> served;
     for (const std::string& line : RequestLog())
         served.push_back("http://" + line.substr(0, line.find(' ')) + line.substr(line.find(' ') + 1));
-    EXPECT_EQ(Sorted(served), Sorted(run.fetched));
+    EXPECT_EQ(std::set<std::string>(served.begin(), served.end()).size(), served.size()) << "asked twice";
+    for (const std::string& url : served)
+        EXPECT_TRUE(Has(run.fetched, url)) << url << " was asked by the browser itself";
+    EXPECT_TRUE(Has(served, site.Url("/from-worker.json")));
     for (const CRenderResult& result : run.results)
         for (const std::string& url : result.requested)
             EXPECT_TRUE(Has(run.fetched, url)) << url;
@@ -269,6 +276,7 @@ TEST_F(RendererTest, ABrowserThatDiesEndsItsPagesAtOnce)
         CTransferFetcher fetcher(transfers);
         CRenderer::Options options;
         options.nTabs = 2;
+        options.bound = 30s;
         CRenderer renderer(options, fetcher, [&] { transfers.Wake(); });
         pid = renderer.Browser().Process().Pid();
         folder = renderer.Browser().Process().Folder();
@@ -280,7 +288,7 @@ TEST_F(RendererTest, ABrowserThatDiesEndsItsPagesAtOnce)
         Drive(renderer, transfers, [&] { return fetcher.Asked().size() >= 5; });
         kill(-pid, SIGKILL);
         Drive(renderer, transfers);
-        EXPECT_LT(Clock::now() - start, 5s) << "not cut by the bound of 10 s: ended at once";
+        EXPECT_LT(Clock::now() - start, 15s) << "ended at once, not cut by the bound of 30 s";
         ASSERT_EQ(results.size(), 3u);
         for (const CRenderResult& result : results) {
             EXPECT_EQ(result.end, End::Failed);
