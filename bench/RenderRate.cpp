@@ -8,19 +8,17 @@
 // set size (shared pages counted once in all), sampled every 100 ms; and of their resident
 // sizes (shared pages counted in each).
 
-#include <signal.h>
-
 #include <atomic>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ProcessGroup.h"
 #include "RenderError.h"
 #include "Renderer.h"
 #include "TransferFetcher.h"
@@ -46,18 +44,8 @@ long long Field(const std::string& rollup, const std::string& name)
 CMemory GroupMemory(pid_t group)
 {
     CMemory memory;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        char state = 0;
-        pid_t parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp != group)
-            continue;
-        std::ifstream in(entry.path() / "smaps_rollup");
+    for (const pid_t pid : LiveInGroup(group)) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
         const std::string rollup = "\n" + std::string(std::istreambuf_iterator<char>(in), {});
         memory.nPssKb += Field(rollup, "Pss");
         memory.nRssKb += Field(rollup, "Rss");

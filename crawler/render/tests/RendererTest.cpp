@@ -6,16 +6,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 #include <set>
+#include <thread>
 
+#include "ProcessGroup.h"
 #include "RenderError.h"
 #include "TempFolder.h"
-#include "WholeFile.h"
 #include "TestSite.h"
 #include "TransferFetcher.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -191,27 +190,6 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
     }
 }
 
-// The processes of a group that still run (not those that ended and wait for the system
-// to reap them: the browser's helpers are not our children).
-std::vector<std::string> LiveInGroup(pid_t group)
-{
-    std::vector<std::string> live;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        // "pid (name) state ppid pgrp ...": the name may hold anything but the last ')'.
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        char state = 0;
-        pid_t parent = 0, pgrp = 0;
-        fields >> state >> parent >> pgrp;
-        if (pgrp == group && state != 'Z' && state != 'X')
-            live.push_back(line);
-    }
-    return live;
-}
-
 // Nothing of the browser outlives it: no process of its group still running, no child
 // to reap, no folder.
 void ExpectGone(pid_t pid, const std::string& folder)
@@ -222,7 +200,7 @@ void ExpectGone(pid_t pid, const std::string& folder)
     const auto giveUp = Clock::now() + 2s;
     while (!LiveInGroup(pid).empty() && Clock::now() < giveUp)
         std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(LiveInGroup(pid), std::vector<std::string>());
+    EXPECT_EQ(LiveInGroup(pid), std::vector<pid_t>());
     EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
