@@ -129,7 +129,8 @@ std::chrono::steady_clock::time_point CRenderer::Pump()
         }
     }
     for (const Reply& reply : expired)
-        reply(json::object(), kNoAnswer);
+        if (m_strBroken.empty())
+            reply(json::object(), kNoAnswer);
     for (size_t n = 0; n < m_tabs.size(); ++n)
         CheckSettled(n, now);
     while (!m_strBroken.empty() && !m_queue.empty()) {
@@ -214,8 +215,10 @@ void CRenderer::OnEvent(size_t nTab, const std::string& method, const json& para
                  ForTab(nTab, [this, nTab, loader = page.strLoader](const json& result, const std::string& error) {
                      Tab& tab = m_tabs[nTab];
                      if (error.empty() && tab.state == Tab::State::Rendering && tab.page->strLoader == loader &&
-                         tab.page->pending.empty() && result.at("result").value("value", true) == false)
+                         tab.page->pending.empty() && result.at("result").value("value", true) == false) {
+                         tab.page->bRunsNothing = true;
                          Read(nTab, false);
+                     }
                  }));
         }
     }
@@ -411,15 +414,15 @@ void CRenderer::Finish(size_t nTab, CRenderResult result)
     result.strUrl = page.strUrl;
     result.requested.assign(page.requested.begin(), page.requested.end());
     result.bFetchedData = page.bFetchedData;
+    // Answers and replies for this page are dropped from now on.
+    ++m_tabs[nTab].nGeneration;
     if (m_strBroken.empty()) {
-        // A page that settled left its tab quiet: the next page may follow it there. After
-        // any other end the tab is replaced, so that nothing of the page can reach the next.
-        if (result.end == CRenderResult::End::Settled) {
-            ++m_tabs[nTab].nGeneration;
+        // A page that runs nothing left its tab quiet: the next page may follow it there.
+        // Otherwise the tab is replaced, so that nothing a script still does reaches the next.
+        if (page.bRunsNothing)
             m_tabs[nTab].state = Tab::State::Ready;
-        } else {
+        else
             Open(nTab);
-        }
     }
     page.done(std::move(result));
     StartQueued();

@@ -98,6 +98,7 @@ private:
         Clock::time_point lastActivity;
         std::string strLoader;  // the main frame's document now, as the browser numbers it
         bool bLoaded = false;
+        bool bRunsNothing = false;  // loaded, and holds no script nor handler
         std::set<std::string> pending;  // requests asked of the fetcher, not yet answered
         std::set<std::string> requested;
         bool bFetchedData = false;

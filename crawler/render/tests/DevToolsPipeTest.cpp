@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Base64.h"
 
 namespace {
@@ -52,7 +55,7 @@ std::vector<nlohmann::json> TakeAll(CDevToolsPipe& pipe, size_t nWanted)
 TEST(DevToolsPipe, MessagesAreCutAtEachNulWhereverTheReadsEnd)
 {
     PipeEnds ends;
-    int nWakes = 0;
+    std::atomic<int> nWakes{0};
     CDevToolsPipe pipe(ends.toBrowser[1], ends.fromBrowser[0]);
     pipe.SetWake([&] { ++nWakes; });
     ends.Say("{\"id\":1,\"result\":{}}");
@@ -63,6 +66,9 @@ TEST(DevToolsPipe, MessagesAreCutAtEachNulWhereverTheReadsEnd)
     EXPECT_EQ(messages[0]["id"], 1);
     EXPECT_EQ(messages[1]["method"], "a");
     EXPECT_EQ(messages[2]["id"], 2);
+    // The wake-up comes once the messages can be taken.
+    for (const auto giveUp = Clock::now() + 5s; nWakes == 0 && Clock::now() < giveUp;)
+        std::this_thread::sleep_for(1ms);
     EXPECT_GE(nWakes, 1);
     EXPECT_EQ(pipe.Closed(), "");
 
