@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Pages per second of rendering the PostgreSQL manual's pages in the headless browser,
-# and the browser's peak memory: nginx serves postgresql-doc-15 on loopback inside a
-# network namespace (bench/docsites/serve.sh), and render_rate renders every page of it
-# (or the first PAGES) with TABS tabs, each address fetched once over the crawl's transfers.
+# Pages per second of rendering a documentation site's pages in the headless browser, and
+# the browser's peak memory: nginx serves the site on loopback inside a network namespace
+# (bench/docsites/serve.sh), and render_rate renders its pages (the first PAGES in name
+# order) with TABS tabs, each address fetched once over the crawl's transfers.
 #
-#   bench/render-rate.sh [TABS] [PAGES] [render_rate options ...]
+#   [SITE=postgresql|python|git|mkdocs] bench/render-rate.sh [TABS] [PAGES] [render_rate options ...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tabs=${1:-4}; pages=${2:-100000}
@@ -12,9 +12,9 @@ shift $(( $# < 2 ? $# : 2 ))
 build=${BUILD:-$here/../build}
 [[ -x $build/bin/render_rate ]] || { echo "build $build/bin/render_rate first" >&2; exit 1; }
 
-exec "$here/docsites/serve.sh" postgresql bash -c '
+exec "$here/docsites/serve.sh" "${SITE:-postgresql}" bash -c '
   cd "$SITE_ROOT"
-  ls *.html | sort | head -n "$1" | sed "s|^|http://$SITE_HOST/|" >"$0.urls"
+  find . -name "*.html" | sed "s|^\./||" | sort | head -n "$1" | sed "s|^|http://$SITE_HOST/|" >"$0.urls"
   trap "rm -f \"$0.urls\"" EXIT
   /usr/bin/time -f "render_rate: %e s wall, %M kB peak resident" "$2" --tabs "$3" "${@:4}" <"$0.urls"
 ' "$(mktemp -u /tmp/trawlex-render-rate.XXXXXX)" "$pages" "$build/bin/render_rate" "$tabs" "$@"

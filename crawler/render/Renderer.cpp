@@ -350,7 +350,7 @@ void CRenderer::StartQueued()
         m_queue.pop_front();
         const auto now = Clock::now();
         tab.state = Tab::State::Rendering;
-        tab.page.emplace();
+        tab.page = Page{};
         tab.page->strUrl = url;
         tab.page->done = std::move(done);
         tab.page->start = tab.page->lastActivity = now;
