@@ -5,7 +5,8 @@
 //   render_rate [--tabs N] [--idle MS] [--bound MS] < urls
 //
 // Memory: the sum over the browser's processes (its process group) of their proportional
-// set size (shared pages counted once in all), sampled every 100 ms; and of their resident
+// set size (shared pages counted once in all), sampled every second (reading it stalls the
+// browser a little); and of their resident
 // sizes (shared pages counted in each).
 
 #include <atomic>
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
                 const CMemory now = GroupMemory(group);
                 if (now.nPssKb > peak.nPssKb)
                     peak = now;
-                std::this_thread::sleep_for(100ms);
+                std::this_thread::sleep_for(1s);
             }
         });
 

@@ -16,5 +16,5 @@ exec "$here/docsites/serve.sh" "${SITE:-postgresql}" bash -c '
   cd "$SITE_ROOT"
   find . -name "*.html" | sed "s|^\./||" | sort | head -n "$1" | sed "s|^|http://$SITE_HOST/|" >"$0.urls"
   trap "rm -f \"$0.urls\"" EXIT
-  /usr/bin/time -f "render_rate: %e s wall, %M kB peak resident" "$2" --tabs "$3" "${@:4}" <"$0.urls"
+  /usr/bin/time -f "render_rate and the browser: %e s wall, %U s user, %S s system; render_rate %M kB peak resident" "$2" --tabs "$3" "${@:4}" <"$0.urls"
 ' "$(mktemp -u /tmp/trawlex-render-rate.XXXXXX)" "$pages" "$build/bin/render_rate" "$tabs" "$@"
