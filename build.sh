@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 command="${1:-run}"
 
 packages=(cmake g++ make pkg-config ca-certificates openssl
-          qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev
+          qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev nginx wget wget2 curl python3 time xdg-utils
           nlohmann-json3-dev)
 # The tests: Chromium, which runs the pages' scripts (vesk-capture --render: the program

@@ -91,15 +91,12 @@ void CVeskDlg::StartCapture(const std::string& strDest)
     SetCaptureButtons(false);
     SetProjectMenu(false);
     g_szCaptureDir = strDest;
-    CDirTools dirs;
-    dirs.MakeDirs(g_szCaptureDir);
+    CDirTools().MakeDirs(g_szCaptureDir);
     SaveWindowText(m_editUrls, "_url.txt");
     SaveComboList(m_comboPath, "_path.txt");
     ResetGridHeader();
     ShowPicture(m_picStart);
     g_nAnimState = 3;
-    dirs.CopyInto(g_szAppDir, "bar.gif", g_szCaptureDir, "bar.gif");
-    dirs.CopyInto(g_szAppDir, "bullet.gif", g_szCaptureDir, "bullet.gif");
     LaunchWorker();
 }
 
@@ -111,7 +108,6 @@ void CVeskDlg::LaunchWorker()
     m_timeStart = m_clock();
     OnTimer(1);  // the elapsed time shows from the first second
     m_timer1.start();
-    g_bCapturing = 1;
     m_pThread = std::make_unique<monthread>();
     m_pThread->Setup(m_view, g_nMaxLevels, g_nMaxFiles, g_nMaxMinutes, g_nCollectEmail, g_lMaxFileSize,
                      g_szCaptureDir, m_timeStart);
@@ -160,10 +156,7 @@ void CVeskDlg::OnDelayedCapture()
     m_editStatus->setText("Postpone capture is starting...");
     SetCaptureButtons(false);
     g_szCaptureDir = *strDest;
-    CDirTools dirs;
-    dirs.MakeDirs(g_szCaptureDir);
-    dirs.CopyInto(g_szAppDir, "bar.gif", g_szCaptureDir, "bar.gif");
-    dirs.CopyInto(g_szAppDir, "bullet.gif", g_szCaptureDir, "bullet.gif");
+    CDirTools().MakeDirs(g_szCaptureDir);
     m_timer3.start();
     ParamRecord rec{g_lMaxFileSize, g_nMaxLevels, g_nMaxFiles, g_nMaxMinutes, g_nCollectEmail,
                     g_nTrigDay,     g_nTrigHour,  g_nTrigMinute};

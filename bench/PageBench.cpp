@@ -10,24 +10,17 @@
 #include <vector>
 
 #include "Address.h"
-#include "CrawlState.h"
-#include "LinkPlanner.h"
 #include "BenchText.h"
+#include "CrawlSettings.h"
+#include "LinkPlanner.h"
 #include "LinkScanner.h"
+#include "LocalNames.h"
 #include "MemoryReuse.h"
+#include "PageOutput.h"
 
 namespace {
 
 constexpr size_t kSize = 4 << 20;
-
-class CNoView : public CCrawlView {
-public:
-    void SetCell(int, int, const std::string&) override {}
-    void ClearGrid() override {}
-    void SetTopRow(int) override {}
-    void SetProgress(float) override {}
-    void SetCounter(Counter, int64_t) override {}
-};
 
 std::string Links(const std::function<std::string(size_t)>& link, size_t size)
 {
@@ -66,17 +59,18 @@ void ProcessPage(benchmark::State& benchState, size_t nCase)
     settings.nMaxLevels = 5;
     settings.types = CFileTypes({{"htm", "text/html", true}, {"gif", "image/gif", true}}, 100);
     size_t nTasks = 0;
+    const CSite site = *CSite::OfStart("http://h:81/d/");
+    CDestination destination("/nonexistent/dest");
     for (auto _ : benchState) {
-        CNoView view;
-        CCrawlState state(view, "/nonexistent", "/nonexistent", "");
-        state.g_strSiteFolder = "h:81/d";
-        state.g_strSiteFolderUrl = "http://h:81/d";
-        state.g_strDestRoot = "/nonexistent/dest";
-        CLinkPlanner planner(state, settings, [&nTasks](uint32_t) { ++nTasks; });
-        const std::vector<CFoundLink> links = ScanHtml(page);
-        const CLinkPlanner::CPlanned planned = planner.Plan(links, address, "h:81/d/sub/page.htm", 0);
-        std::vector<CPlacedName> placed;
-        benchmark::DoNotOptimize(RewriteLinks(page, links, planned.edits, placed));
+        CTaskTable tasks;
+        CLinkPlanner planner(tasks, site, 1, settings, MaxLocalPath("/nonexistent/dest"),
+                             [&nTasks](uint32_t, bool bNew, int) { nTasks += bNew ? 1 : 0; });
+        const CFoundLinks links = ScanHtml(page);
+        CLinkPlanner::CText text = planner.BeginText(links, address, "h:81/d/sub/page.htm", 0);
+        CLinkPlanner::CEdited edited;
+        CPageOutput out(&destination);
+        RewriteLinks(page, links, [&](size_t i) { return planner.Edit(text, links[i], edited); }, out);
+        benchmark::DoNotOptimize(out.TakeText());
     }
     benchState.SetBytesProcessed(static_cast<int64_t>(benchState.iterations() * page.size()));
     benchState.counters["tasks"] = static_cast<double>(nTasks) / static_cast<double>(benchState.iterations());

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         if (!line.empty())
             urls.push_back(line);
 
-    CTransfers transfers({options.nTabs, 0, 1000});
+    CTransfers transfers({options.nTabs, 0, {}});
     CTransferFetcher fetcher(transfers);
     try {
         const auto start = Clock::now();
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
 
         int nSettled = 0, nCut = 0, nFailed = 0, nFetchedData = 0;
         for (const std::string& url : urls)
-            renderer.Render(url, [&](CRenderResult result) {
+            renderer.Render(*CAddress::Parse(url), [&](CRenderResult result) {
                 nSettled += result.end == CRenderResult::End::Settled;
                 nCut += result.end == CRenderResult::End::Cut;
                 nFetchedData += result.bFetchedData;
@@ -121,10 +121,12 @@ int main(int argc, char** argv)
             });
         while (renderer.Count() > 0) {
             const auto next = std::min(renderer.Pump(), Clock::now() + 1s);
-            if (transfers.Count() > 0)
-                transfers.Run(next);
-            else
+            if (transfers.Count() == 0) {
                 renderer.Wait(next);
+            } else if (!transfers.Run(next)) {
+                std::fprintf(stderr, "render_rate: %s\n", transfers.Broken().c_str());
+                return 1;
+            }
         }
         const auto end = Clock::now();
         bDone = true;

@@ -100,11 +100,11 @@ void ScanAndRewrite(benchmark::State& bench, const std::string& text, bool bCss)
 {
     size_t links = 0;
     for (auto _ : bench) {
-        const std::vector<CFoundLink> found = bCss ? ScanCss(text) : ScanHtml(text);
+        const CFoundLinks found = bCss ? ScanCss(text) : ScanHtml(text);
         std::vector<std::optional<CLinkEdit>> edits;
         edits.reserve(found.size());
         for (const CFoundLink& link : found)
-            edits.push_back(CLinkEdit{link.strValue, link.strValue});
+            edits.push_back(CLinkEdit{std::string(link.value), std::string(link.value)});
         std::vector<CPlacedName> placed;
         std::string out = RewriteLinks(text, found, edits, placed);
         benchmark::DoNotOptimize(out.data());

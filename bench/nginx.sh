@@ -3,11 +3,14 @@
 #   start_nginx WORK ROOT ADDRESS...    ADDRESS: 127.0.0.1:PORT, 127.0.0.2:PORT...
 #
 # Its configuration and logs go to WORK/nginx; sets nginx_pid (the caller kills it) and
-# returns once the first address accepts connections.
+# returns once the first address accepts connections. NGINX_LISTEN: parameters of each
+# listen (e.g. "ssl"); NGINX_HTTP: lines of the http block in place of "access_log off;"
+# (a log format and its log, certificates); NGINX_SERVER_EXTRA: lines added to the
+# server block (locations).
 start_nginx() {
   local work=$1 root=$2 listen="" address
   shift 2
-  for address in "$@"; do listen+="    listen $address;"$'\n'; done
+  for address in "$@"; do listen+="    listen $address ${NGINX_LISTEN:-};"$'\n'; done
   local nginx user=""
   nginx=$(command -v nginx || echo /usr/sbin/nginx)
   [[ $(id -u) == 0 ]] && user="user root;"
@@ -18,7 +21,7 @@ worker_processes 1;
 error_log $work/nginx/error.log;
 events { worker_connections 256; }
 http {
-  access_log off;
+  ${NGINX_HTTP:-access_log off;}
   client_body_temp_path $work/nginx/tmp/body;
   proxy_temp_path $work/nginx/tmp/proxy;
   fastcgi_temp_path $work/nginx/tmp/fcgi;
@@ -28,6 +31,7 @@ http {
   default_type application/octet-stream;
   server {
 $listen    root $root;
+    ${NGINX_SERVER_EXTRA:-}
   }
 }
 CONF

@@ -1,18 +1,19 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FileSaver.h"
 #include "FileTypes.h"
 
 // The report pages of a capture, all in the destination folder: "_StatUrl.htm" (the
 // sites and a summary), one "__" + type + ".htm" per capture type, "_StatHtml.htm"
-// (every saved file), "_StatLN.htm" (unresolved links) and "_StatEmail.txt".
-// BeginReport writes their heads before the crawl, the crawl appends its lines, and
-// EndReport writes the summary, the links between the pages and their ends. Files
-// that cannot be written are simply missing; nothing here reports a failure.
+// (every saved file), "_StatLN.htm" (unresolved links) and "_StatEmail.txt". They are
+// written at the end of a capture, whole, from what the capture state keeps, so they
+// list the whole copy however many runs made it.
 
 // The counter texts the summary shows, as the window's counter boxes hold them.
 struct CReportCounts {
@@ -25,21 +26,41 @@ struct CReportCounts {
 // holds a "/") has no page: empty.
 std::string TypePageName(std::string_view type);
 
-// Creates the page, writes the header template and the title line dated `now`.
-void WritePageHeader(std::string_view page, std::string_view folder, std::string_view title, std::time_t now);
-
-// Reads the table of file types from "_mime.txt" (in the application folder): each
-// record's Extensions and Mime without trailing blanks; the capture types are those
-// whose State begins with "Capture", in record order, at most kMaxCaptureTypes names.
-// Writes the heads of every page into `folder` (a type page per capture type);
-// "_StatEmail.txt" only when nCollectEmail is 1. Returns the table.
-CFileTypes BeginReport(std::string_view folder, int nCollectEmail);
+// The table of file types of "_mime.txt" in the application folder: each record's
+// Extensions and Mime without trailing blanks; the capture types are those whose State
+// begins with "Capture", in record order, at most kMaxCaptureTypes names.
+CFileTypes ReadCaptureFileTypes();
 inline constexpr size_t kMaxCaptureTypes = 100;
 
-// Writes the summary, the links and the ends of the pages BeginReport made. A report
-// that could not be completed says so, with the reason given as `incomplete`.
-void EndReport(std::string_view folder, int nCollectEmail, const std::vector<std::string>& types,
-               const CReportCounts& counts, std::string_view incomplete = {});
+// What the pages list, each in its order.
+class CReportSource {
+public:
+    virtual ~CReportSource() = default;
+    // Each site: where its start page lies and its folder's address.
+    virtual void ForEachSite(const std::function<void(std::string_view localPath, std::string_view url)>& visit) = 0;
+    // Each saved file in the order saved: where it lies, its address, its type.
+    virtual void ForEachFile(
+        const std::function<void(std::string_view localPath, std::string_view address, std::string_view type)>&
+            visit) = 0;
+    virtual void ForEachUnresolved(const std::function<void(std::string_view address)>& visit) = 0;
+    virtual void ForEachEmail(const std::function<void(std::string_view address)>& visit) = 0;
+};
+
+// What the pages say besides their lists.
+struct CReportSummary {
+    std::vector<std::string> types;  // the capture types: a page each
+    CReportCounts counts;
+    std::string strIncomplete;       // why the report is incomplete, or empty
+    bool bEmail = false;             // e-mail addresses were collected
+    std::time_t now = 0;             // the date the pages show
+    std::string strAppDir;           // where the pages' pictures are copied from
+};
+
+// Writes every page anew through the destination, each whole or not at all, and copies
+// their pictures. The files that could not be written, as "NAME: reason"; the page to
+// start from says so too.
+[[nodiscard]] std::vector<std::string> WriteReports(CDestination& destination, CReportSource& source,
+                                                    const CReportSummary& summary);
 
 // The fixed texts of the pages.
 extern const std::string_view kReportHeader;  // 593 characters

@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "Browser.h"
+#include "CaptureContents.h"
+#include "CaptureStore.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
+#include "MemoryReuse.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
@@ -32,8 +35,9 @@ namespace {
 constexpr int kExitBadUse = 2;
 constexpr int kExitCaptureExists = 3;
 constexpr int kExitNothingFrom = 4;  // a start address gave no file at all
-constexpr int kExitCannotSave = 5;   // the disk took no more files
-constexpr int kExitNoBrowser = 6;    // the pages' scripts are to run, and the browser cannot
+constexpr int kExitCannotSave = 5;   // the disk took no more files, or the report is not whole
+constexpr int kExitBadState = 6;     // the capture state cannot be read or written
+constexpr int kExitNoBrowser = 7;    // the pages' scripts are to run, and the browser cannot
 
 // What the address box and the destination box would load from: 50000 bytes each.
 constexpr size_t kWorkingFileReadLimit = 50000;
@@ -42,8 +46,10 @@ constexpr size_t kMinPathLength = 4;
 constexpr const char* kUsage =
     "usage: vesk-capture [options] [URL ...]\n"
     "  --dest DIR        destination folder (default: the first line of \"_path.txt\" in the application folder)\n"
-    "  --replace         when the destination already holds a capture (\"_StatHtml.htm\"), empty it first\n"
-    "  --continue        or capture into it again: its files are kept and not fetched again\n"
+    "  --continue        finish the capture the destination holds, stopped at any point: nothing saved is\n"
+    "                    fetched again; also: capture into a folder that holds other files (left alone)\n"
+    "  --update          capture again into the destination's capture, asking only for what changed\n"
+    "  --replace         remove the files the destination's capture wrote (nothing else), then capture\n"
     "  --levels N  --files N  --minutes N  --max-size BYTES  --email\n"
     "                    override MaxLevels, MaxFiles, MaxMinutes, MaxFileSize, and set CollectEmail to 1,\n"
     "                    after \"_param.txt\" is read (levels, files and minutes: 0 to 99999;\n"
@@ -55,14 +61,16 @@ constexpr const char* kUsage =
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
-    "Exit status: 0 done, 2 bad use, 3 a capture is already there, 4 a start address gave nothing,\n"
-    "5 the disk took no more files, 6 the pages' scripts are to run and Chromium cannot,\n"
+    "Exit status: 0 done, 2 bad use, 3 a capture or other files are already there, 4 a start address gave\n"
+    "nothing, 5 the disk took no more files or the report could not be written whole,\n"
+    "6 the capture state cannot be read or written, 7 the pages' scripts are to run and Chromium cannot,\n"
     "128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 struct Options {
     std::optional<std::string> dest;
     bool bReplace = false;
     bool bContinue = false;
+    bool bUpdate = false;
     bool bQuiet = false;
     bool bHelp = false;
     monthread::Overrides overrides;
@@ -127,6 +135,9 @@ Options ParseArguments(int argc, char** argv)
         } else if (name == "--continue") {
             noValue();
             opts.bContinue = true;
+        } else if (name == "--update") {
+            noValue();
+            opts.bUpdate = true;
         } else if (name == "--levels") {
             opts.overrides.nMaxLevels = static_cast<int>(ParseCount(name, value(), kMaxCount));
         } else if (name == "--files") {
@@ -161,8 +172,8 @@ Options ParseArguments(int argc, char** argv)
             throw UsageError{"unknown option " + std::string(arg)};
         }
     }
-    if (opts.bReplace && opts.bContinue)
-        throw UsageError{"--replace and --continue exclude each other"};
+    if (int{opts.bReplace} + int{opts.bContinue} + int{opts.bUpdate} > 1)
+        throw UsageError{"--replace, --continue and --update exclude each other"};
     return opts;
 }
 
@@ -231,21 +242,32 @@ private:
 };
 
 // Says what kept the capture from being whole; gives the exit status.
-int Outcome(const CCaptureOutcome& outcome, int nSignal)
+int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSignal, CaptureMode mode)
 {
+    if (!outcome.strStateError.empty()) {
+        std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
+        return kExitBadState;
+    }
+    if (mode == CaptureMode::Update) {
+        const CCrawlState::CChanges& changes = outcome.changes;
+        std::fprintf(stderr, "vesk-capture: %lld new, %lld changed, %lld unchanged, %lld gone from the server (kept)\n",
+                     static_cast<long long>(changes.nNew), static_cast<long long>(changes.nChanged),
+                     static_cast<long long>(changes.nUnchanged), static_cast<long long>(changes.nGone));
+    }
     if (!outcome.strFatal.empty()) {
         std::string reason = outcome.strFatal;
         reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
         std::fprintf(stderr, "vesk-capture: %s: %lld files could not be saved; the capture stopped\n",
                      reason.c_str(), static_cast<long long>(outcome.nFatalFiles));
     }
-    if (!outcome.bReportsWhole)
-        std::fprintf(stderr, "vesk-capture: the report pages could not be written whole\n");
+    for (const std::string& note : outcome.unwrittenReports)
+        std::fprintf(stderr, "vesk-capture: the report could not be written whole: %s/%s\n", strPath.c_str(),
+                     note.c_str());
     for (const std::string& start : outcome.emptyStarts)
         std::fprintf(stderr, "vesk-capture: nothing could be captured from %s\n", start.c_str());
     if (nSignal != 0)
         return 128 + nSignal;
-    if (!outcome.strFatal.empty() || !outcome.bReportsWhole)
+    if (!outcome.strFatal.empty() || !outcome.unwrittenReports.empty())
         return kExitCannotSave;
     return outcome.emptyStarts.empty() ? 0 : kExitNothingFrom;
 }
@@ -278,15 +300,37 @@ int Capture(const Options& opts)
         std::fprintf(stderr, "vesk-capture: Length of path name is too short: \"%s\"\n", typed.c_str());
         return kExitBadUse;
     }
-    if (store.Exists("_StatHtml.htm", strPath) && !opts.bContinue) {
+    // Nothing that is not the capture's own is ever removed or written over.
+    std::optional<CCaptureContents> capture;
+    try {
+        capture = FindCapture(strPath);
+    } catch (const CStoreError& error) {
+        std::fprintf(stderr, "vesk-capture: %s\n", error.what());
+        return kExitBadState;
+    }
+    CaptureMode mode = opts.bContinue ? CaptureMode::Continue : opts.bUpdate ? CaptureMode::Update : CaptureMode::New;
+    if (capture && mode == CaptureMode::New) {
         if (!opts.bReplace) {
             std::fprintf(stderr,
-                         "vesk-capture: Capture already exists in \"%s\"; use --replace to empty the folder and "
-                         "capture again, or --continue to capture into it\n",
+                         "vesk-capture: Capture already exists in \"%s\"; use --update to bring it up to date, "
+                         "--continue to finish it, or --replace to remove its files and capture again\n",
                          strPath.c_str());
             return kExitCaptureExists;
         }
-        dirs.EmptyFolder(strPath);
+        for (const std::string& kept : RemoveCapture(strPath, *capture))
+            std::fprintf(stderr, "vesk-capture: not removed: %s\n", kept.c_str());
+        capture.reset();
+    }
+    if (!capture && mode == CaptureMode::New && !opts.bReplace && HoldsOtherThings(strPath, capture)) {
+        std::fprintf(stderr,
+                     "vesk-capture: \"%s\" holds other files; give --continue to capture into it anyway "
+                     "(they are left alone)\n",
+                     strPath.c_str());
+        return kExitCaptureExists;
+    }
+    if (mode == CaptureMode::Update && !capture) {
+        std::fprintf(stderr, "vesk-capture: \"%s\" holds no capture to update\n", strPath.c_str());
+        return kExitBadUse;
     }
 
     const auto& o = opts.overrides;
@@ -297,28 +341,27 @@ int Capture(const Options& opts)
                      g_szAppDir.c_str());
 
     dirs.MakeDirs(strPath);
-    dirs.CopyInto(g_szAppDir, "bar.gif", strPath, "bar.gif");
-    dirs.CopyInto(g_szAppDir, "bullet.gif", strPath, "bullet.gif");
 
     const std::time_t timeStart = std::time(nullptr);
     CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
-    g_bCapturing = 1;
 
     // No limits are handed over: as in a desktop session where no delayed capture
     // has read "_param.txt", they count only when the worker cannot read it.
     monthread worker;
     worker.Setup(view, 0, 0, 0, 0, 0, strPath, timeStart);
     worker.SetOverrides(opts.overrides);
+    worker.SetMode(mode);
     CSignalWatch signals(worker);
     worker.ResumeThread();
     worker.Wait();
-    return Outcome(worker.Outcome(), signals.Signal());
+    return Outcome(worker.Outcome(), strPath, signals.Signal(), mode);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    KeepFreedMemoryForReuse();
     std::error_code ec;
     g_szAppDir = std::filesystem::current_path(ec).string();
     if (ec) {

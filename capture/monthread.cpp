@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "CaptureRecords.h"
+#include "CaptureContents.h"
 #include "FetchSettings.h"
 #include "FileSaver.h"
-#include "MemoryReuse.h"
 #include "ParamStore.h"
 #include "ProcessValues.h"
 #include "Report.h"
 #include "SiteCrawler.h"
 #include "StartAddress.h"
+#include "StateReport.h"
 
 namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
@@ -49,13 +49,48 @@ void monthread::Wait()
 
 void monthread::RequestStop()
 {
-    g_bCapturing = 0;
     m_stop.request_stop();
+}
+
+void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& nRow)
+{
+    // A new capture begins a new state: what an earlier one kept is no longer its own.
+    std::unique_ptr<CCaptureStore> store = OpenCaptureState(m_strPath, settings.mode == CaptureMode::New, true);
+    CCrawlState state(view, settings, *store, m_stop.get_token());
+    state.ShowCounts();
+    const int nLines = view.AddressLineCount();
+    for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
+        const std::string strStart = StartAddress(view.AddressLine(i));
+        if (strStart.empty())
+            continue;
+        // Each site writes the grid from its first row again.
+        nRow = 0;
+        CSiteCrawler site(state);
+        site.Crawl(strStart, nRow);
+        if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
+            m_outcome.emptyStarts.push_back(strStart);
+    }
+    state.Checkpoint(true);
+    m_outcome.nFiles = state.Count(Counter::Files);
+    m_outcome.strFatal = state.strFatal;
+    m_outcome.nFatalFiles = state.nFatalFiles;
+    m_outcome.changes = state.changes;
+
+    CReportSummary summary;
+    summary.types = settings.types.CaptureTypes();
+    summary.counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
+    summary.strIncomplete = state.strFatal;
+    summary.bEmail = settings.nCollectEmail == 1;
+    summary.now = std::time(nullptr);
+    summary.strAppDir = g_szAppDir;
+    CStateReport source(*store);
+    m_outcome.unwrittenReports = state.unwritten;
+    for (const std::string& note : WriteReports(state.destination, source, summary))
+        m_outcome.unwrittenReports.push_back(note);
 }
 
 int monthread::Run()
 {
-    KeepFreedMemoryForReuse();
     CCaptureView& view = *m_pView;
     CParamStore store;
     store.CreateEmpty(kMarker, g_szAppDir);
@@ -74,13 +109,11 @@ int monthread::Run()
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
     settings.fetch.bRender = m_overrides.bRender.value_or(settings.fetch.bRender);
-    // The capture keeps its own copy of the forms list: the window's thread may
-    // rewrite the process-wide one (options dialog) while this one crawls.
-    std::string strForms;
-    store.ReadForms(strForms);
+    store.ReadForms(settings.strForms);
 
-    ClearPartialFiles(m_strPath);
-    settings.types = BeginReport(m_strPath, m_nCollectEmail);
+    CDestination(m_strPath).ClearPartialFiles();
+    settings.mode = m_mode;
+    settings.types = ReadCaptureFileTypes();
     settings.lMaxFileSize = m_lMaxFileSize;
     settings.nMaxLevels = m_nMaxLevels;
     settings.nMaxFiles = m_nMaxFiles;
@@ -88,46 +121,26 @@ int monthread::Run()
     settings.nCollectEmail = m_nCollectEmail;
     settings.timeStart = m_timeStart;
     settings.strDest = m_strPath;
+    settings.strAppDir = g_szAppDir;
 
     int nRow = 0;
-    CReportCounts counts;
-    {
-        CCrawlState state(view, m_strPath, g_szAppDir, strForms, m_stop.get_token());
-        state.ResetCounts();
-        const int nLines = view.AddressLineCount();
-        for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
-            const std::string strStart = StartAddress(view.AddressLine(i));
-            if (strStart.empty())
-                continue;
-            // Each site writes the grid from its first row again.
-            nRow = 0;
-            CSiteCrawler site(state, settings);
-            site.Crawl(strStart, nRow);
-            if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
-                m_outcome.emptyStarts.push_back(strStart);
-        }
-        counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
-        m_outcome.nFiles = state.g_nSavedFiles;
-        m_outcome.strFatal = state.strFatal;
-        m_outcome.nFatalFiles = state.nFatalFiles;
-        m_outcome.bReportsWhole = state.Records().Close();
+    try {
+        Crawl(view, settings, nRow);
+    } catch (const CStoreError& error) {
+        if (error.DiskFull())
+            m_outcome.strFatal = CSaveResult{CSaveResult::Failed, ENOSPC}.Reason();
+        else
+            m_outcome.strStateError = error.what();
     }
     m_outcome.bStopped = m_stop.stop_requested();
-    ClearPartialFiles(m_strPath);
-
+    CDestination(m_strPath).ClearPartialFiles();
     view.SetProgress(0.1f);
-    std::string incomplete;
-    if (!m_outcome.strFatal.empty())
-        incomplete = m_outcome.strFatal;
-    else if (!m_outcome.bReportsWhole)
-        incomplete = "some lines could not be written";
-    EndReport(m_strPath, m_nCollectEmail, settings.types.CaptureTypes(), counts, incomplete);
     const int t = std::min(nRow, kLastGridRow);
     view.SetCell(t + 1, 1, "Terminated");
     view.SetTopRow(std::max(t, 1));
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
-    if (!m_outcome.bStopped && m_outcome.strFatal.empty()) {
+    if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strStateError.empty()) {
         try {
             store.Remove(kMarker, g_szAppDir);
         } catch (const CFileException&) {
@@ -135,7 +148,6 @@ int monthread::Run()
         }
     }
     view.StopElapsedTimer();
-    g_bCapturing = 0;
     view.EndOfCapture();
     return 0;
 }

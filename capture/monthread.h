@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CaptureView.h"
+#include "CrawlState.h"
 
 // How a capture ended, for the window to tell (read once the worker has ended).
 struct CCaptureOutcome {
@@ -15,9 +16,14 @@ struct CCaptureOutcome {
     bool bStopped = false;     // a stop was asked
     std::string strFatal;      // why the crawl could not go on ("disk full"), or empty
     int64_t nFatalFiles = 0;   // files not saved for that reason
-    bool bReportsWhole = true; // every report line could be written
+    // The files of the report that could not be written whole: "NAME: reason".
+    std::vector<std::string> unwrittenReports;
     std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
+    std::string strStateError;  // the capture state could not be read or written: why
+    CCrawlState::CChanges changes;  // what an update found
 };
+
+
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
 // settings, opens the report pages, crawls every line of the address box, closes the
@@ -44,6 +50,8 @@ public:
         std::optional<bool> bObeyRobots, bRender;
     };
     void SetOverrides(const Overrides& overrides) { m_overrides = overrides; }
+    // What the capture does with what the destination holds (New by default).
+    void SetMode(CaptureMode mode) { m_mode = mode; }
 
     // Runs the capture routine on its own thread.
     void ResumeThread();
@@ -56,9 +64,12 @@ public:
     // The capture routine itself, on the calling thread.
     int Run();
 
+
     const CCaptureOutcome& Outcome() const { return m_outcome; }
 
 private:
+    void Crawl(CCaptureView& view, const CCrawlSettings& settings, int& nRow);
+
     CCaptureView* m_pView = nullptr;
     int m_nMaxLevels = 0;
     int m_nMaxFiles = 0;
@@ -68,6 +79,7 @@ private:
     std::string m_strPath;
     std::time_t m_timeStart = 0;
     Overrides m_overrides;
+    CaptureMode m_mode = CaptureMode::New;
     std::stop_source m_stop;
     CCaptureOutcome m_outcome;
     std::thread m_thread;

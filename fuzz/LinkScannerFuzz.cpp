@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view page(reinterpret_cast<const char*>(data), size);
-    const std::vector<CFoundLink> links = ScanHtml(page);
+    const CFoundLinks links = ScanHtml(page);
     if (DescribeLinks(page, links) != DescribeLinks(page, ReferenceScanHtml(page)))
         std::abort();
 

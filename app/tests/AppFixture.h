@@ -47,7 +47,6 @@ protected:
         fs::create_directories(m_home);
         setenv("HOME", m_home.c_str(), 1);
         g_szAppDir = m_appDir.string();
-        g_bCapturing = 0;
         g_bModified = 0;
         g_nAnimState = 4;
         SetMessageAnswerer([this](QMessageBox::Icon, const QString& caption, const QString& text,

@@ -136,9 +136,9 @@ TEST_F(CaptureThroughWindowTest, AFullCaptureFillsTheGridCountersAndReports)
     EXPECT_EQ(g_bModified, 1);
     EXPECT_EQ(ReadFile(m_appDir / "_url.txt"), Address("/site/index.htm").toStdString());
     EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), m_dest.string() + "\r\n" + (m_home / "Trawlex").string());
-    EXPECT_TRUE(fs::exists(m_dest / "bar.gif"));
 
     ProcessUntil([&] { return EndNotices() == 1; });
+    EXPECT_TRUE(fs::exists(m_dest / "bar.gif"));
     EXPECT_EQ(m_messages.back().caption, "Trawlex");
     EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
     EXPECT_TRUE(dlg.m_btnDelayed->isEnabled());

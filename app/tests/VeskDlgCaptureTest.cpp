@@ -168,7 +168,6 @@ TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
 TEST_F(VeskDlgCaptureTest, StopWhileADelayedCaptureWaits)
 {
     const fs::path dest = m_root / "later";
-    WriteFile(m_appDir / "bar.gif", "bar");
     ParamRecord rec;
     rec.MaxFiles = 7;
     rec.TrigDay = 0;
@@ -186,7 +185,9 @@ TEST_F(VeskDlgCaptureTest, StopWhileADelayedCaptureWaits)
     EXPECT_FALSE(dlg.m_btnResults->isEnabled());
     EXPECT_TRUE(dlg.m_btnStop->isEnabled());
     EXPECT_TRUE(dlg.m_actNew->isEnabled());  // the menu stays enabled while it waits
-    EXPECT_EQ(ReadFile(dest / "bar.gif"), "bar");
+    // The folder is made now; the report's pictures come with the report, at the start.
+    EXPECT_TRUE(fs::is_directory(dest));
+    EXPECT_FALSE(fs::exists(dest / "bar.gif"));
     EXPECT_EQ(g_nTrigHour, 14);
     EXPECT_EQ(g_nTrigMinute, 5);
     EXPECT_EQ(g_nMaxFiles, 7);

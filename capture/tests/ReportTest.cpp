@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,34 @@ std::string Summary(int files, int unresolved, int volume)
            "<BR><P ALIGN=\"center\">" + std::to_string(volume) + "  bytes on disk";
 }
 
+// What a capture state would list.
+struct CListedCapture : CReportSource {
+    std::vector<std::pair<std::string, std::string>> sites;
+    std::vector<std::array<std::string, 3>> files;
+    std::vector<std::string> unresolved, emails;
+
+    void ForEachSite(const std::function<void(std::string_view, std::string_view)>& visit) override
+    {
+        for (const auto& [path, url] : sites)
+            visit(path, url);
+    }
+    void ForEachFile(const std::function<void(std::string_view, std::string_view, std::string_view)>& visit) override
+    {
+        for (const auto& [path, address, type] : files)
+            visit(path, address, type);
+    }
+    void ForEachUnresolved(const std::function<void(std::string_view)>& visit) override
+    {
+        for (const std::string& address : unresolved)
+            visit(address);
+    }
+    void ForEachEmail(const std::function<void(std::string_view)>& visit) override
+    {
+        for (const std::string& address : emails)
+            visit(address);
+    }
+};
+
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,18 +106,24 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(m_root))
-            if (entry.is_regular_file())
+            if (entry.is_regular_file() && entry.path().parent_path().filename() != ".trawlex-partial")
                 names.push_back(fs::relative(entry.path(), m_root).string());
         std::sort(names.begin(), names.end());
         return names;
     }
-    void Capture(int nCollectEmail, const CReportCounts& counts = {},
-                 const std::vector<std::pair<std::string, std::string>>& crawlLines = {})
+    std::vector<std::string> Capture(int nCollectEmail, const CReportCounts& counts = {},
+                                     const CListedCapture& listed = {}, const std::string& incomplete = "")
     {
-        auto types = BeginReport(m_dest, nCollectEmail).CaptureTypes();
-        for (const auto& [page, line] : crawlLines)
-            CParamStore().Append(line, page, m_dest);
-        EndReport(m_dest, nCollectEmail, types, counts);
+        CDestination destination(m_dest);
+        CListedCapture source = listed;
+        CReportSummary summary;
+        summary.types = ReadCaptureFileTypes().CaptureTypes();
+        summary.counts = counts;
+        summary.strIncomplete = incomplete;
+        summary.bEmail = nCollectEmail == 1;
+        summary.now = std::time(nullptr);
+        EXPECT_EQ(WriteReports(destination, source, summary), std::vector<std::string>{});
+        return summary.types;
     }
 
     CTempFolder m_temp{"trawlex-report-"};
@@ -117,12 +152,15 @@ TEST(ReportTexts, TitleLineShowsLocalDateAndTime)
     ::tzset();
     std::tm when{};
     when.tm_year = 99, when.tm_mon = 2, when.tm_mday = 5, when.tm_hour = 9, when.tm_min = 7, when.tm_sec = 2;
-    std::time_t t = timegm(&when);
     CTempFolder temp("trawlex-report-title-");
-    const fs::path& dir = temp.Path();
-    WritePageHeader("_StatUrl.htm", dir.string(), "Trawlex has captured the following WEB sites on ", t);
-    EXPECT_EQ(ReadFile(dir / "_StatUrl.htm"), std::string(kReportHeader) +
-                            "<BR><P ALIGN=\"center\">Trawlex has captured the following WEB sites on  05/03/1999 09:07:02");
+    CDestination destination(temp.Path().string());
+    CListedCapture nothing;
+    CReportSummary summary;
+    summary.now = timegm(&when);
+    ASSERT_EQ(WriteReports(destination, nothing, summary), std::vector<std::string>{});
+    EXPECT_TRUE(ReadFile(temp.Path() / "_StatUrl.htm")
+                    .starts_with(std::string(kReportHeader) + "<BR><P ALIGN=\"center\">Trawlex has captured the "
+                                                              "following WEB sites on  05/03/1999 09:07:02"));
 }
 
 TEST_F(ReportTest, CaptureOfNoSite)
@@ -148,28 +186,37 @@ TEST_F(ReportTest, MissingMimeFileGivesNoTypePages)
 
 TEST_F(ReportTest, AnIncompleteReportSaysSo)
 {
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
-    EndReport(m_dest, 0, types, {1, 0, 10}, "disk full");
+    Capture(0, {1, 0, 10}, {}, "disk full");
     const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
     EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + "<BR><P ALIGN=\"center\">This report is incomplete: disk full" +
                                         Summary(1, 0, 10) + bar + kOrganized + foot + bar + kUnresolvedLink);
 }
 
-TEST_F(ReportTest, TypePagesInRecordOrderWithTheirLines)
+TEST_F(ReportTest, ListsEachInItsOrderWithAddressesEscaped)
 {
     WriteMime(Mime({{"gif", "Capture"}, {"txt", "No capture"}, {"jpg", "Captured"}, {"png", "capture"}}));
-    const std::string gifLine = "<BR><A HREF=\"s/a.gif\">http://s/a.gif</A>\r\n";
-    const std::string siteLine = "<BR>site\r\n";
-    Capture(1, {2, 0, 99},
-            {{"__gif.htm", gifLine}, {"_StatHtml.htm", gifLine}, {"_StatUrl.htm", siteLine}, {"_StatEmail.txt", "a@b\r\n"}});
+    CListedCapture listed;
+    listed.sites = {{"h/d/Index.htm", "http://h/d"}};
+    listed.files = {{"h/d/s/x.gif", "http://h/d/s/x.gif?a=1&b=<2>", "gif"},
+                    {"y/y.gif", "http://y/\"q\"", "gif"},
+                    {"h/d/p.jpg", "http://h/d/p.jpg", "jpg"}};
+    listed.unresolved = {"http://h/d/<b>.htm"};
+    listed.emails = {"a@b", "c@d"};
+    Capture(1, {3, 1, 99}, listed);
     const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
-    EXPECT_EQ(Page("__gif.htm"), head + kTypeTitle + gifLine + foot);
-    EXPECT_EQ(Page("__jpg.htm"), head + kTypeTitle + foot);
-    EXPECT_EQ(Page("_StatHtml.htm"), head + gifLine + foot);
-    EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + siteLine + Summary(2, 0, 99) + bar + kOrganized +
-                                        TypeLink("gif") + TypeLink("jpg") + foot + bar + kUnresolvedLink + bar +
-                                        kEmailLink);
-    EXPECT_EQ(Page("_StatEmail.txt"), "a@b\r\n");
+    const std::string gifLines = "<BR><A HREF=\"h/d/s/x.gif\">http://h/d/s/x.gif?a=1&amp;b=&lt;2&gt;</A>\r\n"
+                                 "<BR><A HREF=\"y/y.gif\">http://y/&quot;q&quot;</A>\r\n";
+    const std::string jpgLine = "<BR><A HREF=\"h/d/p.jpg\">http://h/d/p.jpg</A>\r\n";
+    const std::string siteLine = "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" "
+                                 "HEIGHT=\"19\"><A HREF=\"h/d/Index.htm\">        http://h/d</A>\r\n";
+    EXPECT_EQ(Page("__gif.htm"), head + kTypeTitle + gifLines + foot);
+    EXPECT_EQ(Page("__jpg.htm"), head + kTypeTitle + jpgLine + foot);
+    EXPECT_EQ(Page("_StatHtml.htm"), head + gifLines + jpgLine + foot);
+    EXPECT_EQ(Page("_StatLN.htm"), head + "<BR>http://h/d/&lt;b&gt;.htm\r\n" + foot);
+    EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + siteLine + Summary(3, 1, 99) + bar + kOrganized +
+                                        TypeLink("gif") + TypeLink("jpg") + foot + bar +
+                                        kUnresolvedLink + bar + kEmailLink);
+    EXPECT_EQ(Page("_StatEmail.txt"), "a@b\r\nc@d\r\n");
     EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__txt.htm"));
     EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__png.htm"));
 }
@@ -183,18 +230,21 @@ TEST_F(ReportTest, EmailListOnlyWhenCollectionIsOn)
     EXPECT_EQ(Page("_StatEmail.txt"), "");
 }
 
-TEST_F(ReportTest, SecondCaptureReplacesOnlyTheFilesItWrites)
+TEST_F(ReportTest, PagesAreWrittenAnewAndOthersLeftAlone)
 {
     WriteMime(Mime({{"gif", "Capture"}, {"jpg", "Capture"}}));
-    Capture(1, {}, {{"__gif.htm", "first gif"}, {"__jpg.htm", "first jpg"}, {"_StatEmail.txt", "first mail"}});
+    CListedCapture first;
+    first.files = {{"a.gif", "http://h/a.gif", "gif"}, {"a.jpg", "http://h/a.jpg", "jpg"}};
+    Capture(1, {}, first);
     const std::string jpgPage = Page("__jpg.htm");
 
     WriteMime(Mime({{"gif", "Capture"}, {"jpg", "No capture"}}));
-    Capture(0, {}, {{"__gif.htm", "second gif"}});
-    const std::string head(kReportHeader), foot(kReportFooter);
-    EXPECT_EQ(Page("__gif.htm"), head + kTypeTitle + "second gif" + foot);
+    CListedCapture second;
+    second.files = {{"b.gif", "http://h/b.gif", "gif"}};
+    Capture(0, {}, second);
+    EXPECT_EQ(Page("__gif.htm").find("a.gif"), std::string::npos);
+    EXPECT_NE(Page("__gif.htm").find("b.gif"), std::string::npos);
     EXPECT_EQ(Page("__jpg.htm"), jpgPage);
-    EXPECT_EQ(Page("_StatEmail.txt"), "first mail");
     EXPECT_EQ(Page("_StatUrl.htm").find("__jpg.htm"), std::string::npos);
 }
 
@@ -202,8 +252,7 @@ TEST_F(ReportTest, TypeNameThatWouldLeaveTheFolderGetsNoPage)
 {
     fs::create_directories(fs::path(m_dest) / "__x");
     WriteMime(Mime({{"x/../../a", "Capture"}, {"..", "Capture"}, {"gif", "Capture"}}));
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
-    EndReport(m_dest, 0, types, {});
+    const std::vector<std::string> types = Capture(0);
     EXPECT_EQ(types, (std::vector<std::string>{"x/../../a", "..", "gif"}));
     EXPECT_EQ(Files(), (std::vector<std::string>{"app/_mime.txt", "dest/_StatHtml.htm", "dest/_StatLN.htm",
                                                  "dest/_StatUrl.htm", "dest/__...htm", "dest/__gif.htm"}));
@@ -219,10 +268,9 @@ TEST_F(ReportTest, TypeListStopsAtOneHundredNames)
         records.emplace_back(name, "Capture");
     }
     WriteMime(Mime(records));
-    auto types = BeginReport(m_dest, 0).CaptureTypes();
+    const std::vector<std::string> types = ReadCaptureFileTypes().CaptureTypes();
     ASSERT_EQ(types.size(), kMaxCaptureTypes);
     EXPECT_EQ(types.back(), "t99");
-    EXPECT_FALSE(fs::exists(fs::path(m_dest) / "__t100.htm"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -313,8 +314,8 @@ TEST_F(VeskCaptureTest, AnExistingCaptureIsReplacedOnlyOnRequest)
     EXPECT_TRUE(fs::exists(m_dest / "stray.txt"));
 
     ASSERT_EQ(Run({"--replace"}), 0) << Err();
-    EXPECT_FALSE(fs::exists(m_dest / "stray.txt"));
-    // Everything is fetched and saved again.
+    // Only what the capture wrote goes; everything is fetched and saved again.
+    EXPECT_EQ(ReadFile(m_dest / "stray.txt"), "left over");
     std::vector<std::string> rows = Lines(Out());
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ(Columns(rows[0]).at(4), "ok");
@@ -396,6 +397,66 @@ TEST_F(VeskCaptureTest, TermAndHangUpStopLikeCtrlCAndAKilledCaptureLeavesNothing
     EXPECT_EQ(Run({"--dest", m_dest.string(), "--continue", "--files", "1", "127.0.0.1:9/"}), 4);
     EXPECT_FALSE(fs::exists(m_dest / ".trawlex-partial"));
     EXPECT_TRUE(fs::exists(first));  // what the killed capture saved stays
+}
+
+// Links planted in the destination where the capture writes (a site's folder, a saved
+// file, the start page, the partial-files folder, a report page, a report picture, the
+// error page): nothing is written through them. A first capture refuses a folder that
+// holds them (they are not a capture's), one told to go on anyway writes around them.
+// The folder outside stays as it was, byte for byte; each link stays (the partial-files
+// folder goes, as a link); the row or the message says why.
+TEST_F(VeskCaptureTest, PlantedLinksAreNotWrittenThrough)
+{
+    StartServer();
+    const std::string h = Host(), inTheWay = "symbolic link in the way";
+    struct Case {
+        std::string link;    // in the destination
+        std::string target;  // in the outside folder
+        std::string row;     // the local name of the row that says so
+        std::string report;  // the report file the message names
+        int nFirst, nAgain;  // exit statuses: the capture, then --continue
+    } cases[] = {
+        {h + "/sub", "dir", "page.htm", "", 3, 0},
+        {h + "/pics/logo.gif", "file.txt", "logo.gif", "", 3, 0},
+        {h + "/index.htm", "file.txt", "index.htm", "", 3, 0},
+        {".trawlex-partial", "dir", "", "", 0, 0},
+        {".trawlex", "dir", "", "", 6, 6},  // the capture state's folder: no state, no capture
+        {"_StatHtml.htm", "file.txt", "", "_StatHtml.htm", 3, 5},
+        {"bar.gif", "file.txt", "", "bar.gif", 3, 5},
+        {h + "/_Erreur.htm", "file.txt", "", h + "/_Erreur.htm", 3, 5},
+    };
+    const fs::path outside = m_root / "outside";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::remove_all(outside);
+        WriteFile(outside / "file.txt", "precious");
+        WriteFile(outside / "dir" / "keep.txt", "keep");
+        const std::map<std::string, std::string> before = TreeOf(outside);
+        fs::remove_all(m_dest);
+        fs::create_directories((m_dest / c.link).parent_path());
+        fs::create_symlink(outside / c.target, m_dest / c.link);
+        for (bool bContinue : {false, true}) {
+            std::vector<std::string> args = {"--dest", m_dest.string(), "--levels", "2", h + "/index.htm"};
+            if (bContinue)
+                args.insert(args.begin(), "--continue");
+            const int nStatus = bContinue ? c.nAgain : c.nFirst;
+            EXPECT_EQ(Run(args), nStatus) << Err();
+            EXPECT_EQ(TreeOf(outside), before);
+            if (c.link == ".trawlex-partial")
+                EXPECT_FALSE(fs::exists(fs::symlink_status(m_dest / c.link)));
+            else
+                EXPECT_EQ(fs::read_symlink(m_dest / c.link), outside / c.target);
+            if (!c.row.empty() && nStatus != 3) {
+                std::vector<std::string> reasons;
+                for (const std::string& line : Lines(Out()))
+                    if (std::vector<std::string> cols = Columns(line); cols.size() == 6 && cols[1] == c.row)
+                        reasons.push_back(cols[4]);
+                EXPECT_EQ(reasons, std::vector<std::string>{"not saved: " + inTheWay}) << Out();
+            }
+            if (!c.report.empty() && nStatus == 5)
+                EXPECT_NE(Err().find((m_dest / c.report).string() + ": " + inTheWay), std::string::npos) << Err();
+        }
+    }
 }
 
 // The destination is one folder, trimmed once: another folder whose name differs by a

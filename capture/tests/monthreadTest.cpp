@@ -48,7 +48,7 @@ public:
     void SetCounter(Counter, int64_t) override {}
     void ShowIdle() override { calls.push_back("ShowIdle"); }
     void StopElapsedTimer() override { calls.push_back("StopElapsedTimer"); }
-    void EndOfCapture() override { calls.push_back("EndOfCapture " + std::to_string(g_bCapturing.load())); }
+    void EndOfCapture() override { calls.push_back("EndOfCapture"); }
 
     std::string Cell(int nRow, int nCol) const
     {
@@ -101,7 +101,6 @@ protected:
     {
         m_server.stop();
         m_listener.join();
-        g_bCapturing = 0;
     }
 
     std::string Site(const std::string& path) { return "127.0.0.1:" + std::to_string(m_port) + path; }
@@ -120,7 +119,6 @@ protected:
     // A capture as the window starts it, run to its end on the worker's own thread.
     void Capture(CRecordingView& view, const ParamRecord& handed = {}, const monthread::Overrides& overrides = {})
     {
-        g_bCapturing = 1;
         monthread worker;
         m_pWorker = &worker;
         worker.Setup(view, handed.MaxLevels, handed.MaxFiles, handed.MaxMinutes, handed.CollectEmail,
@@ -161,7 +159,7 @@ TEST_F(monthreadTest, EveryAddressLineIsCrawledAndTheSecondSiteReusesTheGrid)
     EXPECT_EQ(view.Cell(2, 1), "Terminated");
     EXPECT_EQ(view.Cell(3, 1), "y.gif");
     EXPECT_EQ(view.calls, (std::vector<std::string>{"Progress 0.1", "Terminated 2,1", "TopRow 1", "ShowIdle",
-                                                    "StopElapsedTimer", "EndOfCapture 0"}));
+                                                    "StopElapsedTimer", "EndOfCapture"}));
     EXPECT_TRUE(bMarkerDuringCrawl);
     EXPECT_FALSE(MarkerExists());
     EXPECT_TRUE(fs::exists(fs::path(m_dest) / Site("/b/index.htm")));
@@ -182,7 +180,7 @@ TEST_F(monthreadTest, StopLeavesTheMarkerAndClosesThePages)
     EXPECT_LE(requests.size(), 1u);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/b/index.htm"), 0);
     EXPECT_EQ(view.Cell(2, 1), "Terminated");
-    EXPECT_EQ(view.calls.back(), "EndOfCapture 0");
+    EXPECT_EQ(view.calls.back(), "EndOfCapture");
     EXPECT_TRUE(MarkerExists());
     for (const char* page : {"_StatHtml.htm", "_StatLN.htm", "__htm.htm", "__gif.htm"})
         EXPECT_TRUE(Page(page).ends_with(kReportFooter)) << page;
@@ -196,7 +194,7 @@ TEST_F(monthreadTest, AMarkerAlreadyGoneDoesNotStopTheEnd)
     view.lines = {Site("/b/index.htm")};
     view.onCell = [this] { fs::remove(m_root / "app" / "_reprise.txt"); };
     Capture(view);
-    EXPECT_EQ(view.calls.back(), "EndOfCapture 0");
+    EXPECT_EQ(view.calls.back(), "EndOfCapture");
     EXPECT_TRUE(Page("_StatUrl.htm").ends_with("\"Unresolved links\"</A>\r\n"));
 }
 

@@ -1,31 +1,84 @@
 #include "CrawlState.h"
 
-#include <functional>
+#include <algorithm>
+#include <cstdlib>
 
-#include "CaptureRecords.h"
-#include "FileWriter.h"
-#include "Frontier.h"
-#include "Transfers.h"
+#include "RobotsFetch.h"
+#include "TaskRecord.h"
+#include "TextRules.h"
 
-std::atomic<int> g_bCapturing{0};
+namespace {
 
-CCrawlState::CCrawlState(CCrawlView& view, std::string captureDir, std::string appDir, std::string programList,
-                         std::stop_token stop)
-    : view(view),
-      g_szCaptureDir(std::move(captureDir)),
-      g_szAppDir(std::move(appDir)),
-      g_strProgramList(std::move(programList)),
-      stop(std::move(stop)),
-      m_pTasks(std::make_unique<CFrontier>()),
-      m_pRecords(std::make_unique<CReportLines>(g_szCaptureDir))
+std::string WithoutTrailingSlash(std::string folder)
 {
+    StripTrailing(folder, '/');
+    return folder;
 }
 
-CCrawlState::~CCrawlState() = default;
+}  // namespace
 
-int64_t CCrawlState::Count(Counter which) const
+CCrawlState::CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCaptureStore& store,
+                         std::stop_token stop)
+    : view(view),
+      settings(settings),
+      store(store),
+      stop(std::move(stop)),
+      destination(WithoutTrailingSlash(settings.strDest)),
+      transfers(CTransfers::Policy{settings.fetch.nConnections, settings.fetch.nDelayMs, settings.times}),
+      writer([this] { transfers.Wake(); }),
+      m_wake(this->stop, std::function<void()>([this] { transfers.Wake(); }))
 {
-    return m_counts[static_cast<int>(which)];
+    if (settings.mode != CaptureMode::New)
+        Load();
+}
+
+void CCrawlState::Load()
+{
+    const bool bContinue = settings.mode == CaptureMode::Continue;
+    store.ForEachTask([&](CStoredTask&& stored) {
+        std::optional<CCrawlTask> task = TaskOf(stored);
+        if (!task || stored.nId != tasks.Size() || tasks.Find(task->address.Text()) != CTaskTable::kNone)
+            throw CStoreError("The capture state \"" + store.Path() + "\" is damaged (task " +
+                              std::to_string(stored.nId) + ")");
+        const bool bRecorded = stored.state == CStoredTask::State::Recorded;
+        const bool bSaved = bRecorded && stored.fate == CStoredTask::Fate::Saved;
+        task->bPrevious = bSaved;
+        m_nRecorded = std::max(m_nRecorded, stored.nRecorded);
+        if (bSaved) {
+            m_counts[static_cast<int>(Counter::Files)] += 1;
+            m_counts[static_cast<int>(Counter::Volume)] += stored.nSize;
+        } else if (stored.IsUnresolved()) {
+            m_counts[static_cast<int>(Counter::Unresolved)] += 1;
+        }
+        // Continued, what was recorded is done; a transfer that failed (no answer came)
+        // is tried again. Updated, everything is asked again.
+        if (bContinue && bRecorded && stored.nStatus != 0) {
+            task->state = CCrawlTask::State::Recorded;
+            task->fate = bSaved ? CCrawlTask::Fate::Saved : CCrawlTask::Fate::NotSaved;
+        } else {
+            task->patches.clear();
+        }
+        tasks.Add(std::move(*task));
+    });
+    if (std::optional<std::string> generated = store.Value("generated"))
+        tasks.SetGeneratedNumber(std::max(1, std::atoi(generated->c_str())));
+    if (bContinue)
+        for (const CCaptureStore::CRobots& kept : store.Robots())
+            robots.emplace(kept.strAuthority, RobotsOfAnswer(kept.nStatus, kept.strText));
+}
+
+void CCrawlState::Checkpoint(bool bNow)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!bNow && ++m_nSinceCheckpoint < kCheckpointRecords && now - m_lastCheckpoint < kCheckpointTime)
+        return;
+    // The state may name only whole files: they are made durable first.
+    if (const int nError = destination.Sync(); nError != 0 && strFatal.empty())
+        strFatal = CSaveResult{CSaveResult::Failed, nError}.Reason();
+    store.SetValue("generated", std::to_string(tasks.GeneratedNumber()));
+    store.Commit();
+    m_nSinceCheckpoint = 0;
+    m_lastCheckpoint = now;
 }
 
 void CCrawlState::AddToCount(Counter which, int64_t n)
@@ -35,38 +88,8 @@ void CCrawlState::AddToCount(Counter which, int64_t n)
     view.SetCounter(which, count);
 }
 
-void CCrawlState::ResetCounts()
+void CCrawlState::ShowCounts()
 {
-    for (Counter which : {Counter::Files, Counter::Unresolved, Counter::Volume}) {
-        m_counts[static_cast<int>(which)] = 0;
-        view.SetCounter(which, 0);
-    }
-}
-
-CDestination& CCrawlState::Destination()
-{
-    if (!m_pDestination)
-        m_pDestination = std::make_unique<CDestination>(g_strDestRoot);
-    return *m_pDestination;
-}
-
-CTransfers& CCrawlState::Transfers(const CCrawlSettings& settings)
-{
-    if (!m_pTransfers) {
-        m_pTransfers = std::make_unique<CTransfers>(CTransfers::Policy{
-            settings.fetch.nConnections, settings.fetch.nDelayMs, settings.nRetryPauseMs});
-        // A stop asked from another thread wakes the transfers' wait at once.
-        m_pWake = std::make_unique<std::stop_callback<std::function<void()>>>(
-            stop, std::function<void()>([this] { m_pTransfers->Wake(); }));
-    }
-    return *m_pTransfers;
-}
-
-CFileWriter& CCrawlState::Writer(const CCrawlSettings& settings)
-{
-    if (!m_pWriter) {
-        CTransfers& transfers = Transfers(settings);
-        m_pWriter = std::make_unique<CFileWriter>([&transfers] { transfers.Wake(); });
-    }
-    return *m_pWriter;
+    for (Counter which : {Counter::Files, Counter::Unresolved, Counter::Volume})
+        view.SetCounter(which, m_counts[static_cast<int>(which)]);
 }

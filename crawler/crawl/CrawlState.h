@@ -1,101 +1,83 @@
 #pragma once
-#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <functional>
-#include <memory>
 #include <stop_token>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
+#include "CaptureStore.h"
+#include "CrawlSettings.h"
 #include "CrawlView.h"
-#include "FetchSettings.h"
 #include "FileSaver.h"
-#include "FileTypes.h"
+#include "FileWriter.h"
 #include "Robots.h"
-#include "SiteValues.h"
+#include "TaskTable.h"
+#include "Transfers.h"
 
-// 1 while a capture runs, for the window's controls. Stopping a capture is asked
-// through the stop token the crawl is given, not through this flag.
-extern std::atomic<int> g_bCapturing;
-
-// The limits and filters of a capture.
-struct CCrawlSettings {
-    int64_t lMaxFileSize = 0;
-    std::string strTokens;  // "Mots.txt": tokens separated by CR or LF
-    CFileTypes types;       // "_mime.txt"
-    int nMaxLevels = 0;
-    int nMaxFiles = 0;
-    int nMaxMinutes = 0;
-    int nCollectEmail = 0;
-    std::time_t timeStart = 0;
-    std::string strDest;  // the destination root folder
-    CFetchSettings fetch;
-    int nRetryPauseMs = 1000;  // the first pause before a failed request is asked again
-};
-
-class CFileWriter;
-class CFrontier;
-class CReportLines;
-class CTransfers;
-
-// Everything the sites of one capture share. Only the worker thread touches it, but
-// for the stop token, which any thread may trigger.
-class CCrawlState : public CSiteValues {
+// What the sites of one capture share: the tasks, the capture state that keeps them, the
+// destination and its writer, the transfers, each server's robots.txt and the counters. Only the worker thread touches it, but for the stop token, which any
+// thread may trigger.
+//
+// A capture that continues or updates one stopped before begins with the tasks the
+// state keeps (and, to continue, the robots.txt it read) and counts from its counters.
+class CCrawlState {
 public:
-    // captureDir: where the report files lie; appDir: where "_Erreur.htm" is copied
-    // from; programList: the programmed-forms list, lines separated by CR/LF.
-    CCrawlState(CCrawlView& view, std::string captureDir, std::string appDir, std::string programList,
-                std::stop_token stop = {});
-    ~CCrawlState();
+    // Throws CStoreError when what the store holds cannot be read.
+    CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCaptureStore& store, std::stop_token stop = {});
     CCrawlState(const CCrawlState&) = delete;
     CCrawlState& operator=(const CCrawlState&) = delete;
 
     CCrawlView& view;
-    const std::string g_szCaptureDir;
-    const std::string g_szAppDir;
-    const std::string g_strProgramList;
+    const CCrawlSettings& settings;
+    CCaptureStore& store;
     const std::stop_token stop;
 
-    int g_nReadBlock = 1024;
-    int64_t g_nSavedFiles = 0;
-    // Number for the next generated local name; one count for the whole capture, so
-    // that an address keeps its generated name whichever site meets it again.
-    int g_nGenName = 1;
+    CTaskTable tasks;
+    CDestination destination;
+    std::unordered_map<std::string, CRobots> robots;  // each server's, once fetched
+    CTransfers transfers;
+    CFileWriter writer;  // each save done wakes the transfers, so it goes first
 
     // The counters of the window: each change is shown through the view.
-    int64_t Count(Counter which) const;
+    int64_t Count(Counter which) const { return m_counts[static_cast<int>(which)]; }
     void AddToCount(Counter which, int64_t n);
-    void ResetCounts();  // all three to 0, shown
+    void ShowCounts();
 
-    CFrontier& Tasks() { return *m_pTasks; }
-    // The destination of the capture: set with the first site's values.
-    CDestination& Destination();
-    CReportLines& Records() { return *m_pRecords; }
-    // Made at the first fetch, with the capture's fetch settings.
-    CTransfers& Transfers(const CCrawlSettings& settings);
-    // Saves the capture's files on a thread of its own; each save done wakes the transfers.
-    CFileWriter& Writer(const CCrawlSettings& settings);
-    // Each server's robots.txt, once fetched.
-    std::unordered_map<std::string, CRobots>& Robots() { return m_robots; }
+    // What an update found: files new, changed, unchanged, and gone from the server but
+    // kept.
+    struct CChanges {
+        int64_t nNew = 0, nChanged = 0, nUnchanged = 0, nGone = 0;
+    };
+    CChanges changes;
+
+    // The number of the next task recorded: tasks are listed in the order recorded.
+    uint32_t NextRecorded() { return ++m_nRecorded; }
+
+    // Ends the state's transaction, once the files it names are durable: at the latest
+    // every kCheckpointRecords records or kCheckpointTime, or when bNow.
+    void Checkpoint(bool bNow);
 
     // Why the capture ended before its end (a disk that cannot take more files); empty
     // otherwise. The files that could not be saved for that reason.
     std::string strFatal;
     int64_t nFatalFiles = 0;
+    // Files of the capture's own that could not be written (the sites' error pages):
+    // "NAME: reason".
+    std::vector<std::string> unwritten;
 
     // The task whose transfer the progress bar follows.
-    uint32_t nProgressTask = UINT32_MAX;
+    uint32_t nProgressTask = CTaskTable::kNone;
 
 private:
+    static constexpr int kCheckpointRecords = 512;
+    static constexpr auto kCheckpointTime = std::chrono::milliseconds(500);
+    void Load();
+
     int64_t m_counts[3] = {0, 0, 0};
-    std::unique_ptr<CFrontier> m_pTasks;
-    std::unique_ptr<CReportLines> m_pRecords;
-    std::unique_ptr<CDestination> m_pDestination;
-    std::unordered_map<std::string, CRobots> m_robots;
-    std::unique_ptr<CTransfers> m_pTransfers;
-    std::unique_ptr<CFileWriter> m_pWriter;  // goes before the transfers it wakes
+    uint32_t m_nRecorded = 0;
+    int m_nSinceCheckpoint = 0;
+    std::chrono::steady_clock::time_point m_lastCheckpoint = std::chrono::steady_clock::now();
     // Declared last, so it goes first, before the transfers it wakes.
-    std::unique_ptr<std::stop_callback<std::function<void()>>> m_pWake;
+    std::stop_callback<std::function<void()>> m_wake;
 };

@@ -28,8 +28,10 @@ public:
     virtual void EndRow(int /*nRow*/) {}
 };
 
+// The columns of the results grid.
+enum class Column { Server, Name, Statement, Size, Saved, LocalPath };
+
 // The one way in which the crawl writes into the grid. A row number that has reached
 // 198 starts again at 1 on an emptied grid; the row written is kept in view near the
-// bottom. Returns the row written. Columns: 0 server, 1 local name, 2 statement,
-// 3 size, 4 saved, 5 local path.
-int SetGridCell(CCrawlView& view, std::string_view text, int nCol, int nRow);
+// bottom. Returns the row written.
+int SetGridCell(CCrawlView& view, std::string_view text, Column column, int nRow);

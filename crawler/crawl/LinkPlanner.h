@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "Address.h"
+#include "CrawlFilters.h"
 #include "LinkScanner.h"
+#include "Site.h"
+#include "TaskRecord.h"
+#include "TaskTable.h"
 
-class CCrawlState;
 struct CCrawlSettings;
 
 // What each link of a page or style sheet becomes, and the tasks it plans. One planner
@@ -29,36 +32,76 @@ struct CCrawlSettings;
 // JPEG pictures from any server, when their type is captured.
 class CLinkPlanner {
 public:
-    // plan(nTask) puts a new task into the frontier at its level.
-    CLinkPlanner(CCrawlState& state, const CCrawlSettings& settings, std::function<void(uint32_t)> plan);
+    // meet(nTask, bNew, nLevel) is told of every task a link leads to, once per link: a
+    // new one, or a known one with the level the link would give it (-1: the rules would
+    // not follow the link now). New tasks belong to the site numbered nSite. Local paths
+    // stay within nMaxLocalPath.
+    using MeetFunction = std::function<void(uint32_t nTask, bool bNew, int nLevel)>;
+    CLinkPlanner(CTaskTable& tasks, const CSite& site, uint32_t nSite, const CCrawlSettings& settings,
+                 size_t nMaxLocalPath, MeetFunction meet);
 
-    struct CPlanned {
-        std::vector<std::optional<CLinkEdit>> edits;
-        std::vector<uint32_t> pending;  // per link: the open target, or kNone
-        std::vector<bool> final;        // per pending link: written with the target's final place
+    // The links of one text: fetched from an address (the first <base href> counts for
+    // all its links instead), saved at a local path, found at a level. A text plans at
+    // most kMaxNewTasksPerText new tasks: a capture could not save more anyway, and a page
+    // of a million links must not cost a task each.
+    struct CText {
+        CAddress base;
+        std::string strLocalPath;
+        int nLevel = 0;
+        int nNewTasks = 0;
+        int64_t nNotFollowed = 0;  // links to new addresses past the cap: to "_Erreur.htm"
+        std::string strEmails;     // of its mailto: links when asked, one a line
     };
-    // The links of a text fetched from `address` (after redirects), saved at
-    // `localPath`, found at `nLevel`. A page's <base href> counts for all its links.
-    CPlanned Plan(const std::vector<CFoundLink>& links, const CAddress& address, std::string_view localPath,
-                  int nLevel);
+    static constexpr int kMaxNewTasksPerText = 100000;
+    CText BeginText(const CFoundLinks& links, const CAddress& address, std::string_view localPath,
+                    int nLevel) const;
 
-    // Whether a page at this address belongs to the site.
-    bool InSite(const CAddress& address) const;
-    // The site's "_Erreur.htm", as a local path.
-    std::string ErrorPage() const;
+    // Where an edited link leads (nTarget; kNone: the error page), and whether it was
+    // written while its target's fate was open (bPending), and how.
+    struct CEdited {
+        uint32_t nTarget = CTaskTable::kNone;
+        bool bPending = false;
+        CPatch::Written written = CPatch::Written::Planned;
+    };
+    // What one link of the text becomes, the links asked in text order; nothing leaves
+    // it as it is.
+    std::optional<CLinkEdit> Edit(CText& text, const CFoundLink& link, CEdited& edited);
+    // A link of a text processed by an earlier run, met again without fetching the text:
+    // its target is met as a link's would be; one that led to the error page is decided
+    // anew. True when it leads elsewhere now: written as the error page, it is pending.
+    bool Replay(CText& text, CLinkRecord& link, CEdited& edited);
+
     // The task of a start address (planned if new): a page of level 0.
     uint32_t PlanStart(const CAddress& address);
+    // A new task for the address a task's answer redirected to, with that task's level
+    // and role, one redirect further.
+    uint32_t PlanRedirect(uint32_t nFrom, const CAddress& target);
 
 private:
-    uint32_t Target(const CFoundLink& link, const CAddress& address, int nLevel);
-    uint32_t NewTask(const CAddress& address, std::string_view key, int nLevel, int nKind, bool bPage,
-                     std::string_view generatedStem);
-    std::optional<CLinkEdit> Edit(const CFoundLink& link, const CAddress& base, std::string_view localPath,
-                                  int nLevel, uint32_t& nPending, bool& bFinal);
+    // What a link asks for an address: a task at a level, a page or not, from a picture's
+    // link or not, named after the stem when generated; bFollow false when the rules
+    // leave the link out.
+    struct CAsked {
+        const CAddress* address;
+        int nLevel;
+        bool bPage;
+        bool bPicture;
+        std::string_view stem;
+        bool bFollow;
+    };
+    CAsked Ask(int nLevel, const CFoundLink& link, const CAddress& address, std::optional<CAddress>& sent) const;
+    uint32_t Target(CText& text, const CFoundLink& link, const CAddress& address);
+    // The known task of the address asked, met; kNone when it is not known.
+    uint32_t MeetKnown(const CAsked& asked);
+    uint32_t NewTask(const CAsked& asked);
+    // Where the link of an edit is written to lead (nothing: the error page), noting
+    // whether it stays pending.
+    std::optional<std::string_view> PlaceOf(CEdited& edited) const;
 
-    CCrawlState& m_state;
+    CTaskTable& m_tasks;
+    const CSite& m_site;
+    const uint32_t m_nSite;
     const CCrawlSettings& m_settings;
-    std::function<void(uint32_t)> m_plan;
-    std::string m_strSiteAuthority;
-    std::string m_strSitePath;  // the start folder's path, without its last "/"
+    const size_t m_nMaxLocalPath;
+    MeetFunction m_meet;
 };

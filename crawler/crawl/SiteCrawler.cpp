@@ -1,95 +1,114 @@
 #include "SiteCrawler.h"
 
-#include "CaptureRecords.h"
+#include <algorithm>
+
+#include "CrawlFilters.h"
+#include "Fetch.h"
+#include "PageOutput.h"
 #include "FileSaver.h"
-#include "FileWriter.h"
+#include "FileSplice.h"
 #include "FileTypes.h"
-#include "Frontier.h"
 #include "LocalNames.h"
-#include "PageFetch.h"
 #include "RobotsFetch.h"
 #include "TextRules.h"
-#include "Transfers.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxCrawlDelayMs = 10000;  // the longest Crawl-delay obeyed
-
-// What a start address names: a folder when its last name has neither a page's name
-// nor an extension ("http://host/doc" is "http://host/doc/").
-std::string StartAsFolder(const std::string& strStart)
-{
-    std::optional<CAddress> address = CAddress::Parse(strStart);
-    if (!address || address->HasQuery())
-        return strStart;
-    std::string_view name = address->Name();
-    if (name.empty() || IsPageName(name) || !Extension(name).empty())
-        return address->Text();
-    return address->Text() + "/";
-}
+constexpr int kMaxRedirects = 10;
+// Tasks started ahead of the one processed next, per connection, and the bytes their
+// answers may hold in memory while they wait for their turn.
+constexpr size_t kLookAheadPerConnection = 16;
+constexpr int64_t kMaxHeldAhead = int64_t{32} << 20;
 
 }  // namespace
 
 // A started task: its fetch, or why none is needed.
 struct CSiteCrawler::CStarted {
-    enum How { Fetching, OnDisk, Disallowed };
+    enum How {
+        Fetching,
+        Disallowed,  // robots.txt
+        Replayed,    // recorded by an earlier run: what it led to is in the state
+    };
     How how = Fetching;
     std::unique_ptr<CFetch> pFetch;
 };
 
-CSiteCrawler::CSiteCrawler(CCrawlState& state, const CCrawlSettings& settings) : m_state(state), m_settings(settings)
-{
-}
+CSiteCrawler::CSiteCrawler(CCrawlState& state) : m_state(state), m_settings(state.settings) {}
 
 CSiteCrawler::~CSiteCrawler()
 {
     // Transfers still running belong to fetches that go with this object.
     if (!m_started.empty() || !m_robotsFetches.empty())
-        m_state.Transfers(m_settings).StopAll();
+        m_state.transfers.StopAll();
 }
 
 bool CSiteCrawler::WithinLimits() const
 {
     return !m_state.stop.stop_requested() && m_state.strFatal.empty() &&
-           m_settings.nMaxFiles > m_state.g_nSavedFiles && Clock::now() < m_deadline;
+           m_settings.nMaxFiles > m_state.Count(Counter::Files) && Clock::now() < m_deadline;
 }
 
 bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
 {
-    const std::string start = StartAsFolder(strStart);
-    std::optional<CAddress> address = CAddress::Parse(start);
-    if (!address) {
-        nRow = SetGridCell(m_state.view, start + " Mauvais URL", 1, nRow + 1);
-        SetGridCell(m_state.view, "Erreur URL", 2, nRow);
+    m_site = CSite::OfStart(strStart);
+    if (!m_site) {
+        nRow = SetGridCell(m_state.view, strStart + " Mauvais URL", Column::Name, nRow + 1);
+        SetGridCell(m_state.view, "Erreur URL", Column::Statement, nRow);
         m_state.view.EndRow(nRow);
         return false;
     }
-    std::string folder(address->Folder());
-    StripTrailing(folder, '/');
-    m_state.g_strSiteHost = address->Authority();
-    m_state.g_strSiteFolderUrl = std::string(address->Scheme()) + "://" + m_state.g_strSiteHost + folder;
-    m_state.g_strSiteFolder = m_state.g_strSiteHost + folder;
-    m_state.g_strDestRoot = m_settings.strDest;
-    StripTrailing(m_state.g_strDestRoot, '/');
-
-    m_pPlanner = std::make_unique<CLinkPlanner>(m_state, m_settings, [this](uint32_t nTask) { Plan(nTask); });
-    const size_t nKnown = m_state.Tasks().Size();
-    const uint32_t nStart = m_pPlanner->PlanStart(*address);
-    RecordSite(m_state, m_state.Tasks()[nStart].strLocalPath);
-    m_state.Destination().NoteServer(m_state.g_strSiteFolder);
-    CopyErrorPage(m_state);
+    m_nSite = SiteNumber(m_site->Start().Text());
+    m_pPlanner = std::make_unique<CLinkPlanner>(
+        m_state.tasks, *m_site, m_nSite, m_settings, MaxLocalPath(m_state.destination.Root()),
+        [this](uint32_t nTask, bool bNew, int nLevel) { Meet(nTask, bNew, nLevel); });
+    const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
+    m_state.store.SetSite(m_nSite, m_state.tasks.Final(nStart).strLocalPath, m_site->FolderUrl());
+    // The site's error page: where links to what was not taken lead.
+    const std::optional<CSaveResult> copied =
+        m_state.destination.CopyIn(m_settings.strAppDir + "/_Erreur.htm", m_site->ErrorPage());
+    if (copied && copied->outcome == CSaveResult::Failed)
+        NoteUnwritten(m_state.unwritten, m_site->ErrorPage(), *copied);
     // A start address that an earlier site fetched is not fetched again.
-    if (m_state.Tasks().Size() > nKnown)
+    if (m_state.tasks[nStart].bQueued && m_state.tasks[nStart].nSite == m_nSite)
         return true;
-    if (m_state.Tasks().Final(nStart).fate == CCrawlTask::Fate::Saved)
+    if (m_state.tasks.Final(nStart).fate == CCrawlTask::Fate::Saved)
         m_nKept += 1;
     return false;
 }
 
-void CSiteCrawler::Plan(uint32_t nTask)
+// The state's number of the site: the one an earlier run gave its start address.
+uint32_t CSiteCrawler::SiteNumber(std::string_view start)
 {
-    (m_state.Tasks()[nTask].nLevel == m_nLevel ? m_level : m_nextLevel).push_back(nTask);
+    for (const CCaptureStore::CSite& site : m_state.store.Sites())
+        if (site.strStart == start) {
+            m_state.store.SetSiteDone(site.nId, false);
+            return site.nId;
+        }
+    return m_state.store.AddSite(start);
+}
+
+// A task a link leads to joins this run's frontier when it is new, or, known from an
+// earlier run, when this site's crawl planned it (continued) or when the link would
+// plan it now (updated: at the link's level).
+void CSiteCrawler::Meet(uint32_t nTask, bool bNew, int nLevel)
+{
+    CCrawlTask& task = m_state.tasks[nTask];
+    if (task.bQueued)
+        return;
+    if (!bNew) {
+        if (m_settings.mode == CaptureMode::Update && nLevel >= 0) {
+            task.nLevel = std::max(nLevel, m_queue.Level());
+            task.nSite = m_nSite;
+        } else if (m_settings.mode != CaptureMode::Continue || task.nSite != m_nSite) {
+            return;
+        }
+    }
+    task.bQueued = true;
+    m_queue.Add(nTask, task.nLevel);
+    if (bNew || m_settings.mode == CaptureMode::Update)
+        m_state.store.Plan(StoredOf(task, nTask));
 }
 
 bool CSiteCrawler::KnowsRobots(const CAddress& address)
@@ -97,69 +116,107 @@ bool CSiteCrawler::KnowsRobots(const CAddress& address)
     if (!m_settings.fetch.bObeyRobots)
         return true;
     const std::string server(address.Authority());
-    if (m_state.Robots().contains(server))
+    if (m_state.robots.contains(server))
         return true;
     auto it = m_robotsFetches.find(server);
     if (it == m_robotsFetches.end()) {
         auto fetch = std::make_unique<CRobotsFetch>();
-        m_state.Transfers(m_settings).Add(std::string(address.Scheme()) + "://" + server + "/robots.txt", *fetch);
+        if (std::optional<CAddress> robotsTxt = address.Resolve("/robots.txt"))
+            m_state.transfers.Add(*robotsTxt, *fetch, {.timeLimit = m_settings.times.robots});
+        else
+            fetch->OnEnd({CTransferEnd::Failed, "no address"});
         m_robotsFetches.emplace(server, std::move(fetch));
         return false;
     }
     if (!it->second->bEnded)
         return false;
-    const CRobots& robots = m_state.Robots().emplace(server, std::move(it->second->robots)).first->second;
-    m_state.Transfers(m_settings).SetServerDelay(server, std::min(robots.CrawlDelayMs(), kMaxCrawlDelayMs));
+    m_state.store.SetRobots(server, static_cast<int>(it->second->Status()), it->second->Body());
+    const CRobots& robots = m_state.robots.emplace(server, std::move(it->second->robots)).first->second;
+    m_state.transfers.SetServerDelay(server, std::min(robots.CrawlDelayMs(), kMaxCrawlDelayMs));
     m_robotsFetches.erase(it);
     return true;
 }
 
-void CSiteCrawler::Begin(uint32_t nTask, const CAddress& address, int& nRow)
+void CSiteCrawler::Begin(uint32_t nTask, uint64_t nOrder, int& nRow)
 {
-    CCrawlTask& task = m_state.Tasks()[nTask];
-    task.state = CCrawlTask::State::Started;
-    auto started = std::make_unique<CStarted>();
-    if (!task.bStart && m_state.Destination().HoldsEarlierCopy(task.strLocalPath)) {
-        // A file of an earlier capture into this destination: kept, not fetched.
-        started->how = CStarted::OnDisk;
-        m_started.emplace(nTask, std::move(started));
-        return;
+    CCrawlTask& task = m_state.tasks[nTask];
+    // A file an earlier run saved and someone removed since is fetched again.
+    if (task.state == CCrawlTask::State::Recorded && task.fate == CCrawlTask::Fate::Saved &&
+        task.nSameAs == CTaskTable::kNone && !m_state.destination.Holds(task.strLocalPath)) {
+        task.state = CCrawlTask::State::Planned;
+        task.fate = CCrawlTask::Fate::Open;
+        task.bPrevious = false;
+        m_state.AddToCount(Counter::Files, -1);
+        if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text()))
+            m_state.AddToCount(Counter::Volume, -stored->nSize);
     }
-    nRow = SetGridCell(m_state.view, address.Host(), 0, nRow + 1);
-    task.nRow = nRow;
-    SetGridCell(m_state.view, LastComponent(task.strLocalPath), 1, nRow);
-    if (m_settings.fetch.bObeyRobots) {
-        const CRobots& robots = m_state.Robots().at(std::string(address.Authority()));
-        if (!robots.Allows(address.PathAndQuery())) {
-            SetGridCell(m_state.view, "robots.txt", 2, nRow);
+    if (task.state != CCrawlTask::State::Recorded)
+        task.state = CCrawlTask::State::Started;
+    auto started = std::make_unique<CStarted>();
+    if (task.state == CCrawlTask::State::Recorded) {
+        started->how = CStarted::Replayed;
+    } else {
+        nRow = SetGridCell(m_state.view, task.address.Host(), Column::Server, nRow + 1);
+        task.nRow = nRow;
+        SetGridCell(m_state.view, LastComponent(task.strLocalPath), Column::Name, nRow);
+        if (m_settings.fetch.bObeyRobots &&
+            !m_state.robots.at(std::string(task.address.Authority())).Allows(task.address.PathAndQuery())) {
+            SetGridCell(m_state.view, "robots.txt", Column::Statement, nRow);
             started->how = CStarted::Disallowed;
-            m_started.emplace(nTask, std::move(started));
-            return;
+        } else {
+            SetGridCell(m_state.view, "Connection", Column::Statement, nRow);
+            started->pFetch = std::make_unique<CFetch>(
+                m_state.view, m_state.destination, m_state.nProgressTask,
+                CFetch::CPlanned{nTask, nRow, m_settings.lMaxFileSize + 20000, std::string(task.address.Name()),
+                                 LastComponent(task.strLocalPath), task.bGenerated, m_settings.types});
+            m_state.transfers.Add(task.address, *started->pFetch, RequestOf(task, nOrder));
         }
     }
-    SetGridCell(m_state.view, "Connection", 2, nRow);
-    started->pFetch = std::make_unique<CFetch>(
-        m_state, nTask, nRow, m_settings.lMaxFileSize + 20000,
-        CFetch::CPlanned{LastComponent(task.strLocalPath), task.bGenerated, m_settings.types});
-    m_state.Transfers(m_settings).Add(task.strAddress, *started->pFetch);
     m_started.emplace(nTask, std::move(started));
+}
+
+// A task's GET, in its place in frontier order. An update asks of a file an earlier run
+// saved to be sent only if it changed.
+CTransfers::Request CSiteCrawler::RequestOf(const CCrawlTask& task, uint64_t nOrder)
+{
+    CTransfers::Request request{.nOrder = nOrder};
+    if (m_settings.mode != CaptureMode::Update || !task.bPrevious || !m_state.destination.Holds(task.strLocalPath))
+        return request;
+    if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text())) {
+        request.strETag = stored->strETag;
+        request.strLastModified = stored->strLastModified;
+    }
+    return request;
+}
+
+// Whether a task other than the next to process may start: the answers waiting for
+// their turn stay within a count and a size.
+bool CSiteCrawler::MayStartAhead() const
+{
+    const size_t nLookAhead = kLookAheadPerConnection * static_cast<size_t>(std::max(1, m_settings.fetch.nConnections));
+    if (m_started.size() >= nLookAhead)
+        return false;
+    int64_t nHeld = 0;
+    for (const auto& [nTask, started] : m_started)
+        if (started->pFetch && !started->pFetch->pFile)
+            nHeld += started->pFetch->nTotal;
+    return nHeld < kMaxHeldAhead;
 }
 
 void CSiteCrawler::Launch(int& nRow)
 {
-    // At most one connection's worth of tasks started ahead of the one processed next,
-    // and never more than could still be saved (counting those the disk has not saved).
-    const auto nWindow = static_cast<size_t>(std::max(1, m_settings.fetch.nConnections));
-    while (m_nStart < m_level.size() && m_started.size() < nWindow &&
-           m_state.g_nSavedFiles + static_cast<int64_t>(m_started.size() + m_processed.size()) <
-               m_settings.nMaxFiles) {
-        const uint32_t nTask = m_level[m_nStart];
-        // Task addresses are normalised texts: they always parse.
-        const CAddress address = *CAddress::Parse(m_state.Tasks()[nTask].strAddress);
-        if (!KnowsRobots(address))
+    // Never more started than could still be saved (counting those the disk has not
+    // saved yet).
+    for (uint32_t nTask; (nTask = m_queue.NextToStart()) != CLevelQueue::kNone;) {
+        if (m_state.Count(Counter::Files) + static_cast<int64_t>(m_started.size() + m_processed.size()) >=
+            m_settings.nMaxFiles)
             return;
-        Begin(nTask, address, nRow);
-        ++m_nStart;
+        if (nTask != m_queue.Head() && !MayStartAhead())
+            return;
+        if (!KnowsRobots(m_state.tasks[nTask].address))
+            return;
+        Begin(nTask, m_queue.StartOrder(), nRow);
+        m_queue.Started();
     }
 }
 
@@ -181,46 +238,44 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     if (!SetUpSite(strStart, nRow))
         return;
 
-    CTransfers& transfers = m_state.Transfers(m_settings);
-    CFileWriter& writer = m_state.Writer(m_settings);
+    bool bDone = false;
     while (WithinLimits()) {
         RecordDone();
         Launch(nRow);
-        if (m_nHead < m_level.size()) {
-            const uint32_t nTask = m_level[m_nHead];
+        const uint32_t nTask = m_queue.Head();
+        if (nTask != CLevelQueue::kNone) {
             m_state.nProgressTask = nTask;
             if (!IsReady(nTask)) {
-                transfers.Run(m_deadline);
+                if (!m_state.transfers.Run(m_deadline))
+                    m_state.strFatal = m_state.transfers.Broken();
             } else if (m_processed.size() >= kMaxUnrecorded) {
-                writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
+                m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
                 Process(nTask);
                 m_started.erase(nTask);
-                ++m_nHead;
+                m_queue.PopHead();
             }
-            continue;
-        }
-        if (!m_nextLevel.empty()) {
-            m_level = std::move(m_nextLevel);
-            m_nextLevel.clear();
-            m_nHead = m_nStart = 0;
-            ++m_nLevel;
-        } else if (!m_processed.empty()) {
-            writer.WaitFor(*m_processed.front().pSave);
-        } else {
-            break;
+        } else if (!m_queue.NextLevel()) {
+            if (m_processed.empty()) {
+                bDone = true;
+                break;
+            }
+            m_state.writer.WaitFor(*m_processed.front().pSave);
         }
     }
     // A stop or a limit cuts what is still under way; what was given to the disk is
     // saved and recorded.
     if (!m_started.empty() || !m_robotsFetches.empty())
-        transfers.StopAll();
+        m_state.transfers.StopAll();
     m_started.clear();
     m_robotsFetches.clear();
     for (; !m_processed.empty(); RecordDone())
         if (m_processed.front().pSave)
-            writer.WaitFor(*m_processed.front().pSave);
+            m_state.writer.WaitFor(*m_processed.front().pSave);
     PatchLinks();
+    if (bDone)
+        m_state.store.SetSiteDone(m_nSite, true);
+    m_state.Checkpoint(true);
 }
 
 void CSiteCrawler::RecordDone()
@@ -233,69 +288,131 @@ void CSiteCrawler::RecordDone()
 
 void CSiteCrawler::Record(CProcessed& processed)
 {
-    CCrawlTask& task = m_state.Tasks()[processed.nTask];
+    const uint32_t nTask = processed.nTask;
+    CCrawlTask& task = m_state.tasks[nTask];
     if (processed.pSave)
         RecordSave(processed);
-    task.state = CCrawlTask::State::Recorded;
-    if (!processed.bOnDisk)
+    if (!task.patches.empty())
+        m_patched.push_back(nTask);
+    if (processed.bCut) {
+        // Asked again by a later run.
+    } else if (processed.bReplayed) {
+        // Recorded by an earlier run: only what led elsewhere now is kept anew.
+        if (processed.bLinksChanged)
+            m_state.store.SetLinksAndPatches(nTask, EncodeLinks(processed.links), EncodePatches(task.patches));
+    } else {
+        CStoredTask stored = StoredOf(task, nTask);
+        stored.state = CStoredTask::State::Recorded;
+        stored.fate = task.fate == CCrawlTask::Fate::Saved ? CStoredTask::Fate::Saved : CStoredTask::Fate::NotSaved;
+        stored.nRecorded = m_state.NextRecorded();
+        stored.nStatus = processed.nStatus;
+        stored.strReason = processed.strReason;
+        if (processed.nType >= 0)
+            stored.strType = m_settings.types.CaptureTypes()[static_cast<size_t>(processed.nType)];
+        stored.nSize = processed.nSize;
+        stored.strETag = processed.strETag;
+        stored.strLastModified = processed.strLastModified;
+        stored.nHash = processed.nHash;
+        stored.links = EncodeLinks(processed.links);
+        stored.strEmails = processed.strEmails;
+        m_state.store.Record(stored);
         m_state.view.EndRow(task.nRow);
+    }
+    task.state = CCrawlTask::State::Recorded;
+    m_state.Checkpoint(false);
 }
 
-void CSiteCrawler::Fail(uint32_t nTask, const std::string& strReason)
+void CSiteCrawler::Fail(CProcessed& processed, const std::string& strReason, bool bInRow)
 {
-    CCrawlTask& task = m_state.Tasks()[nTask];
+    CCrawlTask& task = m_state.tasks[processed.nTask];
     task.fate = CCrawlTask::Fate::NotSaved;
-    if (!strReason.empty())
-        SetGridCell(m_state.view, strReason, 4, task.nRow);
+    processed.strReason = strReason;
+    if (bInRow && !strReason.empty())
+        SetGridCell(m_state.view, strReason, Column::Saved, task.nRow);
 }
 
-// A file the disk did not take; a full or read-only disk ends the capture.
-void CSiteCrawler::FailSave(uint32_t nTask, const CSaveResult& result)
+// A file the disk did not take; a full or read-only disk ends the capture. Nothing of its
+// answer is kept: a later run fetches it again.
+void CSiteCrawler::FailSave(CProcessed& processed, const CSaveResult& result)
 {
     if (result.Fatal()) {
         m_state.strFatal = result.Reason();
         m_state.nFatalFiles += 1;
     }
-    Fail(nTask, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
+    processed.nStatus = 0;
+    Fail(processed, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
 }
 
 void CSiteCrawler::Process(uint32_t nTask)
 {
     CStarted& started = *m_started.at(nTask);
-    CCrawlTask& task = m_state.Tasks()[nTask];
-    m_processed.push_back({nTask, started.how == CStarted::OnDisk});
+    CCrawlTask& task = m_state.tasks[nTask];
+    CProcessed& processed = m_processed.emplace_back();
+    processed.nTask = nTask;
     switch (started.how) {
-    case CStarted::OnDisk:
-        task.fate = CCrawlTask::Fate::Saved;
-        m_nKept += 1;
-        break;
+    case CStarted::Replayed:
+        processed.bReplayed = true;
+        Replay(processed);
+        return;
     case CStarted::Disallowed:
-        Fail(nTask, "");
+        processed.nStatus = kDecidedWithoutAnswer;
+        Fail(processed, "robots.txt", false);
         break;
     case CStarted::Fetching: {
         CFetch& fetch = *started.pFetch;
+        processed.nStatus = static_cast<int>(fetch.answer.nStatus);
+        processed.strETag = fetch.answer.strETag;
+        processed.strLastModified = fetch.answer.strLastModified;
         switch (fetch.outcome) {
         case CFetch::Outcome::Fetched:
-            ProcessAnswer(nTask, fetch);
+            ProcessAnswer(processed, fetch);
+            break;
+        case CFetch::Outcome::NotModified:
+            // Still the server's: the file stays as it is, and so do its links.
+            SetGridCell(m_state.view, "unchanged", Column::Statement, task.nRow);
+            SetGridCell(m_state.view, "<-- Ok", Column::Saved, task.nRow);
+            processed.nStatus = 200;
+            m_state.changes.nUnchanged += 1;
+            Replay(processed);
+            KeepPrevious(processed);
+            break;
+        case CFetch::Outcome::Redirected:
+            ProcessRedirect(processed, fetch);
             break;
         case CFetch::Outcome::Unresolved:
-            RecordUnresolved(m_state, m_settings.lMaxFileSize, task.strAddress, fetch.answer.nAnnounced, task.nRow);
-            Fail(nTask, "");
+            if (m_settings.lMaxFileSize < fetch.answer.nAnnounced) {
+                SetGridCell(m_state.view, "size > parameter ", Column::Statement, task.nRow);
+                SetGridCell(m_state.view, std::to_string(fetch.answer.nAnnounced), Column::Size, task.nRow);
+            } else {
+                SetGridCell(m_state.view, "URL not found", Column::Statement, task.nRow);
+            }
+            if (task.bPrevious && (processed.nStatus == 404 || processed.nStatus == 410)) {
+                // Gone from the server, kept in the copy.
+                SetGridCell(m_state.view, "gone: kept", Column::Saved, task.nRow);
+                processed.strReason = "gone";
+                m_state.changes.nGone += 1;
+                Replay(processed);
+                KeepPrevious(processed);
+                break;
+            }
+            m_state.AddToCount(Counter::Unresolved, 1);
+            Fail(processed, "URL not found", false);
             break;
         case CFetch::Outcome::TooLarge:
-            SetGridCell(m_state.view, "size > parameter ", 2, task.nRow);
-            SetGridCell(m_state.view, std::to_string(m_settings.lMaxFileSize + 20000), 3, task.nRow);
-            Fail(nTask, "");
+            SetGridCell(m_state.view, "size > parameter ", Column::Statement, task.nRow);
+            SetGridCell(m_state.view, std::to_string(m_settings.lMaxFileSize + 20000), Column::Size, task.nRow);
+            Fail(processed, "size > parameter", false);
             break;
         case CFetch::Outcome::WriteFailed:
-            FailSave(nTask, {CSaveResult::Failed, fetch.nWriteError});
+            FailSave(processed, {CSaveResult::Failed, fetch.nWriteError});
             break;
         case CFetch::Outcome::Failed:
-            Fail(nTask, fetch.strReason);
+            Fail(processed, fetch.strReason);
             break;
         case CFetch::Outcome::Stopped:
         case CFetch::Outcome::Running:
-            Fail(nTask, "");
+            processed.bCut = true;
+            Fail(processed, "");
             break;
         }
         break;
@@ -304,33 +421,91 @@ void CSiteCrawler::Process(uint32_t nTask)
     task.state = CCrawlTask::State::Processed;
 }
 
-void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
+// An earlier run's file that stays: it counts as saved, under the type and size it has.
+void CSiteCrawler::KeepPrevious(CProcessed& processed)
 {
-    CFrontier& tasks = m_state.Tasks();
-    CCrawlTask& task = tasks[nTask];
-    std::optional<CAddress> final = std::move(fetch.finalAddress);
-    if (!final)
-        final = CAddress::Parse(task.strAddress);
-
-    // A redirect: the answer belongs to where it came from.
-    if (final->Text() != task.strAddress) {
-        const uint32_t nOther = tasks.Find(final->Text());
-        if (nOther != CFrontier::kNone && nOther != nTask && tasks.SetSameAs(nTask, nOther)) {
-            task.fate = CCrawlTask::Fate::Saved;
-            SetGridCell(m_state.view, "<-- Ok", 4, task.nRow);
-            return;
-        }
-        tasks.AddAlias(final->Text(), nTask);
-        if (task.bPage && !m_pPlanner->InSite(*final)) {
-            Fail(nTask, "outside site");
-            return;
-        }
+    CCrawlTask& task = m_state.tasks[processed.nTask];
+    std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
+    task.fate = CCrawlTask::Fate::Saved;
+    m_nKept += 1;
+    if (!stored)
+        return;
+    processed.nSize = stored->nSize;
+    processed.nHash = stored->nHash;
+    const std::vector<std::string>& types = m_settings.types.CaptureTypes();
+    const auto type = std::find(types.begin(), types.end(), stored->strType);
+    processed.nType = type == types.end() ? -1 : static_cast<int>(type - types.begin());
+    if (processed.strETag.empty() && processed.strLastModified.empty()) {
+        processed.strETag = stored->strETag;
+        processed.strLastModified = stored->strLastModified;
     }
+}
 
+// A task whose answer an earlier run processed: its links are met again from the state,
+// and a link that led to the error page then may lead somewhere now. A redirect's
+// target joins the frontier as the redirect once made it.
+void CSiteCrawler::Replay(CProcessed& processed)
+{
+    const uint32_t nTask = processed.nTask;
+    CCrawlTask& task = m_state.tasks[nTask];
+    if (task.nSameAs != CTaskTable::kNone) {
+        Meet(task.nSameAs, false, task.nLevel);
+        return;
+    }
+    if (task.fate == CCrawlTask::Fate::Saved)
+        m_nKept += processed.bReplayed ? 1 : 0;
+    processed.links = DecodeLinks(m_state.store.Links(nTask));
+    CLinkPlanner::CText text{task.address, task.strLocalPath, task.nLevel};
+    for (CLinkRecord& link : processed.links) {
+        CLinkPlanner::CEdited edited;
+        if (!m_pPlanner->Replay(text, link, edited))
+            continue;
+        processed.bLinksChanged = true;
+        if (link.nLength > 0 && task.fate == CCrawlTask::Fate::Saved)
+            task.patches.push_back({link.nStart, link.nLength, link.nTail, link.nTarget, edited.written});
+    }
+}
+
+// A redirect: the task's file is the one of the address it leads to, a task of its own,
+// fetched once however many addresses lead there. A page sent out of the site is out of
+// the site.
+void CSiteCrawler::ProcessRedirect(CProcessed& processed, CFetch& fetch)
+{
+    const uint32_t nTask = processed.nTask;
+    CCrawlTask& task = m_state.tasks[nTask];
+    SetGridCell(m_state.view, "moved", Column::Statement, task.nRow);
+    std::optional<CAddress> target = task.address.Resolve(fetch.answer.strRedirect);
+    if (!target) {
+        Fail(processed, "redirect refused");
+        return;
+    }
+    if (m_state.tasks.Find(target->Text()) == CTaskTable::kNone) {
+        if (task.bPage && !m_site->Contains(*target)) {
+            Fail(processed, "outside site");
+            return;
+        }
+        if (task.nRedirects >= kMaxRedirects) {
+            Fail(processed, "too many redirects");
+            return;
+        }
+        m_state.tasks.ReleasePath(nTask);
+    }
+    const uint32_t nTarget = m_pPlanner->PlanRedirect(nTask, *target);
+    if (!m_state.tasks.SetSameAs(nTask, nTarget)) {
+        Fail(processed, "redirect loop");
+        return;
+    }
+    task.fate = m_state.tasks.Final(nTask).fate;
+}
+
+void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
+{
+    const uint32_t nTask = processed.nTask;
+    CTaskTable& tasks = m_state.tasks;
+    CCrawlTask& task = tasks[nTask];
     const bool bPage = fetch.kind == BodyKind::Html;
-    std::string path;
+    std::string path = task.strLocalPath;
     if (task.bGenerated) {
-        path = task.strLocalPath;
         const std::string extension = m_settings.types.ExtensionOfContent(fetch.answer.strContentType);
         if (!bPage && !extension.empty()) {
             const std::string_view old = Extension(LastComponent(path));
@@ -341,57 +516,91 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
         const NameKind nameKind = bPage                          ? NameKind::Page
                                   : fetch.kind == BodyKind::Css ? NameKind::StyleSheet
                                                                 : NameKind::File;
-        path = LocalPathOf(*final, nameKind, MaxLocalPath(m_state.g_strDestRoot));
+        path = LocalPathOf(task.address, nameKind, MaxLocalPath(m_state.destination.Root()));
     }
-    if (path != task.strLocalPath) {
-        task.strLocalPath = path;
+    if (tasks.MoveTo(nTask, path))
         task.bMoved = true;
-    }
 
-    const std::string name = LastComponent(path);
+    const std::string name = LastComponent(task.strLocalPath);
     int nType = m_settings.types.TypeOfName(name);
     if (nType < 0 && !m_settings.types.KnowsExtension(name))
         nType = m_settings.types.TypeOfContent(fetch.answer.strContentType);
+    const bool bSaved = nType >= 0 && (!bPage || PassesTokenFilter(m_settings.strTokens, name, fetch.strContent));
+    task.fate = bSaved ? CCrawlTask::Fate::Saved : CCrawlTask::Fate::NotSaved;  // unless the disk says otherwise
+    if (!bSaved)
+        processed.strReason = nType < 0 ? "type not captured" : "token filter";
 
     // Pages are scanned and followed whether they are saved or not; style sheets only
-    // when they are saved.
-    std::vector<CFoundLink> links;
-    if (bPage)
-        links = ScanHtml(fetch.strContent);
-    else if (fetch.kind == BodyKind::Css && nType >= 0)
-        links = ScanCss(fetch.strContent);
-    CLinkPlanner::CPlanned planned = m_pPlanner->Plan(links, *final, path, task.nLevel);
-    std::vector<CPlacedName> placed;
-    std::string text = links.empty() ? std::move(fetch.strContent)
-                                     : RewriteLinks(fetch.strContent, links, planned.edits, placed);
-
-    if (nType < 0 || (bPage && !PassesTokenFilter(m_settings.strTokens, name, text))) {
-        task.fate = CCrawlTask::Fate::NotSaved;
-        return;
+    // when they are saved. Links written while their target was open are kept with the
+    // file, to be pointed at its final place at the end of the site; every link is kept
+    // in the state, for a later run that does not fetch the text again.
+    const CFoundLinks links = bPage                                    ? ScanHtml(fetch.strContent)
+                              : fetch.kind == BodyKind::Css && bSaved ? ScanCss(fetch.strContent)
+                                                                       : CFoundLinks(fetch.strContent);
+    CPageOutput out(bSaved ? &m_state.destination : nullptr);
+    if (!links.empty()) {
+        CLinkPlanner::CText text = m_pPlanner->BeginText(links, task.address, task.strLocalPath, task.nLevel);
+        CLinkPlanner::CEdited edited;
+        RewriteLinks(
+            fetch.strContent, links,
+            [&](size_t i) {
+                std::optional<CLinkEdit> edit = m_pPlanner->Edit(text, links[i], edited);
+                if (edit && links[i].role != LinkRole::Base) {
+                    CLinkRecord& record = processed.links.emplace_back();
+                    // The local name ends with its "#..." as written: a name has none of its own.
+                    const size_t nHash = edit->strLocal.find('#');
+                    record.nTail = nHash == std::string::npos ? 0 : static_cast<uint32_t>(edit->strLocal.size() - nHash);
+                    record.nTarget = edited.nTarget;
+                    record.role = links[i].role;
+                    record.kind = links[i].kind;
+                    if (edited.nTarget == CTaskTable::kNone)
+                        record.strAddress = edit->strAddress;
+                }
+                return edit;
+            },
+            out,
+            [&](size_t nLink, const CPlacedName& placed) {
+                if (links[nLink].role == LinkRole::Base)
+                    return;
+                CLinkRecord& record = processed.links.back();
+                record.nStart = static_cast<uint32_t>(placed.nStart);
+                record.nLength = static_cast<uint32_t>(placed.nLength);
+                if (edited.bPending)
+                    processed.patches.push_back({record.nStart, record.nLength, record.nTail, edited.nTarget,
+                                                 edited.written});
+            });
+        processed.nNotFollowed = text.nNotFollowed;
+        processed.strEmails = std::move(text.strEmails);
     }
+    if (!bSaved)
+        return;
 
-    // To the disk; recorded once saved. Links written while their target was open are
-    // kept with the file, to be pointed at its final place at the end of the site.
-    CProcessed& processed = m_processed.back();
+    // To the disk; recorded once saved.
     processed.nType = nType;
-    for (size_t i = 0; i < placed.size(); ++i)
-        if (planned.pending[i] != CFrontier::kNone)
-            processed.patches.push_back({static_cast<uint32_t>(placed[i].nStart),
-                                         static_cast<uint32_t>(placed[i].nLength), planned.pending[i],
-                                         planned.final[i]});
-    task.fate = CCrawlTask::Fate::Saved;  // unless the disk says otherwise
-    CDestination& destination = m_state.Destination();
+    processed.nHash = out.Hash();
+    if (!links.empty()) {
+        if (const int nError = out.Finish()) {
+            FailSave(processed, {CSaveResult::Failed, nError});
+            return;
+        }
+        fetch.pFile = out.TakeFile();
+        if (!fetch.pFile)
+            fetch.strContent = out.TakeText();
+    }
+    // Files of this capture are replaced; a file of someone else's is never.
+    const bool bReplace = m_settings.mode != CaptureMode::New;
+    CDestination& destination = m_state.destination;
     if (fetch.pFile) {
         processed.nSize = fetch.pFile->Size();
-        processed.pSave = m_state.Writer(m_settings).Give(
-            [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath] {
-                return file->Commit(path);
+        processed.pSave = m_state.writer.Give(
+            [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath, bReplace] {
+                return file->Commit(path, bReplace);
             });
     } else {
-        processed.nSize = static_cast<int64_t>(text.size());
-        processed.pSave = m_state.Writer(m_settings).Give(
-            [&destination, content = std::move(text), path = task.strLocalPath] {
-                return destination.Save(path, content);
+        processed.nSize = static_cast<int64_t>(fetch.strContent.size());
+        processed.pSave = m_state.writer.Give(
+            [&destination, content = std::move(fetch.strContent), path = task.strLocalPath, bReplace] {
+                return destination.Save(path, content, bReplace);
             });
     }
 }
@@ -399,79 +608,97 @@ void CSiteCrawler::ProcessAnswer(uint32_t nTask, CFetch& fetch)
 void CSiteCrawler::RecordSave(CProcessed& processed)
 {
     const uint32_t nTask = processed.nTask;
-    CCrawlTask& task = m_state.Tasks()[nTask];
+    CCrawlTask& task = m_state.tasks[nTask];
     const CSaveResult& result = processed.pSave->Result();
-    if (result.outcome == CSaveResult::Failed) {
-        FailSave(nTask, result);
-        return;
-    }
+    if (result.outcome == CSaveResult::Existed)
+        return FailSave(processed, {CSaveResult::Failed, EEXIST});
+    if (result.outcome == CSaveResult::Failed)
+        return FailSave(processed, result);
     m_nKept += 1;
-    RecordFile(m_state, task.strLocalPath, task.strAddress,
-               m_settings.types.CaptureTypes()[static_cast<size_t>(processed.nType)]);
-    if (result.outcome == CSaveResult::Existed) {
-        SetGridCell(m_state.view, "<-- Ok", 4, task.nRow);
-        return;
+    if (task.bPrevious)
+        m_state.changes.nChanged += 1;
+    else
+        m_state.changes.nNew += 1;
+    SetGridCell(m_state.view,
+                processed.nNotFollowed == 0 ? "ok" : "ok, " + std::to_string(processed.nNotFollowed) +
+                                                         " links not followed",
+                Column::Saved, task.nRow);
+    SetGridCell(m_state.view, m_state.destination.Root() + "/" + task.strLocalPath, Column::LocalPath, task.nRow);
+    SetGridCell(m_state.view, std::to_string(processed.nSize), Column::Size, task.nRow);
+    if (!task.bPrevious) {
+        m_state.AddToCount(Counter::Files, 1);
+        m_state.AddToCount(Counter::Volume, processed.nSize);
+    } else if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text())) {
+        m_state.AddToCount(Counter::Volume, processed.nSize - stored->nSize);
     }
-    m_state.g_nSavedFiles += 1;
-    SetGridCell(m_state.view, "ok", 4, task.nRow);
-    SetGridCell(m_state.view, m_state.g_strDestRoot + "/" + task.strLocalPath, 5, task.nRow);
-    m_state.AddToCount(Counter::Files, 1);
-    SetGridCell(m_state.view, std::to_string(processed.nSize), 3, task.nRow);
-    m_state.AddToCount(Counter::Volume, processed.nSize);
+    task.bPrevious = true;
+    task.nFileHash = processed.nHash;
     task.patches = std::move(processed.patches);
-    if (!task.patches.empty())
-        m_patched.push_back(nTask);
 }
 
 void CSiteCrawler::PatchLinks()
 {
-    const CFrontier& tasks = m_state.Tasks();
-    const std::string errorPage = m_pPlanner->ErrorPage();
-    std::vector<std::shared_ptr<const CFileWriter::CSave>> saves;
+    // The fates the patches follow are in the state before any file changes, so a run
+    // stopped in this pass writes the same again.
+    m_state.Checkpoint(true);
+    const CTaskTable& tasks = m_state.tasks;
+    const std::string errorPage = m_site->ErrorPage();
+    struct CFileJob {
+        uint32_t nTask;
+        std::vector<CPatch> patches;
+        std::shared_ptr<const CFileWriter::CSave> pSave;
+        std::shared_ptr<CSpliced> pSpliced;
+    };
+    std::vector<CFileJob> jobs;
     for (uint32_t nTask : m_patched) {
-        CCrawlTask& task = m_state.Tasks()[nTask];
+        CCrawlTask& task = m_state.tasks[nTask];
         std::vector<CPatch> patches = std::move(task.patches);
+        task.patches.clear();
+        std::sort(patches.begin(), patches.end(),
+                  [](const CPatch& a, const CPatch& b) { return a.nStart < b.nStart; });
         // A link stays as written when its target ended where the link says.
         std::erase_if(patches, [&](const CPatch& patch) {
             const CCrawlTask& target = tasks[patch.nTarget];
             const CCrawlTask& final = tasks.Final(patch.nTarget);
-            return final.fate == CCrawlTask::Fate::Saved && (patch.bFinal || (&final == &target && !target.bMoved));
+            if (final.fate != CCrawlTask::Fate::Saved)
+                return patch.written == CPatch::Written::ErrorPage;
+            return patch.written == CPatch::Written::Final ||
+                   (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved);
         });
-        if (patches.empty())
+        if (patches.empty()) {
+            m_state.store.SetPatches(nTask, "");
             continue;
-        std::string text;
-        if (!m_state.Destination().Read(task.strLocalPath, text))
-            continue;
-        std::string patched;
-        patched.reserve(text.size());
-        size_t from = 0;
-        for (const CPatch& patch : patches) {
-            if (patch.nStart < from || patch.nStart + patch.nLength > text.size())
-                continue;
-            const std::string_view old = std::string_view(text).substr(patch.nStart, patch.nLength);
-            const CCrawlTask& target = tasks.Final(patch.nTarget);
-            patched.append(text, from, patch.nStart - from);
-            if (target.fate == CCrawlTask::Fate::Saved) {
-                const size_t hash = old.find('#');
-                patched += LinkText(task.strLocalPath, target.strLocalPath, "");
-                if (hash != std::string_view::npos)
-                    patched += old.substr(hash);
-            } else {
-                patched += LinkText(task.strLocalPath, errorPage, "");
-            }
-            from = patch.nStart + patch.nLength;
         }
-        patched.append(text, from);
-        CDestination& destination = m_state.Destination();
-        saves.push_back(m_state.Writer(m_settings).Give(
-            [&destination, content = std::move(patched), path = task.strLocalPath] {
-                return destination.Save(path, content, true);
-            }));
+        std::vector<CFileSplice> splices;
+        for (const CPatch& patch : patches) {
+            const CCrawlTask& final = tasks.Final(patch.nTarget);
+            const bool bSaved = final.fate == CCrawlTask::Fate::Saved;
+            splices.push_back({patch.nStart, patch.nLength, bSaved ? patch.nTail : 0,
+                               LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
+        }
+        auto spliced = std::make_shared<CSpliced>();
+        CDestination& destination = m_state.destination;
+        auto save = m_state.writer.Give(
+            [&destination, spliced, splices = std::move(splices), path = task.strLocalPath, nHash = task.nFileHash] {
+                *spliced = SpliceFile(destination, path, splices, nHash);
+                return spliced->result;
+            });
+        jobs.push_back({nTask, std::move(patches), save, spliced});
     }
     m_patched.clear();
-    for (const auto& save : saves) {
-        m_state.Writer(m_settings).WaitFor(*save);
-        if (save->Result().Fatal() && m_state.strFatal.empty())
-            m_state.strFatal = save->Result().Reason();
+    for (CFileJob& job : jobs) {
+        m_state.writer.WaitFor(*job.pSave);
+        const CSpliced& spliced = *job.pSpliced;
+        if (spliced.result.outcome == CSaveResult::Failed) {
+            if (spliced.result.Fatal() && m_state.strFatal.empty())
+                m_state.strFatal = spliced.result.Reason();
+            continue;  // the patches stay for a later run
+        }
+        // The links' places move with what was written over them.
+        CCrawlTask& task = m_state.tasks[job.nTask];
+        task.nFileHash = spliced.nHash;
+        std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(job.nTask));
+        MovePlaces(links, job.patches, spliced.newLengths);
+        m_state.store.SetFileAfterPatches(job.nTask, spliced.nHash, EncodeLinks(links));
     }
 }

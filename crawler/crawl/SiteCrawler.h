@@ -3,23 +3,27 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "CrawlState.h"
 #include "FileWriter.h"
-#include "Frontier.h"
+#include "LevelQueue.h"
 #include "LinkPlanner.h"
+#include "Site.h"
+#include "TaskRecord.h"
 
 class CFetch;
 class CRobotsFetch;
 
-// The crawl of one start address: a loop over a frontier of tasks, in order of level
-// (a page's files share its level, the pages it links to come one level deeper, each
-// level in document order). Transfers run several at once, but every task is processed
-// and recorded in frontier order (fetch, then scan and rewrite, then grid, counters,
-// report lines and files), so the copy does not depend on how many run at once.
+// The crawl of one start address: a loop over the site's frontier of tasks, level by
+// level (a page's files share its level, the pages it links to come one level deeper,
+// each level in document order). Transfers run several at once and tasks are started
+// ahead of their turn, but every task is processed and recorded in frontier order
+// (fetch, then scan and rewrite, then grid, counters, report lines and files), so the
+// copy does not depend on how many run at once or how fast each answer comes.
 //
 // The crawl ends when the frontier is empty, when a limit is reached (files, minutes:
 // transfers in flight are cut), when the stop token is triggered, or when the disk
@@ -27,7 +31,7 @@ class CRobotsFetch;
 // pointed at the target's final place, or at "_Erreur.htm" when it was not saved.
 class CSiteCrawler {
 public:
-    CSiteCrawler(CCrawlState& state, const CCrawlSettings& settings);
+    explicit CSiteCrawler(CCrawlState& state);
     ~CSiteCrawler();
     CSiteCrawler(const CSiteCrawler&) = delete;
     CSiteCrawler& operator=(const CSiteCrawler&) = delete;
@@ -45,40 +49,59 @@ private:
     // A task processed, recorded once its file is saved (or at once, without one).
     struct CProcessed {
         uint32_t nTask = 0;
-        bool bOnDisk = false;
         std::shared_ptr<const CFileWriter::CSave> pSave;
         int nType = -1;
         int64_t nSize = 0;
         std::vector<CPatch> patches;
+        int64_t nNotFollowed = 0;  // links of the text past the cap on new tasks
+        bool bReplayed = false;    // recorded by an earlier run
+        bool bLinksChanged = false;
+        bool bCut = false;         // its transfer was cut: nothing is sure of it
+        // What the state keeps of it:
+        int nStatus = 0;  // the answer's; 0 when none came or nothing of it was kept
+        std::string strReason;
+        std::string strETag, strLastModified;
+        uint64_t nHash = 0;
+        std::vector<CLinkRecord> links;
+        std::string strEmails;
     };
+    // The status kept for a task decided without asking the server (robots.txt).
+    static constexpr int kDecidedWithoutAnswer = -1;
     // Tasks processed but not yet recorded: the disk may be this far behind.
     static constexpr size_t kMaxUnrecorded = 64;
+
     bool WithinLimits() const;
     bool SetUpSite(const std::string& strStart, int& nRow);
-    void Plan(uint32_t nTask);
+    uint32_t SiteNumber(std::string_view start);
+    void Meet(uint32_t nTask, bool bNew, int nLevel);
+    CTransfers::Request RequestOf(const CCrawlTask& task, uint64_t nOrder);
     void Launch(int& nRow);
+    bool MayStartAhead() const;
     bool KnowsRobots(const CAddress& address);
-    void Begin(uint32_t nTask, const CAddress& address, int& nRow);
+    void Begin(uint32_t nTask, uint64_t nOrder, int& nRow);
     bool IsReady(uint32_t nTask) const;
     void Process(uint32_t nTask);
-    void ProcessAnswer(uint32_t nTask, CFetch& fetch);
+    void ProcessAnswer(CProcessed& processed, CFetch& fetch);
+    void ProcessRedirect(CProcessed& processed, CFetch& fetch);
+    void Replay(CProcessed& processed);
+    void KeepPrevious(CProcessed& processed);
     void RecordDone();
     void Record(CProcessed& processed);
     void RecordSave(CProcessed& processed);
-    void Fail(uint32_t nTask, const std::string& strReason);
-    void FailSave(uint32_t nTask, const CSaveResult& result);
+    // The task is not saved, for the reason the state keeps; the row shows it in its
+    // "saved" column unless the row says it otherwise.
+    void Fail(CProcessed& processed, const std::string& strReason, bool bInRow = true);
+    void FailSave(CProcessed& processed, const CSaveResult& result);
     void PatchLinks();
 
     CCrawlState& m_state;
     const CCrawlSettings& m_settings;
+    std::optional<CSite> m_site;
+    uint32_t m_nSite = 0;  // its number in the state
     std::unique_ptr<CLinkPlanner> m_pPlanner;
     std::chrono::steady_clock::time_point m_deadline;
 
-    std::vector<uint32_t> m_level;      // this level's tasks, in order
-    std::vector<uint32_t> m_nextLevel;  // the next level's, as they are planned
-    size_t m_nHead = 0;                 // the next task to process
-    size_t m_nStart = 0;                // the next task to start
-    int m_nLevel = 0;
+    CLevelQueue m_queue;
     std::unordered_map<uint32_t, std::unique_ptr<CStarted>> m_started;
     std::deque<CProcessed> m_processed;
     std::unordered_map<std::string, std::unique_ptr<CRobotsFetch>> m_robotsFetches;

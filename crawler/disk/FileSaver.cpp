@@ -5,12 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "Beneath.h"
+#include "FileSplice.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// One count for the process: destinations of one root made side by side never pick
+// the same temporary name.
+std::atomic<unsigned> s_nTemporaries{0};
+
+}  // namespace
 
 bool CSaveResult::Fatal() const
 {
@@ -20,7 +32,9 @@ bool CSaveResult::Fatal() const
 std::string CSaveResult::Reason() const
 {
     switch (nError) {
-    case 0: return "outside destination";
+    case 0:
+    case EXDEV: return "outside destination";
+    case ELOOP: return "symbolic link in the way";
     case ENOSPC: return "disk full";
     case EDQUOT: return "disk quota exceeded";
     case EROFS: return "read-only file system";
@@ -30,8 +44,18 @@ std::string CSaveResult::Reason() const
     case EACCES:
     case EPERM: return "permission denied";
     case ENAMETOOLONG: return "name too long";
+    case EEXIST: return "a file of another is there";
     default: return std::strerror(nError);
     }
+}
+
+void NoteUnwritten(std::vector<std::string>& unwritten, std::string_view localPath, const CSaveResult& failure)
+{
+    std::string note(localPath);
+    note += ": ";
+    note += failure.Reason();
+    if (std::find(unwritten.begin(), unwritten.end(), note) == unwritten.end())
+        unwritten.push_back(std::move(note));
 }
 
 std::optional<fs::path> InsideFolder(std::string_view root, std::string_view path)
@@ -45,67 +69,109 @@ std::optional<fs::path> InsideFolder(std::string_view root, std::string_view pat
     return normal;
 }
 
-void ClearPartialFiles(std::string_view destRoot)
-{
-    std::error_code ec;
-    fs::remove_all(fs::path(destRoot) / kPartialFolder, ec);
-}
-
 CDestination::CDestination(std::string root) : m_strRoot(std::move(root)), m_pid(getpid())
 {
-    // Made now, before any thread receives a file into it; a failure shows at the first write.
-    std::error_code ec;
-    fs::create_directories(fs::path(m_strRoot) / kPartialFolder, ec);
-}
-
-std::optional<fs::path> CDestination::FullPath(std::string_view localPath) const
-{
-    return InsideFolder(m_strRoot, m_strRoot + "/" + std::string(localPath));
-}
-
-void CDestination::NoteServer(std::string_view localPath)
-{
-    const std::string server(localPath.substr(0, localPath.find('/')));
-    if (!m_serverFolders.contains(server)) {
-        struct stat st;
-        m_serverFolders.emplace(server, stat((m_strRoot + "/" + server).c_str(), &st) == 0);
+    m_root = CFd(open(m_strRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!m_root && m_root.Error() == ENOENT) {
+        std::error_code ec;
+        fs::create_directories(m_strRoot, ec);
+        m_root = CFd(open(m_strRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
 }
 
-bool CDestination::HoldsEarlierCopy(std::string_view localPath)
+std::optional<std::string> CDestination::Below(std::string_view localPath) const
 {
-    // A server's folder that was not there when the capture first met it holds only
-    // what this capture writes.
-    NoteServer(localPath);
-    if (!m_serverFolders.at(std::string(localPath.substr(0, localPath.find('/')))))
-        return false;
-    std::optional<fs::path> path = FullPath(localPath);
+    std::optional<fs::path> path = InsideFolder(m_strRoot, m_strRoot + "/" + std::string(localPath));
+    if (!path)
+        return std::nullopt;
+    return path->lexically_relative(fs::path(m_strRoot).lexically_normal()).string();
+}
+
+CFd CDestination::Open(std::string_view localPath, int flags) const
+{
+    const std::optional<std::string> below = Below(localPath);
+    if (!below)
+        return CFd::Failed(EXDEV);
+    if (!m_root)
+        return CFd::Failed(m_root.Error());
+    return OpenBeneath(m_root.Get(), *below, flags);
+}
+
+bool CDestination::Holds(std::string_view localPath) const
+{
+    // Not blocked by a named pipe: a copy is a plain file.
+    const CFd file = Open(localPath, O_RDONLY | O_NONBLOCK);
     struct stat st;
-    return path && stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path->c_str(), R_OK) == 0;
+    return file && fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int CDestination::MakeFolderOf(const fs::path& path)
+CFd CDestination::MakeFolder(std::string_view localPath) const
 {
-    const std::string folder = path.parent_path().string();
-    if (m_folders.contains(folder))
-        return 0;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec)
-        return ec.value() == EEXIST ? ENOTDIR : ec.value();
-    m_folders.insert(folder);
-    return 0;
+    const std::optional<std::string> below = Below(localPath);
+    if (!below)
+        return CFd::Failed(EXDEV);
+    if (!m_root)
+        return CFd::Failed(m_root.Error());
+    return MakeFoldersBeneath(m_root.Get(), *below);
 }
 
-int CDestination::OpenTemporary(std::string& name)
+int CDestination::Sync() const
 {
-    const fs::path folder = fs::path(m_strRoot) / kPartialFolder;
-    for (;;) {
-        name = (folder / (std::to_string(m_pid) + "-" + std::to_string(m_nTemporaries++))).string();
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    if (!m_root)
+        return m_root.Error();
+    const CFd root = OpenBeneath(m_root.Get(), ".", O_RDONLY | O_DIRECTORY);
+    if (!root)
+        return root.Error();
+    return syncfs(root.Get()) == 0 ? 0 : errno;
+}
+
+CFd CDestination::OpenTemporary(std::string& name, int& folder)
+{
+    {
+        std::lock_guard lock(m_partialMutex);
+        if (!m_partial)
+            m_partial = m_root ? MakeFoldersBeneath(m_root.Get(), kPartialFolder) : CFd::Failed(m_root.Error());
+        if (!m_partial)
+            return CFd::Failed(m_partial.Error());
+        folder = m_partial.Get();
     }
+    for (;;) {
+        name = std::to_string(m_pid) + "-" + std::to_string(s_nTemporaries++);
+        CFd file(openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file || file.Error() != EEXIST)
+            return file;
+    }
+}
+
+CSaveResult CDestination::MoveIn(int folder, const std::string& name, std::string_view localPath, bool bReplace)
+{
+    const std::optional<std::string> below = Below(localPath);
+    if (!below)
+        return {CSaveResult::Failed, 0};
+    const size_t slash = below->rfind('/');
+    const std::string target = below->substr(slash + 1);
+    CFd targetFolder;
+    if (slash != std::string::npos) {
+        targetFolder = MakeFoldersBeneath(m_root.Get(), std::string_view(*below).substr(0, slash));
+        if (!targetFolder)
+            return {CSaveResult::Failed, targetFolder.Error()};
+    }
+    const int at = targetFolder ? targetFolder.Get() : m_root.Get();
+    // A link at the name is neither written through nor replaced.
+    if (bReplace && IsLink(at, target))
+        return {CSaveResult::Failed, ELOOP};
+    // Never over a file that is there, unless asked: the check and the move are one.
+    if (renameat2(folder, name.c_str(), at, target.c_str(), bReplace ? 0 : RENAME_NOREPLACE) == 0)
+        return {CSaveResult::Written, 0};
+    int error = errno;
+    if (error == EEXIST) {
+        struct stat st;
+        if (fstatat(at, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            error = S_ISREG(st.st_mode) ? 0 : S_ISLNK(st.st_mode) ? ELOOP : EISDIR;
+        if (error == 0)
+            return {CSaveResult::Existed, 0};
+    }
+    return {CSaveResult::Failed, error};
 }
 
 CSaveResult CDestination::Save(std::string_view localPath, std::string_view content, bool bReplace)
@@ -116,75 +182,72 @@ CSaveResult CDestination::Save(std::string_view localPath, std::string_view cont
     return file.Commit(localPath, bReplace);
 }
 
-bool CDestination::Read(std::string_view localPath, std::string& text) const
+std::optional<CSaveResult> CDestination::CopyIn(const std::string& source, std::string_view localPath)
 {
-    std::optional<fs::path> path = FullPath(localPath);
-    std::ifstream in;
-    if (path)
-        in.open(*path, std::ios::binary);
+    CFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+        return std::nullopt;
+    CPartialFile file(*this);
+    std::array<char, 65536> buffer;
+    for (;;) {
+        const ssize_t n = read(in.Get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return file.Commit(localPath, true);
+        if (int error = file.Write(std::string_view(buffer.data(), static_cast<size_t>(n))))
+            return CSaveResult{CSaveResult::Failed, error};
+    }
+}
+
+CFd CDestination::OpenForAppend(std::string_view localPath) const
+{
+    return Open(localPath, O_WRONLY | O_APPEND | O_NONBLOCK);
+}
+
+CFd CDestination::OpenToRead(std::string_view localPath) const
+{
+    return Open(localPath, O_RDONLY | O_NONBLOCK);  // a named pipe does not hold the capture
+}
+
+void CDestination::ClearPartialFiles()
+{
+    std::lock_guard lock(m_partialMutex);
+    m_partial = CFd();
+    // What cannot go now (a file in use elsewhere) goes at the next capture.
+    if (m_root)
+        (void)RemoveEntry(m_root.Get(), std::string(kPartialFolder));
 }
 
 CPartialFile::~CPartialFile()
 {
-    if (m_fd >= 0)
-        close(m_fd);
     if (!m_strTemp.empty())
-        unlink(m_strTemp.c_str());
+        unlinkat(m_nFolder, m_strTemp.c_str(), 0);
 }
 
 int CPartialFile::Write(std::string_view data)
 {
-    if (m_fd < 0 && (m_fd = m_destination.OpenTemporary(m_strTemp)) < 0) {
+    if (!m_file && !(m_file = m_destination.OpenTemporary(m_strTemp, m_nFolder))) {
         m_strTemp.clear();
-        return errno;
+        return m_file.Error();
     }
-    for (size_t done = 0; done < data.size();) {
-        ssize_t n = write(m_fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        done += static_cast<size_t>(n);
-        m_nSize += n;
-    }
+    if (int error = m_file.WriteAll(data))
+        return error;
+    m_nSize += static_cast<int64_t>(data.size());
+    m_nHash = HashOn(m_nHash, data);
     return 0;
 }
 
 CSaveResult CPartialFile::Commit(std::string_view localPath, bool bReplace)
 {
-    std::optional<fs::path> path = m_destination.FullPath(localPath);
-    if (!path)
-        return {CSaveResult::Failed, 0};
-    if (int error = m_fd < 0 ? Write({}) : 0)
+    if (int error = m_file ? 0 : Write({}))
         return {CSaveResult::Failed, error};
-    const int fd = m_fd;
-    m_fd = -1;
-    if (close(fd) != 0)
-        return {CSaveResult::Failed, errno};
-    // Never over a file that is there, unless asked: the check and the move are one.
-    const unsigned flags = bReplace ? 0 : RENAME_NOREPLACE;
-    int error = m_destination.MakeFolderOf(*path);
-    if (error == 0 && renameat2(AT_FDCWD, m_strTemp.c_str(), AT_FDCWD, path->c_str(), flags) != 0)
-        error = errno;
-    if (error == ENOENT) {
-        // A folder this capture made has gone since: made again.
-        m_destination.m_folders.erase(path->parent_path().string());
-        error = m_destination.MakeFolderOf(*path);
-        if (error == 0 && renameat2(AT_FDCWD, m_strTemp.c_str(), AT_FDCWD, path->c_str(), flags) != 0)
-            error = errno;
-    }
-    if (error == EEXIST) {
-        struct stat st;
-        if (stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            return {CSaveResult::Existed, 0};
-        error = EISDIR;
-    }
-    if (error != 0)
+    if (int error = m_file.Close())
         return {CSaveResult::Failed, error};
-    m_strTemp.clear();
-    return {CSaveResult::Written, 0};
+    const CSaveResult result = m_destination.MoveIn(m_nFolder, m_strTemp, localPath, bReplace);
+    if (result.outcome == CSaveResult::Written)
+        m_strTemp.clear();
+    return result;
 }

@@ -1,20 +1,27 @@
 #pragma once
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
-// Where a capture writes: below the destination root, never outside it. A file is
-// written whole or not at all: its bytes go to a temporary file in the destination's
-// ".trawlex-partial" folder, which is renamed into place once complete (and never over
-// a file that is there). That folder is emptied at the start and the end of every
-// capture into the destination, so nothing a broken-off capture left behind stays.
+#include "Fd.h"
+
+// Where a capture writes: below the destination root, never outside it, and never
+// through a symbolic link below it (anything in the destination may have been planted
+// there; the root itself is the user's choice, and links on the way to it are
+// followed). A link on the way is not followed and not replaced: that file is not
+// written ("symbolic link in the way").
+// A file is written whole or not at all: its bytes go to a temporary file in the
+// destination's ".trawlex-partial" folder, which is renamed into place once complete
+// (and never over a file that is there, unless asked). That folder is emptied at the
+// start and the end of every capture into the destination, so nothing a broken-off
+// capture left behind stays.
 
 inline constexpr std::string_view kPartialFolder = ".trawlex-partial";
 
@@ -27,54 +34,68 @@ struct CSaveResult {
     // A failure that will fail every later file too: a full disk, a quota, an I/O
     // error, a read-only file system.
     bool Fatal() const;
-    // Shortly, for the grid: "disk full", "not a folder", "outside destination"...
+    // Shortly, for the grid: "disk full", "not a folder", "symbolic link in the way"...
     std::string Reason() const;
 };
+
+// Adds "NAME: reason" to a list of files that could not be written whole, unless it is
+// there already.
+void NoteUnwritten(std::vector<std::string>& unwritten, std::string_view localPath, const CSaveResult& failure);
 
 // The path with its "." and ".." worked out, when it names a file inside the folder
 // `root`; nothing otherwise. Names come from remote pages: this keeps every file the
 // crawl touches inside the destination.
 std::optional<std::filesystem::path> InsideFolder(std::string_view root, std::string_view path);
 
-// Removes the temporary files a capture into this destination left behind.
-void ClearPartialFiles(std::string_view destRoot);
-
 class CPartialFile;
 
-// The destination of one capture. It remembers the folders it made, and which servers'
-// folders were there before the capture, so that most files cost no look on disk
-// beyond their own writing. Local paths are below the root ("host:port/dir/name").
-// Files may be received (CPartialFile::Write) on one thread while others are saved on
-// another; the rest is for one thread at a time.
+// The destination of one capture, held open by its root folder's descriptor. Local paths
+// are below the root ("host:port/dir/name"). Files may be received (CPartialFile::Write) on one
+// thread while others are saved on another; the rest is for one thread at a time.
 class CDestination {
 public:
+    // Opens the root folder, made first (with its parents) when it is missing. When it
+    // cannot be opened, every write fails with the reason.
     explicit CDestination(std::string root);
 
     const std::string& Root() const { return m_strRoot; }
-    // Notes whether the folder of the local path's server is there before this capture
-    // writes into it (the first call for each server counts).
-    void NoteServer(std::string_view localPath);
-    // True when a readable copy of the local path was there before this capture wrote.
-    bool HoldsEarlierCopy(std::string_view localPath);
+    // True when a file is at the local path.
+    bool Holds(std::string_view localPath) const;
     // Writes the content at the local path, through a temporary file, unless a file is
     // already there (Existed) and bReplace is false.
     [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content, bool bReplace = false);
-    // The whole file at the local path; false when it cannot be read.
-    bool Read(std::string_view localPath, std::string& text) const;
+    // Copies the file `source` (a path outside the destination) to the local path, in
+    // the same way, replacing a file there. Nothing when the source cannot be read.
+    [[nodiscard]] std::optional<CSaveResult> CopyIn(const std::string& source, std::string_view localPath);
+    // The file at the local path, open for writing at its end; it is never created.
+    [[nodiscard]] CFd OpenForAppend(std::string_view localPath) const;
+    // The file at the local path, open for reading.
+    [[nodiscard]] CFd OpenToRead(std::string_view localPath) const;
+    // Removes the temporary files a capture into this destination left behind (a
+    // partial-files folder that is a link goes as a link). Not while a file is received.
+    void ClearPartialFiles();
+    // The folder at the local path, made when it is missing (with the folders above it).
+    [[nodiscard]] CFd MakeFolder(std::string_view localPath) const;
+    // Makes every file written below the root so far durable: written through to the
+    // disk, so that a power cut cannot take it back. 0, or the errno.
+    [[nodiscard]] int Sync() const;
 
 private:
     friend class CPartialFile;
-    std::optional<std::filesystem::path> FullPath(std::string_view localPath) const;
-    // Makes the folder of a full path (once); 0 or the errno.
-    int MakeFolderOf(const std::filesystem::path& path);
-    // A new temporary file, open for writing; -1 and errno set when it cannot be made.
-    int OpenTemporary(std::string& name);
+    // The local path below the root with its "." and ".." worked out; nothing when it
+    // would leave the root.
+    std::optional<std::string> Below(std::string_view localPath) const;
+    CFd Open(std::string_view localPath, int flags) const;
+    // A new temporary file, open for writing: its name and its folder's descriptor.
+    CFd OpenTemporary(std::string& name, int& folder);
+    // Moves the temporary file `name` of `folder` to the local path.
+    CSaveResult MoveIn(int folder, const std::string& name, std::string_view localPath, bool bReplace);
 
     std::string m_strRoot;
+    CFd m_root;
     pid_t m_pid;
-    std::atomic<unsigned> m_nTemporaries{0};               // files are received on one thread
-    std::unordered_set<std::string> m_folders;             // made, or seen, by this capture
-    std::unordered_map<std::string, bool> m_serverFolders;  // server's folder -> it was there
+    std::mutex m_partialMutex;  // files are received on one thread, saved on another
+    CFd m_partial;              // the partial-files folder, once made
 };
 
 // One file being received. Nothing is created before the first Write; the temporary
@@ -89,13 +110,17 @@ public:
     // 0, or the errno of the failed write.
     [[nodiscard]] int Write(std::string_view data);
     int64_t Size() const { return m_nSize; }
+    // A hash of what was written (as HashOn gives it).
+    uint64_t Hash() const { return m_nHash; }
     // Puts the file at the local path, unless a file is already there (Existed) and
     // bReplace is false.
     [[nodiscard]] CSaveResult Commit(std::string_view localPath, bool bReplace = false);
 
 private:
     CDestination& m_destination;
-    std::string m_strTemp;
-    int m_fd = -1;
+    std::string m_strTemp;  // its name in the partial-files folder
+    int m_nFolder = -1;     // that folder, held by the destination
+    CFd m_file;
     int64_t m_nSize = 0;
+    uint64_t m_nHash = 0xcbf29ce484222325ULL;
 };

@@ -113,29 +113,39 @@ std::unique_ptr<char, TextDeleter> GetPart(CURLU* url, CURLUPart part)
 }
 
 // "host[:port]" of an authority, as libcurl parses it: host in lower case, no user name,
-// no default port. Nothing when curl rejects it. The last answer is kept: most absolute
+// no default port. Nothing when curl rejects it.
+std::optional<std::string> CurlAuthority(std::string_view scheme, std::string_view authority)
+{
+    const std::string url = std::string(scheme) + "://" + std::string(authority) + "/";
+    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    auto host = GetPart(parsed.get(), CURLUPART_HOST);
+    auto port = GetPart(parsed.get(), CURLUPART_PORT);
+    std::string answer = AsciiLowered(host ? host.get() : "");
+    if (answer.empty() || answer == "." || answer == ".." || answer.find('/') != npos)
+        return std::nullopt;
+    const std::string_view defaultPort = scheme == "https" ? "443" : "80";
+    if (port && defaultPort != port.get())
+        answer.append(":").append(port.get());
+    return answer;
+}
+
+// The authority of a normal address: one that reads back as itself. curl decodes escapes
+// in a host ("a%7fb" holds a DEL byte, "a%40b" an "@"), which a second reading refuses or
+// reads otherwise: such a host names no server. The last answer is kept: most absolute
 // links of a page name the same few servers.
 std::optional<std::string> NormalAuthority(std::string_view scheme, std::string_view authority)
 {
     thread_local std::string lastKey;
     thread_local std::optional<std::string> lastAnswer;
-    std::string key = std::string(scheme) + "://" + std::string(authority) + "/";
+    std::string key = std::string(scheme) + "://" + std::string(authority);
     if (key == lastKey)
         return lastAnswer;
 
-    std::optional<std::string> answer;
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (url && curl_url_set(url.get(), CURLUPART_URL, key.c_str(), 0) == CURLUE_OK) {
-        auto host = GetPart(url.get(), CURLUPART_HOST);
-        auto port = GetPart(url.get(), CURLUPART_PORT);
-        const std::string name = AsciiLowered(host ? host.get() : "");
-        if (!name.empty() && name != "." && name != ".." && name.find('/') == npos) {
-            answer = name;
-            const std::string_view defaultPort = scheme == "https" ? "443" : "80";
-            if (port && defaultPort != port.get())
-                answer->append(":").append(port.get());
-        }
-    }
+    std::optional<std::string> answer = CurlAuthority(scheme, authority);
+    if (answer && answer != CurlAuthority(scheme, *answer))
+        answer.reset();
     lastKey = std::move(key);
     lastAnswer = answer;
     return answer;

@@ -154,7 +154,7 @@ bool IsName(std::string_view written, std::string_view lower)
 
 class CCssScan {
 public:
-    CCssScan(std::string_view css, size_t offset, std::vector<CFoundLink>& links)
+    CCssScan(std::string_view css, size_t offset, CFoundLinks& links)
         : m_css(css), m_offset(offset), m_links(links)
     {
     }
@@ -282,21 +282,28 @@ private:
     void Add(size_t start, size_t end)
     {
         const std::string_view written = m_css.substr(start, end - start);
-        std::string value(written.find('\\') == npos ? TrimSpace(written) : TrimSpace(Unescape(written)));
-        if (IsDataUrl(value))
+        const CFoundLink link{static_cast<uint32_t>(m_offset + start), static_cast<uint32_t>(m_offset + end), 0,
+                              LinkKind::StyleUrl, LinkRole::Requisite, LinkForm::InText, {}};
+        if (written.find('\\') == npos) {
+            const std::string_view value = TrimSpace(written);
+            if (!IsDataUrl(value))
+                m_links.Add(link, value);
             return;
-        m_links.push_back({m_offset + start, m_offset + end, std::move(value), 9, LinkRole::Requisite,
-                           LinkForm::InText, 0});
+        }
+        const std::string unescaped = Unescape(written);
+        const std::string_view value = TrimSpace(unescaped);
+        if (!IsDataUrl(value))
+            m_links.Add(link, value);
     }
 
     std::string_view m_css;
     size_t m_offset;
-    std::vector<CFoundLink>& m_links;
+    CFoundLinks& m_links;
 };
 
 }  // namespace
 
-void ScanCssInto(std::string_view sheet, size_t offset, std::vector<CFoundLink>& links)
+void ScanCssInto(std::string_view sheet, size_t offset, CFoundLinks& links)
 {
     CCssScan(sheet, offset, links).Run();
 }
@@ -306,9 +313,9 @@ bool IsDataUrl(std::string_view url)
     return StartsWithNoCase(url, "data:");
 }
 
-std::vector<CFoundLink> ScanCss(std::string_view sheet)
+CFoundLinks ScanCss(std::string_view sheet)
 {
-    std::vector<CFoundLink> links;
+    CFoundLinks links(sheet);
     ScanCssInto(sheet, 0, links);
     return links;
 }

@@ -13,12 +13,6 @@ constexpr std::array<std::string_view, 9> kRequisiteRels = {
     "preload",    "modulepreload", "prefetch",    "manifest",
 };
 
-// Every attribute name LinkRuleOf reads, "rel" and "http-equiv" included.
-constexpr std::array<std::string_view, 12> kLinkAttributes = {
-    "href", "xlink:href", "src", "srcset", "action", "background", "poster", "data", "content", "style",
-    "rel",  "http-equiv",
-};
-
 std::string AttributeValue(std::string_view page, const CHtmlTag& tag, std::string_view lowerName)
 {
     const CHtmlAttribute* attribute = tag.Find(lowerName);
@@ -50,9 +44,54 @@ bool IsRefresh(std::string_view page, const CHtmlTag& tag)
     return EqualsNoCase(TrimSpace(AttributeValue(page, tag, "http-equiv")), "refresh");
 }
 
-CLinkRule Url(LinkRole role, int nKind)
+// What another attribute of the tag must say for a row to hold.
+enum class Condition : uint8_t { None, RequisiteRel, RefreshMeta };
+
+// Which attribute of which tag is a link: the first row that names the attribute (any
+// case) and the tag (or any tag: "") and whose condition holds decides.
+struct CRuleRow {
+    std::string_view tag;
+    std::string_view attribute;
+    Condition condition;
+    CLinkRule rule;
+};
+
+constexpr CRuleRow kRules[] = {
+    {"link", "href", Condition::RequisiteRel, {LinkValue::Url, LinkRole::Requisite, LinkKind::Href}},
+    {"link", "href", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Href}},
+    {"link", "xlink:href", Condition::RequisiteRel, {LinkValue::Url, LinkRole::Requisite, LinkKind::Href}},
+    {"link", "xlink:href", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Href}},
+    {"base", "href", Condition::None, {LinkValue::Url, LinkRole::Base, LinkKind::Href}},
+    {"base", "xlink:href", Condition::None, {LinkValue::Url, LinkRole::Base, LinkKind::Href}},
+    {"image", "href", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::Picture}},
+    {"image", "xlink:href", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::Picture}},
+    {"use", "href", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::OtherSource}},
+    {"use", "xlink:href", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::OtherSource}},
+    {"", "href", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Href}},
+    {"", "xlink:href", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Href}},
+    {"frame", "src", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Frame}},
+    {"iframe", "src", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Frame}},
+    {"img", "src", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::Picture}},
+    {"input", "src", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::Picture}},
+    {"", "src", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::OtherSource}},
+    {"img", "srcset", Condition::None, {LinkValue::Srcset, LinkRole::Requisite, LinkKind::Picture}},
+    {"source", "srcset", Condition::None, {LinkValue::Srcset, LinkRole::Requisite, LinkKind::Picture}},
+    {"", "action", Condition::None, {LinkValue::Url, LinkRole::Form, LinkKind::FormAction}},
+    {"", "background", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::Background}},
+    {"video", "poster", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::Picture}},
+    {"object", "data", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::OtherSource}},
+    {"meta", "content", Condition::RefreshMeta, {LinkValue::Refresh, LinkRole::Page, LinkKind::Refresh}},
+    {"", "style", Condition::None, {LinkValue::StyleSheet, LinkRole::Requisite, LinkKind::StyleUrl}},
+};
+
+bool Holds(Condition condition, std::string_view page, const CHtmlTag& tag)
 {
-    return {LinkValue::Url, role, nKind};
+    switch (condition) {
+    case Condition::None: return true;
+    case Condition::RequisiteRel: return HasRequisiteRel(page, tag);
+    case Condition::RefreshMeta: return IsRefresh(page, tag);
+    }
+    return false;
 }
 
 }  // namespace
@@ -61,46 +100,19 @@ bool MattersForLinks(std::string_view attribute)
 {
     if (attribute.size() < 3 || attribute.size() > 10)
         return false;  // most attributes of a page, cheaply
-    for (std::string_view name : kLinkAttributes)
-        if (EqualsNoCase(attribute, name))
+    if (EqualsNoCase(attribute, "rel") || EqualsNoCase(attribute, "http-equiv"))
+        return true;  // they decide what a <link> or a <meta> is
+    for (const CRuleRow& row : kRules)
+        if (EqualsNoCase(attribute, row.attribute))
             return true;
     return false;
 }
 
 std::optional<CLinkRule> LinkRuleOf(std::string_view page, const CHtmlTag& tag, std::string_view attribute)
 {
-    auto isTag = [&tag](std::string_view lowerName) { return EqualsNoCase(tag.name, lowerName); };
-    if (EqualsNoCase(attribute, "href") || EqualsNoCase(attribute, "xlink:href")) {
-        if (isTag("link"))
-            return Url(HasRequisiteRel(page, tag) ? LinkRole::Requisite : LinkRole::Page, 2);
-        if (isTag("base"))
-            return Url(LinkRole::Base, 2);
-        if (isTag("image"))
-            return Url(LinkRole::Requisite, 4);
-        if (isTag("use"))
-            return Url(LinkRole::Requisite, 6);
-        return Url(LinkRole::Page, 2);
-    }
-    if (EqualsNoCase(attribute, "src")) {
-        if (isTag("frame") || isTag("iframe"))
-            return Url(LinkRole::Page, 3);
-        if (isTag("img") || isTag("input"))
-            return Url(LinkRole::Requisite, 4);
-        return Url(LinkRole::Requisite, 6);
-    }
-    if (EqualsNoCase(attribute, "srcset") && (isTag("img") || isTag("source")))
-        return CLinkRule{LinkValue::Srcset, LinkRole::Requisite, 4};
-    if (EqualsNoCase(attribute, "action"))
-        return Url(LinkRole::Form, 1);
-    if (EqualsNoCase(attribute, "background"))
-        return Url(LinkRole::Requisite, 5);
-    if (EqualsNoCase(attribute, "poster") && isTag("video"))
-        return Url(LinkRole::Requisite, 4);
-    if (EqualsNoCase(attribute, "data") && isTag("object"))
-        return Url(LinkRole::Requisite, 6);
-    if (EqualsNoCase(attribute, "content") && isTag("meta") && IsRefresh(page, tag))
-        return CLinkRule{LinkValue::Refresh, LinkRole::Page, 8};
-    if (EqualsNoCase(attribute, "style"))
-        return CLinkRule{LinkValue::StyleSheet, LinkRole::Requisite, 9};
+    for (const CRuleRow& row : kRules)
+        if (EqualsNoCase(attribute, row.attribute) && (row.tag.empty() || EqualsNoCase(tag.name, row.tag)) &&
+            Holds(row.condition, page, tag))
+            return row.rule;
     return std::nullopt;
 }

@@ -18,7 +18,7 @@ enum class LinkValue : uint8_t {
 struct CLinkRule {
     LinkValue value;
     LinkRole role;
-    int nKind;
+    LinkKind kind;
 };
 
 // True for the names (any case) of the attributes that may be links or decide one

@@ -29,23 +29,23 @@ std::string_view RawContentName(const CHtmlTag& tag)
     return {};
 }
 
-// An attribute value as meant: references decoded, white space trimmed.
-std::string DecodedValue(std::string_view written)
+// An attribute value as meant: references decoded, white space trimmed. The value is a
+// view of the written text, or of `decoded` when references stood in it.
+std::string_view DecodedValue(std::string_view written, std::string& decoded)
 {
     const std::string_view trimmed = TrimSpace(written);
     if (trimmed.find('&') == npos)
-        return std::string(trimmed);
-    std::string value = DecodeCharacterReferences(trimmed);
+        return trimmed;
+    decoded = DecodeCharacterReferences(trimmed);
     // A reference may stand for white space too.
-    const std::string_view meant = TrimSpace(value);
-    return meant.size() == value.size() ? value : std::string(meant);
+    return TrimSpace(decoded);
 }
 
 class CHtmlScan {
 public:
-    explicit CHtmlScan(std::string_view page) : m_page(page) { m_links.reserve(page.size() / 256); }
+    explicit CHtmlScan(std::string_view page) : m_page(page), m_links(page) {}
 
-    std::vector<CFoundLink> Run() &&
+    CFoundLinks Run() &&
     {
         ScanMarkup(0, m_page.size(), false);
         return std::move(m_links);
@@ -139,10 +139,12 @@ private:
     {
         const std::string_view inner = m_page.substr(attribute.nInnerStart, attribute.nInnerEnd - attribute.nInnerStart);
         if (rule.value == LinkValue::Url) {
-            std::string value = DecodedValue(inner);
+            std::string decodedValue;
+            const std::string_view value = DecodedValue(inner, decodedValue);
             if (!IsDataUrl(value))
-                m_links.push_back({attribute.nValueStart, attribute.nValueEnd, std::move(value), rule.nKind, rule.role,
-                                   LinkForm::Attribute, m_tag.nEnd});
+                m_links.Add({static_cast<uint32_t>(attribute.nValueStart), static_cast<uint32_t>(attribute.nValueEnd),
+                             static_cast<uint32_t>(m_tag.nEnd), rule.kind, rule.role, LinkForm::Attribute, {}},
+                            value);
             return;
         }
         // URLs inside the value are found in its decoded text, and replaced where they
@@ -150,11 +152,12 @@ private:
         const CDecodedText decoded(inner);
         const std::string_view text = decoded.Text();
         auto addInText = [&](size_t start, size_t end) {
-            std::string value(TrimSpace(text.substr(start, end - start)));
+            const std::string_view value = TrimSpace(text.substr(start, end - start));
             if (!IsDataUrl(value))
-                m_links.push_back({attribute.nInnerStart + decoded.RawPosition(start),
-                                   attribute.nInnerStart + decoded.RawPosition(end), std::move(value), rule.nKind,
-                                   rule.role, LinkForm::InText, m_tag.nEnd});
+                m_links.Add({static_cast<uint32_t>(attribute.nInnerStart + decoded.RawPosition(start)),
+                             static_cast<uint32_t>(attribute.nInnerStart + decoded.RawPosition(end)),
+                             static_cast<uint32_t>(m_tag.nEnd), rule.kind, rule.role, LinkForm::InText, {}},
+                            value);
         };
         switch (rule.value) {
         case LinkValue::Srcset:
@@ -169,9 +172,9 @@ private:
             const size_t first = m_links.size();
             ScanCssInto(text, 0, m_links);
             for (size_t i = first; i < m_links.size(); ++i) {
-                m_links[i].nStart = attribute.nInnerStart + decoded.RawPosition(m_links[i].nStart);
-                m_links[i].nEnd = attribute.nInnerStart + decoded.RawPosition(m_links[i].nEnd);
-                m_links[i].nTagEnd = m_tag.nEnd;
+                m_links[i].nStart = static_cast<uint32_t>(attribute.nInnerStart + decoded.RawPosition(m_links[i].nStart));
+                m_links[i].nEnd = static_cast<uint32_t>(attribute.nInnerStart + decoded.RawPosition(m_links[i].nEnd));
+                m_links[i].nTagEnd = static_cast<uint32_t>(m_tag.nEnd);
             }
             break;
         }
@@ -181,13 +184,13 @@ private:
     }
 
     std::string_view m_page;
-    std::vector<CFoundLink> m_links;
+    CFoundLinks m_links;
     CHtmlTag m_tag;
 };
 
 }  // namespace
 
-std::vector<CFoundLink> ScanHtml(std::string_view page)
+CFoundLinks ScanHtml(std::string_view page)
 {
     return CHtmlScan(page).Run();
 }

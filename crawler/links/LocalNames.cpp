@@ -80,6 +80,18 @@ std::string LocalPathOf(const CAddress& address, NameKind kind, size_t nMaxLengt
     return local;
 }
 
+std::string VariantPath(std::string_view localPath, std::string_view pathAndQuery, int nTry)
+{
+    const size_t nNameStart = localPath.rfind('/') + 1;
+    std::string_view name = localPath.substr(nNameStart);
+    const std::string extension = KeptExtension(name);
+    std::string_view stem = name.substr(0, name.size() - extension.size());
+    std::string path(localPath.substr(0, nNameStart));
+    path.append(stem.substr(0, kKeptStart)).append("~");
+    path.append(Hash(std::string(pathAndQuery) + "#" + std::to_string(nTry)).substr(0, 8)).append(extension);
+    return path;
+}
+
 size_t MaxLocalPath(std::string_view destRoot)
 {
     return destRoot.size() + 1 < kMaxFullPath ? kMaxFullPath - destRoot.size() - 1 : 0;

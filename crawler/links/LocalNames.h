@@ -23,6 +23,11 @@ enum class NameKind : uint8_t { File, Page, StyleSheet };
 // its server's folder and becomes "_long/" + a hash + the extension.
 std::string LocalPathOf(const CAddress& address, NameKind kind, size_t nMaxLength);
 
+// Another local path for an address whose own is held by another address of its server:
+// the last component with "~" and a hash of the address's path and query (and of nTry,
+// for a further one) before its extension ("d/about.htm" -> "d/about~5f2a9c01.htm").
+std::string VariantPath(std::string_view localPath, std::string_view pathAndQuery, int nTry);
+
 // The longest local path below this destination root that the file system takes.
 size_t MaxLocalPath(std::string_view destRoot);
 

@@ -21,17 +21,25 @@ void CRobotsFetch::OnRetry()
     m_strBody.clear();
 }
 
+CRobots RobotsOfAnswer(long nStatus, std::string_view body)
+{
+    // A server that cannot be reached gives nothing anyway: its pages fail with the
+    // reason, rather than stand as forbidden.
+    if (nStatus == 0)
+        return CRobots::AllowAll();
+    if (nStatus >= 500 || nStatus < 200)
+        return CRobots::DisallowAll();
+    if (nStatus == 200)
+        return CRobots::Parse(body, "HTTPConnect");
+    return CRobots::AllowAll();
+}
+
 void CRobotsFetch::OnEnd(const CTransferEnd& end)
 {
     bEnded = true;
-    // A server that cannot be reached gives nothing anyway: its pages fail with the
-    // reason, rather than stand as forbidden.
-    if (end.result != CTransferEnd::Done)
-        robots = CRobots::AllowAll();
-    else if (m_nStatus >= 500 || m_nStatus < 200)
-        robots = CRobots::DisallowAll();
-    else if (m_nStatus == 200)
-        robots = CRobots::Parse(m_strBody, "HTTPConnect");
-    else
-        robots = CRobots::AllowAll();
+    if (end.result != CTransferEnd::Done) {
+        m_nStatus = 0;
+        m_strBody.clear();
+    }
+    robots = RobotsOfAnswer(m_nStatus, m_strBody);
 }

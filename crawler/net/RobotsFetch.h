@@ -4,10 +4,15 @@
 #include "Robots.h"
 #include "Transfers.h"
 
-// The fetch of one server's robots.txt. Once ended, `robots` holds its rules: those
-// read from a 200 answer, everything allowed after a 4xx answer, nothing allowed after
-// a 5xx answer (RFC 9309: the server may be unwilling). A server that cannot be reached
-// at all is left to fail on its own pages, with the reason.
+// The rules of a server's answer for its robots.txt: those read from a 200 answer,
+// everything allowed after a 4xx answer, nothing allowed after a 5xx answer (RFC 9309:
+// the server may be unwilling). nStatus 0, no answer: a server that cannot be reached
+// at all, or whose robots.txt is not read within the time its transfer was given, is
+// left to fail on its own pages, with the reason.
+CRobots RobotsOfAnswer(long nStatus, std::string_view body);
+
+// The fetch of one server's robots.txt. Once ended, `robots` holds its rules, and the
+// answer they were read from stays for the capture state.
 class CRobotsFetch : public CTransferSink {
 public:
     bool OnAnswer(const CHttpAnswer& answer) override;
@@ -17,6 +22,8 @@ public:
 
     bool bEnded = false;
     CRobots robots = CRobots::DisallowAll();
+    long Status() const { return m_nStatus; }
+    const std::string& Body() const { return m_strBody; }
 
 private:
     long m_nStatus = 0;

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
+#include <optional>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kMaxTries = 2;                               // retries after a reset, time-out, 502-504
-constexpr auto kMaxRetryAfter = std::chrono::seconds(60);  // the longest Retry-After waited for
+constexpr int64_t kMaxHeadBytes = 200 * 1024;  // one answer's head; libcurl refuses 300 KB itself, as a reset
+constexpr int kRetriesAfterFailure = 2;        // after a reset, a time-out, a 502-504 answer
+constexpr int kRetriesAfterStall = 1;
 
 // The CA file named in the environment, as the curl tool reads it.
 const char* CaFile()
@@ -23,78 +24,63 @@ const char* CaFile()
     return nullptr;
 }
 
-// "host[:port]" of a normalised URL.
-std::string ServerOf(std::string_view url)
+std::string LibcurlFailure(const char* what)
 {
-    size_t start = url.find("://");
-    start = start == std::string_view::npos ? 0 : start + 3;
-    size_t end = url.find_first_of("/?#", start);
-    return std::string(url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    return std::string("libcurl: ") + what;
 }
 
-bool IsResetOrTimeOut(CURLcode code)
-{
-    switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::string Reason(CURLcode code, const char* detail)
-{
-    switch (code) {
-    case CURLE_COULDNT_CONNECT: return "refused";
-    case CURLE_COULDNT_RESOLVE_HOST: return "unknown host";
-    case CURLE_OPERATION_TIMEDOUT: return "time-out";
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE: return "reset";
-    case CURLE_UNSUPPORTED_PROTOCOL: return "redirect refused";
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return std::string("TLS: ") + (detail && *detail ? detail : curl_easy_strerror(code));
-    default:
-        return detail && *detail ? detail : curl_easy_strerror(code);
-    }
-}
+// Why a try failed, and how many retries such a failure gets.
+struct CFailure {
+    std::string strReason;
+    int nMaxRetries = 0;
+};
 
 }  // namespace
 
 struct CTransfers::Transfer {
     std::string strUrl;
     std::string strServer;
+    uint64_t nOrder = 0;
+    struct curl_slist* pHeaders = nullptr;  // the common ones, or its own with its validators
+    bool bOwnHeaders = false;
     CTransferSink* pSink = nullptr;
     CURL* pHandle = nullptr;
     Clock::time_point notBefore{};
-    int nTries = 0;
+    std::chrono::milliseconds timeLimit{};     // 0: none
+    std::optional<Clock::time_point> deadline;  // with a time limit, from the first start
+    int nRetries = 0;
     bool bWaitedRetryAfter = false;
 
     // This try:
     bool bAnswered = false;
-    bool bSinkDone = false;  // the sink wanted no more
-    bool bWithheld = false;  // an answer to ask again: its body is dropped
+    bool bSinkDone = false;     // the sink wanted no more
+    bool bWithheld = false;     // an answer to ask again: its body is dropped
+    bool bHeadTooLarge = false;
+    int64_t nHeadBytes = 0;     // of the answer's head so far
+    curl_off_t nUnwantedFrom = -1;  // the bytes received when the body became unwanted
     long nRetryAfterS = -1;
     char error[CURL_ERROR_SIZE] = {};
 
-    void NewTry()
+    ~Transfer()
     {
-        bAnswered = bSinkDone = bWithheld = false;
+        if (bOwnHeaders)
+            curl_slist_free_all(pHeaders);
+    }
+
+    void NewTry(CURL* handle)
+    {
+        pHandle = handle;
+        bAnswered = bSinkDone = bWithheld = bHeadTooLarge = false;
+        nHeadBytes = 0;
+        nUnwantedFrom = -1;
         nRetryAfterS = -1;
         error[0] = '\0';
     }
 
-    // The answer's head goes to the sink, unless it is one to ask again.
+    bool Unwanted() const { return bSinkDone || bWithheld; }
+
+    // The answer's head goes to the sink, unless it is one to ask again. (An information
+    // libcurl cannot give leaves its value as it was: absent.)
     void Answer()
     {
         bAnswered = true;
@@ -106,9 +92,11 @@ struct CTransfers::Transfer {
         const char* type = nullptr;
         if (curl_easy_getinfo(pHandle, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
             answer.strContentType = type;
-        const char* final = nullptr;
-        if (curl_easy_getinfo(pHandle, CURLINFO_EFFECTIVE_URL, &final) == CURLE_OK && final)
-            answer.strFinalUrl = final;
+        const char* location = nullptr;
+        if (curl_easy_getinfo(pHandle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            answer.strRedirect = location;
+        answer.strETag = Header("ETag");
+        answer.strLastModified = Header("Last-Modified");
 
         curl_off_t retryAfter = 0;
         const bool bRetryAfter = curl_easy_getinfo(pHandle, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK &&
@@ -116,11 +104,48 @@ struct CTransfers::Transfer {
         if ((answer.nStatus == 429 || answer.nStatus == 503) && bRetryAfter && !bWaitedRetryAfter) {
             bWithheld = true;
             nRetryAfterS = static_cast<long>(retryAfter);
-        } else if (answer.nStatus >= 502 && answer.nStatus <= 504 && nTries < kMaxTries) {
+        } else if (answer.nStatus >= 502 && answer.nStatus <= 504 && nRetries < kRetriesAfterFailure) {
             bWithheld = true;
         } else if (!pSink->OnAnswer(answer)) {
             bSinkDone = true;
         }
+    }
+
+    std::string Header(const char* name) const
+    {
+        struct curl_header* header = nullptr;
+        if (curl_easy_header(pHandle, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header->value)
+            return {};
+        return header->value;
+    }
+
+    // An unwanted body is read on to its end, so that its connection stays open for the
+    // next request, unless more than kMaxDroppedBytes of it are still to come (or, its
+    // length unknown, have come since): then cutting it, and the connection, is cheaper.
+    bool KeepsDropping()
+    {
+        curl_off_t received = 0;
+        curl_off_t length = -1;
+        curl_easy_getinfo(pHandle, CURLINFO_SIZE_DOWNLOAD_T, &received);
+        curl_easy_getinfo(pHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (nUnwantedFrom < 0)
+            nUnwantedFrom = received;
+        return (length >= 0 ? length - received : received - nUnwantedFrom) <= kMaxDroppedBytes;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user)
+    {
+        Transfer& t = *static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        // Each answer's head counts alone: an interim one does not weigh on the next.
+        if (std::string_view(data, n).starts_with("HTTP/"))
+            t.nHeadBytes = 0;
+        t.nHeadBytes += static_cast<int64_t>(n);
+        if (t.nHeadBytes > kMaxHeadBytes) {
+            t.bHeadTooLarge = true;
+            return 0;
+        }
+        return n;
     }
 
     static size_t OnWrite(char* data, size_t size, size_t count, void* user)
@@ -129,26 +154,74 @@ struct CTransfers::Transfer {
         const size_t n = size * count;
         if (!t.bAnswered)
             t.Answer();
-        if (t.bWithheld)
-            return n;
-        if (t.bSinkDone || !t.pSink->OnBody(std::string_view(data, n))) {
+        if (!t.Unwanted() && !t.pSink->OnBody(std::string_view(data, n)))
             t.bSinkDone = true;
+        if (t.Unwanted() && !t.KeepsDropping())
             return 0;
-        }
         return n;
     }
+
+    // What a failed try says; a time-out after the request went out is a stall.
+    CFailure Failure(CURLcode code) const
+    {
+        switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: {
+            long nRequestBytes = 0;
+            curl_easy_getinfo(pHandle, CURLINFO_REQUEST_SIZE, &nRequestBytes);
+            return nRequestBytes > 0 ? CFailure{"stalled", kRetriesAfterStall}
+                                     : CFailure{"time-out", kRetriesAfterFailure};
+        }
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return {"reset", kRetriesAfterFailure};
+        case CURLE_COULDNT_CONNECT:
+            return {"refused"};
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return {"unknown host"};
+        case CURLE_WRITE_ERROR:
+            return {bHeadTooLarge ? "header too large" : Detail(code)};
+        // libcurl's answer to a head line over its limit: it cannot hold the line.
+        case CURLE_OUT_OF_MEMORY:
+            return {bAnswered ? Detail(code) : "header too large"};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+            return {"TLS: " + Detail(code)};
+        default:
+            return {Detail(code)};
+        }
+    }
+
+    std::string Detail(CURLcode code) const { return error[0] ? error : curl_easy_strerror(code); }
 };
 
 CTransfers::CTransfers(const Policy& policy) : m_policy(policy)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     m_policy.nConnections = std::max(1, m_policy.nConnections);
     m_pMulti = curl_multi_init();
-    curl_multi_setopt(m_pMulti, CURLMOPT_MAX_TOTAL_CONNECTIONS, static_cast<long>(m_policy.nConnections));
-    curl_multi_setopt(m_pMulti, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(m_policy.nConnections));
-    curl_multi_setopt(m_pMulti, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     m_pHeaders = curl_slist_append(nullptr, "Accept: */*");
+    if (initialised != CURLE_OK) {
+        m_strBroken = LibcurlFailure(curl_easy_strerror(initialised));
+        return;
+    }
+    if (!m_pMulti || !m_pHeaders) {
+        m_strBroken = LibcurlFailure("out of memory");
+        return;
+    }
+    for (const auto& [option, value] : {std::pair{CURLMOPT_MAX_HOST_CONNECTIONS, long{m_policy.nConnections}},
+                                        std::pair{CURLMOPT_PIPELINING, long{CURLPIPE_MULTIPLEX}}}) {
+        if (const CURLMcode code = curl_multi_setopt(m_pMulti, option, value); code != CURLM_OK) {
+            m_strBroken = LibcurlFailure(curl_multi_strerror(code));
+            return;
+        }
+    }
+    KeepConnections(1);
 }
 
 CTransfers::~CTransfers()
@@ -156,11 +229,32 @@ CTransfers::~CTransfers()
     StopAll();
     for (CURL* handle : m_freeHandles)
         curl_easy_cleanup(handle);
-    curl_multi_cleanup(m_pMulti);
+    // Nothing is left to do about a failure here.
+    (void)curl_multi_cleanup(m_pMulti);
     curl_slist_free_all(m_pHeaders);
 }
 
-CURL* CTransfers::TakeHandle()
+// libcurl keeps at most 4 idle connections per transfer under way unless told otherwise:
+// with few transfers running (a level's end, a quiet spell) it would close connections
+// that the next level needs, and their handshakes would be paid again.
+void CTransfers::KeepConnections(size_t nServers)
+{
+    const long nKept = static_cast<long>(
+        std::min<size_t>(kMaxOpenConnections, static_cast<size_t>(m_policy.nConnections) * nServers));
+    for (CURLMoption option : {CURLMOPT_MAXCONNECTS, CURLMOPT_MAX_TOTAL_CONNECTIONS})
+        if (const CURLMcode code = curl_multi_setopt(m_pMulti, option, nKept); code != CURLM_OK)
+            NoteBroken(code);
+}
+
+CTransfers::Server& CTransfers::ServerNamed(const std::string& strName)
+{
+    auto [it, bNew] = m_servers.try_emplace(strName);
+    if (bNew)
+        KeepConnections(m_servers.size());
+    return it->second;
+}
+
+CURL* CTransfers::TakeHandle(std::string& strError)
 {
     if (!m_freeHandles.empty()) {
         CURL* handle = m_freeHandles.back();
@@ -168,66 +262,123 @@ CURL* CTransfers::TakeHandle()
         return handle;
     }
     CURL* handle = curl_easy_init();
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, m_pHeaders);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "HTTPConnect");
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 60L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_PIPEWAIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Transfer::OnWrite);
+    if (!handle) {
+        strError = LibcurlFailure("out of memory");
+        return nullptr;
+    }
+    CURLcode code = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (code == CURLE_OK)
+            code = curl_easy_setopt(handle, option, value);
+    };
+    set(CURLOPT_HTTPHEADER, m_pHeaders);
+    set(CURLOPT_USERAGENT, "HTTPConnect");
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_CONNECTTIMEOUT, 60L);
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_policy.times.stall.count()));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PIPEWAIT, 1L);
+    set(CURLOPT_HEADERFUNCTION, Transfer::OnHeader);
+    set(CURLOPT_WRITEFUNCTION, Transfer::OnWrite);
     if (const char* caFile = CaFile())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile);
+        set(CURLOPT_CAINFO, caFile);
+    if (code != CURLE_OK) {
+        curl_easy_cleanup(handle);
+        strError = LibcurlFailure(curl_easy_strerror(code));
+        return nullptr;
+    }
     return handle;
 }
 
 void CTransfers::GiveBack(CURL* handle)
 {
+    // Clearing pointers cannot fail.
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, m_pHeaders);
     m_freeHandles.push_back(handle);
 }
 
-void CTransfers::Add(std::string url, CTransferSink& sink)
+void CTransfers::Add(const CAddress& address, CTransferSink& sink, const Request& request)
 {
     auto transfer = std::make_unique<Transfer>();
-    transfer->strServer = ServerOf(url);
-    transfer->strUrl = std::move(url);
+    transfer->strServer = address.Authority();
+    transfer->strUrl = address.Text();
+    transfer->nOrder = request.nOrder;
     transfer->pSink = &sink;
-    m_waiting.push_back(std::move(transfer));
+    transfer->timeLimit = request.timeLimit;
+    transfer->pHeaders = m_pHeaders;
+    // A validator is sent back as it came; one that would break the request is not.
+    auto usable = [](const std::string& value) {
+        return !value.empty() && value.find_first_of("\r\n") == std::string::npos;
+    };
+    if (usable(request.strETag) || usable(request.strLastModified)) {
+        transfer->bOwnHeaders = true;
+        transfer->pHeaders = curl_slist_append(nullptr, "Accept: */*");
+        if (usable(request.strETag) && transfer->pHeaders)
+            transfer->pHeaders = curl_slist_append(transfer->pHeaders, ("If-None-Match: " + request.strETag).c_str());
+        if (usable(request.strLastModified) && transfer->pHeaders)
+            transfer->pHeaders =
+                curl_slist_append(transfer->pHeaders, ("If-Modified-Since: " + request.strLastModified).c_str());
+        if (!transfer->pHeaders) {
+            transfer->pSink->OnEnd({CTransferEnd::Failed, LibcurlFailure("out of memory")});
+            return;
+        }
+    }
+    ServerNamed(transfer->strServer);
+    Queue(std::move(transfer));
+}
+
+void CTransfers::Queue(std::unique_ptr<Transfer> transfer)
+{
+    auto later = std::upper_bound(m_waiting.begin(), m_waiting.end(), transfer->nOrder,
+                                  [](uint64_t n, const auto& waiting) { return n < waiting->nOrder; });
+    m_waiting.insert(later, std::move(transfer));
 }
 
 void CTransfers::SetServerDelay(std::string_view authority, int nDelayMs)
 {
-    m_servers[std::string(authority)].nDelayMs = nDelayMs;
+    ServerNamed(std::string(authority)).nDelayMs = nDelayMs;
 }
 
-void CTransfers::Start(std::unique_ptr<Transfer> transfer)
+std::string CTransfers::Start(Transfer& transfer, Clock::time_point now)
 {
-    Server& server = m_servers[transfer->strServer];
-    server.nRunning += 1;
-    server.lastStart = Clock::now();
-    transfer->NewTry();
-    CURL* handle = TakeHandle();
-    transfer->pHandle = handle;
-    curl_easy_setopt(handle, CURLOPT_URL, transfer->strUrl.c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer->error);
-    curl_multi_add_handle(m_pMulti, handle);
-    m_running.emplace(handle, std::move(transfer));
+    if (transfer.timeLimit.count() > 0 && !transfer.deadline)
+        transfer.deadline = now + transfer.timeLimit;
+    std::string strError;
+    CURL* handle = TakeHandle(strError);
+    if (!handle)
+        return strError;
+    transfer.NewTry(handle);
+    CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, transfer.strUrl.c_str());
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, transfer.pHeaders);
+    for (CURLoption option : {CURLOPT_WRITEDATA, CURLOPT_HEADERDATA})
+        if (code == CURLE_OK)
+            code = curl_easy_setopt(handle, option, &transfer);
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error);
+    if (code != CURLE_OK) {
+        GiveBack(handle);
+        return LibcurlFailure(curl_easy_strerror(code));
+    }
+    if (const CURLMcode added = curl_multi_add_handle(m_pMulti, handle); added != CURLM_OK) {
+        GiveBack(handle);
+        return LibcurlFailure(curl_multi_strerror(added));
+    }
+    return {};
 }
 
-void CTransfers::StartReady(Clock::time_point now, Clock::time_point& nextReady)
+bool CTransfers::StartReady(Clock::time_point now, Clock::time_point& nextReady)
 {
+    std::vector<std::pair<std::unique_ptr<Transfer>, std::string>> failed;
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         if (m_running.size() >= static_cast<size_t>(m_policy.nConnections))
-            return;
-        Server& server = m_servers[(*it)->strServer];
+            break;
+        Server& server = ServerNamed((*it)->strServer);
         const auto delay = std::chrono::milliseconds(std::max(server.nDelayMs, m_policy.nDelayMs));
         const auto ready = std::max((*it)->notBefore, server.lastStart + delay);
         if (server.nRunning >= m_policy.nConnections || ready > now) {
@@ -238,8 +389,27 @@ void CTransfers::StartReady(Clock::time_point now, Clock::time_point& nextReady)
         }
         std::unique_ptr<Transfer> transfer = std::move(*it);
         it = m_waiting.erase(it);
-        Start(std::move(transfer));
+        if (std::string strError = Start(*transfer, now); !strError.empty()) {
+            failed.emplace_back(std::move(transfer), std::move(strError));
+            continue;
+        }
+        server.nRunning += 1;
+        server.lastStart = now;
+        CURL* handle = transfer->pHandle;
+        m_running.emplace(handle, std::move(transfer));
     }
+    // Told after the loop: a sink may add transfers when it hears its end.
+    for (auto& [transfer, strError] : failed)
+        End(std::move(transfer), {CTransferEnd::Failed, strError});
+    return !failed.empty();
+}
+
+void CTransfers::End(std::unique_ptr<Transfer> transfer, const CTransferEnd& end)
+{
+    if (transfer->pHandle)
+        GiveBack(transfer->pHandle);
+    transfer->pHandle = nullptr;
+    transfer->pSink->OnEnd(end);
 }
 
 void CTransfers::Finish(CURL* handle, int result)
@@ -249,53 +419,109 @@ void CTransfers::Finish(CURL* handle, int result)
         return;
     std::unique_ptr<Transfer> transfer = std::move(it->second);
     m_running.erase(it);
-    curl_multi_remove_handle(m_pMulti, handle);
-    m_servers[transfer->strServer].nRunning -= 1;
-    transfer->pHandle = handle;
+    ServerNamed(transfer->strServer).nRunning -= 1;
+    Remove(handle);
 
     const auto code = static_cast<CURLcode>(result);
-    if (!transfer->bSinkDone && !transfer->bAnswered &&
-        (code == CURLE_OK || code == CURLE_TOO_MANY_REDIRECTS))
-        transfer->Answer();  // an answer without body; after too many redirects, the last one
-
-    const bool bRetryAfter = transfer->bWithheld && transfer->nRetryAfterS >= 0;
-    const bool bRetry = transfer->bWithheld ||
-                        (!transfer->bSinkDone && IsResetOrTimeOut(code) && transfer->nTries < kMaxTries);
-    if (bRetry) {
-        GiveBack(handle);
-        transfer->pHandle = nullptr;
-        if (bRetryAfter) {
-            transfer->bWaitedRetryAfter = true;
-            transfer->notBefore = Clock::now() + std::min<std::chrono::seconds>(
-                                                     std::chrono::seconds(transfer->nRetryAfterS), kMaxRetryAfter);
-        } else {
-            transfer->nTries += 1;
-            transfer->notBefore =
-                Clock::now() + std::chrono::milliseconds(m_policy.nRetryPauseMs) * (1 << (transfer->nTries - 1));
-        }
-        transfer->pSink->OnRetry();
-        m_waiting.push_front(std::move(transfer));
+    if (!transfer->bAnswered && code == CURLE_OK)
+        transfer->Answer();  // an answer without body
+    if (transfer->bSinkDone || (code == CURLE_OK && !transfer->bWithheld)) {
+        End(std::move(transfer), {});
+        return;
+    }
+    const auto now = Clock::now();
+    if (transfer->deadline && now >= *transfer->deadline) {
+        End(std::move(transfer), {CTransferEnd::Failed, "time-out"});
         return;
     }
 
-    CTransferEnd end;
-    if (!transfer->bSinkDone && code != CURLE_OK && code != CURLE_TOO_MANY_REDIRECTS) {
-        end.result = CTransferEnd::Failed;
-        end.strReason = Reason(code, transfer->error);
+    const CFailure failure = transfer->Failure(code);
+    if (transfer->bWithheld && transfer->nRetryAfterS >= 0) {
+        transfer->bWaitedRetryAfter = true;
+        transfer->notBefore =
+            now + std::min<std::chrono::milliseconds>(std::chrono::seconds(transfer->nRetryAfterS),
+                                                      m_policy.times.maxRetryAfter);
+    } else if (transfer->bWithheld || transfer->nRetries < failure.nMaxRetries) {
+        transfer->nRetries += 1;
+        transfer->notBefore = now + m_policy.times.retryPause * (1 << (transfer->nRetries - 1));
+    } else {
+        End(std::move(transfer), {CTransferEnd::Failed, failure.strReason});
+        return;
+    }
+    // No time left for another try.
+    if (transfer->deadline && transfer->notBefore >= *transfer->deadline) {
+        End(std::move(transfer), {CTransferEnd::Failed, "time-out"});
+        return;
     }
     GiveBack(handle);
-    transfer->pSink->OnEnd(end);
+    transfer->pHandle = nullptr;
+    transfer->pSink->OnRetry();
+    Queue(std::move(transfer));
 }
 
-void CTransfers::Run(Clock::time_point deadline)
+// A handle libcurl does not let go leaves the multi handle in doubt.
+void CTransfers::Remove(CURL* handle)
 {
+    if (const CURLMcode removed = curl_multi_remove_handle(m_pMulti, handle); removed != CURLM_OK)
+        NoteBroken(removed);
+}
+
+// Time limits are kept here rather than by libcurl, which does not look at them while a
+// transfer waits for a connection to its server (behind a stalled one, say).
+bool CTransfers::EndOverdue(Clock::time_point now, Clock::time_point& nextCheck)
+{
+    std::vector<std::unique_ptr<Transfer>> overdue;
+    for (auto it = m_running.begin(); it != m_running.end();) {
+        const std::optional<Clock::time_point>& deadline = it->second->deadline;
+        if (!deadline || *deadline > now) {
+            if (deadline)
+                nextCheck = std::min(nextCheck, *deadline);
+            ++it;
+            continue;
+        }
+        ServerNamed(it->second->strServer).nRunning -= 1;
+        Remove(it->first);
+        overdue.push_back(std::move(it->second));
+        it = m_running.erase(it);
+    }
+    for (auto& transfer : overdue)
+        End(std::move(transfer), {CTransferEnd::Failed, "time-out"});
+    return !overdue.empty();
+}
+
+// The first failure of the multi handle is the one told. It is noted where it happens
+// and acted on by Run, outside any loop over the transfers.
+void CTransfers::NoteBroken(int code)
+{
+    if (m_strBroken.empty())
+        m_strBroken = LibcurlFailure(curl_multi_strerror(static_cast<CURLMcode>(code)));
+}
+
+bool CTransfers::GoesOn()
+{
+    if (m_strBroken.empty())
+        return true;
+    EndAll({CTransferEnd::Failed, m_strBroken});
+    return false;
+}
+
+bool CTransfers::Run(Clock::time_point deadline)
+{
+    if (!GoesOn())
+        return false;
     Clock::time_point now = Clock::now();
     Clock::time_point nextReady = deadline;
-    StartReady(now, nextReady);
-    if (m_running.empty() && m_waiting.empty())
-        return;
+    const bool bOverdue = EndOverdue(now, nextReady);
+    const bool bUnstarted = StartReady(now, nextReady);
+    if (bOverdue || bUnstarted || (m_running.empty() && m_waiting.empty()))
+        return GoesOn();
 
-    int nRunning = 0;
+    auto perform = [this] {
+        int nRunning = 0;
+        if (const CURLMcode code = curl_multi_perform(m_pMulti, &nRunning); code != CURLM_OK)
+            NoteBroken(code);
+        return m_strBroken.empty();
+    };
     auto collect = [this] {
         bool bEnded = false;
         int nLeft = 0;
@@ -307,33 +533,41 @@ void CTransfers::Run(Clock::time_point deadline)
         }
         return bEnded;
     };
-    curl_multi_perform(m_pMulti, &nRunning);
-    if (collect() || now >= deadline)
-        return;
+    if (!perform() || collect() || now >= deadline)
+        return GoesOn();
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(nextReady, deadline) - now);
-    curl_multi_poll(m_pMulti, nullptr, 0, static_cast<int>(std::clamp<int64_t>(wait.count(), 0, 1000)), nullptr);
-    curl_multi_perform(m_pMulti, &nRunning);
-    collect();
+    const CURLMcode polled = curl_multi_poll(m_pMulti, nullptr, 0,
+                                             static_cast<int>(std::clamp<int64_t>(wait.count(), 0, 1000)), nullptr);
+    if (polled != CURLM_OK)
+        NoteBroken(polled);
+    else if (perform())
+        collect();
+    return GoesOn();
 }
 
 void CTransfers::Wake()
 {
+    // A wake-up that fails costs at most the rest of the poll's second.
     curl_multi_wakeup(m_pMulti);
+}
+
+void CTransfers::EndAll(const CTransferEnd& end)
+{
+    std::vector<std::unique_ptr<Transfer>> ended;
+    for (auto& [handle, transfer] : m_running) {
+        Remove(handle);
+        ServerNamed(transfer->strServer).nRunning -= 1;
+        ended.push_back(std::move(transfer));
+    }
+    m_running.clear();
+    for (auto& transfer : m_waiting)
+        ended.push_back(std::move(transfer));
+    m_waiting.clear();
+    for (auto& transfer : ended)
+        End(std::move(transfer), end);
 }
 
 void CTransfers::StopAll()
 {
-    std::vector<std::unique_ptr<Transfer>> stopped;
-    for (auto& [handle, transfer] : m_running) {
-        curl_multi_remove_handle(m_pMulti, handle);
-        GiveBack(handle);
-        m_servers[transfer->strServer].nRunning -= 1;
-        stopped.push_back(std::move(transfer));
-    }
-    m_running.clear();
-    for (auto& transfer : m_waiting)
-        stopped.push_back(std::move(transfer));
-    m_waiting.clear();
-    for (auto& transfer : stopped)
-        transfer->pSink->OnEnd({CTransferEnd::Stopped, "stopped"});
+    EndAll({CTransferEnd::Stopped, "stopped"});
 }

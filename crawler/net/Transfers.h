@@ -8,20 +8,28 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Address.h"
+#include "TransferTimes.h"
+
 typedef void CURLM;
 typedef void CURL;
 
-// The head of a server's final answer.
+// The head of a server's answer.
 struct CHttpAnswer {
     long nStatus = 0;
     int64_t nAnnounced = 0;  // Content-Length; 0 when absent
     std::string strContentType;
-    std::string strFinalUrl;  // where the answer came from, after redirects
+    std::string strRedirect;  // a redirect's Location, made absolute; empty for none
+    std::string strETag;      // the validators a later conditional request sends back
+    std::string strLastModified;
+
+    bool IsRedirect() const { return nStatus >= 300 && nStatus < 400 && !strRedirect.empty(); }
 };
 
 // How a transfer ended: Done (the answer came, whole or as far as its sink wanted it),
 // Failed (the client failed: strReason says why, shortly: "refused", "time-out",
-// "reset", "unknown host", "TLS: ..."), or Stopped (StopAll).
+// "stalled", "reset", "unknown host", "header too large", "TLS: ...", "libcurl: ..."),
+// or Stopped (StopAll).
 struct CTransferEnd {
     enum Result { Done, Failed, Stopped };
     Result result = Done;
@@ -33,48 +41,83 @@ class CTransferSink {
 public:
     virtual ~CTransferSink() = default;
     // The answer's head, once, when its body begins (or at the end when it has none).
-    // False: no body is wanted; the transfer ends as Done.
+    // False: no body is wanted; the transfer ends as Done (once the rest is dropped).
     virtual bool OnAnswer(const CHttpAnswer& answer) = 0;
-    // A piece of the decoded body. False: no more is wanted; the transfer ends as Done.
+    // A piece of the decoded body. False: no more is wanted; the transfer ends as Done
+    // (once the rest is dropped).
     virtual bool OnBody(std::string_view data) = 0;
     // The transfer is tried again after a failure: what came so far is void.
     virtual void OnRetry() {}
     virtual void OnEnd(const CTransferEnd& end) = 0;
 };
 
+// What a GET asks besides its address.
+struct CTransferRequest {
+    // Among the transfers ready to start, the lowest starts first (the same: the first
+    // queued).
+    uint64_t nOrder = 0;
+    // A conditional GET sends the validators of the copy at hand: an answer 304 says it
+    // is still the server's.
+    std::string strETag;          // If-None-Match
+    std::string strLastModified;  // If-Modified-Since
+    // When given: the time the transfer gets from its first start, retries included; then
+    // it fails as "time-out".
+    std::chrono::milliseconds timeLimit{};
+};
+
 // Several GETs at once over one libcurl multi handle, kept for a whole capture: its
 // connections, DNS answers and TLS sessions are reused, and HTTP/2 multiplexes where the
 // server offers it. Requests carry "Accept: */*", the agent "HTTPConnect" and ask for
-// every compression libcurl can decode; bodies arrive decoded. Redirects are followed
-// (at most 10, http and https only). A connection not made within 60 s, or a transfer
-// that receives nothing for 60 s, fails. Certificates are checked against the system's
-// store, or the CA file named by CURL_CA_BUNDLE or SSL_CERT_FILE.
+// every compression libcurl can decode; bodies arrive decoded. Redirects are not
+// followed: the answer names where it leads, for the caller to decide. An answer's head
+// over 200 KB, or with a line over libcurl's 100 KB, fails as "header too large".
+// Certificates are checked against the system's store, or the CA file named by
+// CURL_CA_BUNDLE or SSL_CERT_FILE.
+//
+// Waits: a connection not made within 60 s is a time-out; a transfer that receives less
+// than a byte a second for times.stall (30 s) has stalled. Nothing else bounds a transfer
+// but the time limit its Add gives.
 //
 // Politeness: at most nConnections transfers at once, the same at most to one server;
 // two requests to one server start at least its delay apart. A 429 or 503 answer with
-// Retry-After waits that long (at most 60 s) and is asked once more; a reset
-// connection, a time-out, or a 502, 503 or 504 answer is asked twice more, after a
-// pause that grows (nRetryPauseMs, then twice that), before it counts.
+// Retry-After waits that long (at most times.maxRetryAfter) and is asked once more; a
+// reset connection, a time-out, or a 502, 503 or 504 answer is asked twice more, a
+// stalled transfer once more, after a pause that grows (times.retryPause, then twice
+// that), before it counts.
+//
+// Connections stay open between transfers, up to nConnections for each server met (at
+// most kMaxOpenConnections in all), so that a quiet spell costs no new handshakes. A body
+// nobody wants (an error page, a file over its limit, an answer to ask again) is read to
+// its end and dropped when at most kMaxDroppedBytes of it remain, which keeps its
+// connection; a larger rest is cut, which closes it.
 class CTransfers {
 public:
     struct Policy {
         int nConnections = 4;
         int nDelayMs = 0;
-        int nRetryPauseMs = 1000;
+        CTransferTimes times;
     };
+    static constexpr int kMaxOpenConnections = 128;
+    static constexpr int64_t kMaxDroppedBytes = 64 * 1024;
+
     explicit CTransfers(const Policy& policy);
     ~CTransfers();
     CTransfers(const CTransfers&) = delete;
     CTransfers& operator=(const CTransfers&) = delete;
 
-    // Queues a GET of a normalised http or https URL. The sink must live until its OnEnd.
-    void Add(std::string url, CTransferSink& sink);
+    using Request = CTransferRequest;
+    // Queues a GET of an address. The sink must live until its OnEnd.
+    void Add(const CAddress& address, CTransferSink& sink, const Request& request = {});
     // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay.
     void SetServerDelay(std::string_view authority, int nDelayMs);
 
     // Moves the transfers on until at least one has ended, the deadline has come, or
-    // Wake() is called. Returns at once when nothing is queued or running.
-    void Run(std::chrono::steady_clock::time_point deadline);
+    // Wake() is called. Returns at once when nothing is queued or running. False when
+    // libcurl's multi handle failed: every transfer, and every one added later, then
+    // ends as Failed with Broken() as its reason, and nothing more can be fetched.
+    [[nodiscard]] bool Run(std::chrono::steady_clock::time_point deadline);
+    // Why the transfers cannot go on; empty while they can.
+    const std::string& Broken() const { return m_strBroken; }
     // Makes a running Run return soon. Any thread.
     void Wake();
     // Ends every queued and running transfer at once: each sink hears Stopped.
@@ -90,15 +133,29 @@ private:
         std::chrono::steady_clock::time_point lastStart{};
     };
 
-    void StartReady(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& nextReady);
-    void Start(std::unique_ptr<Transfer> transfer);
+    Server& ServerNamed(const std::string& strName);
+    void Queue(std::unique_ptr<Transfer> transfer);
+    void KeepConnections(size_t nServers);
+    // True when a transfer could not start and has ended.
+    bool StartReady(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& nextReady);
+    // Empty, or why the transfer could not start.
+    [[nodiscard]] std::string Start(Transfer& transfer, std::chrono::steady_clock::time_point now);
+    // True when a transfer ran past its time limit and has ended.
+    bool EndOverdue(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& nextCheck);
     void Finish(CURL* handle, int code);
-    CURL* TakeHandle();
+    void Remove(CURL* handle);
+    void End(std::unique_ptr<Transfer> transfer, const CTransferEnd& end);
+    void EndAll(const CTransferEnd& end);
+    void NoteBroken(int code);
+    // False, every transfer ended, when the multi handle failed.
+    bool GoesOn();
+    CURL* TakeHandle(std::string& strError);
     void GiveBack(CURL* handle);
 
     Policy m_policy;
     CURLM* m_pMulti;
     struct curl_slist* m_pHeaders;
+    std::string m_strBroken;
     std::deque<std::unique_ptr<Transfer>> m_waiting;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
     std::unordered_map<std::string, Server> m_servers;

@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "Address.h"
+
 // What the crawl answers for one address a rendered page asked for.
 struct CRenderAnswer {
     enum class Outcome {
@@ -12,8 +14,9 @@ struct CRenderAnswer {
     Outcome outcome = Outcome::Failed;
     int nStatus = 200;
     std::string strContentType;
-    // Where the answer finally came from after redirects; empty when it is the address asked.
-    std::string strFinalUrl;
+    // Where a redirect leads (absolute); the browser then asks for that address. Empty
+    // for an answer that is no redirect.
+    std::string strRedirect;
     std::string strBody;  // decoded; one over CRenderer::kMaxAnswerBytes is failed
 };
 
@@ -26,5 +29,5 @@ public:
     // rendered, the page's own address included (the crawl has that one already). `done`
     // must be called once, on the crawl's thread, at once or later; once the page has
     // ended or the renderer is gone it does nothing.
-    virtual void Fetch(const std::string& url, std::function<void(CRenderAnswer)> done) = 0;
+    virtual void Fetch(const CAddress& address, std::function<void(CRenderAnswer)> done) = 0;
 };

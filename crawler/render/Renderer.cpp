@@ -45,11 +45,9 @@ bool AsksForData(const std::string& resourceType)
 
 // The icon a browser asks every server for on its own, page or not: no part of the page
 // (an icon the page names is found in its links).
-bool IsBrowsersOwnIcon(const std::string& url, const std::string& resourceType)
+bool IsBrowsersOwnIcon(const CAddress& address, const std::string& resourceType)
 {
-    constexpr std::string_view kIcon = "/favicon.ico";
-    const size_t nPath = url.find('/', url.find("://") + 3);
-    return resourceType == "Other" && nPath != std::string::npos && std::string_view(url).substr(nPath) == kIcon;
+    return resourceType == "Other" && address.PathAndQuery() == "/favicon.ico";
 }
 
 }  // namespace
@@ -68,9 +66,9 @@ CRenderer::~CRenderer()
     m_browser.Pipe().SetWake({});
 }
 
-void CRenderer::Render(std::string url, std::function<void(CRenderResult)> done)
+void CRenderer::Render(const CAddress& page, std::function<void(CRenderResult)> done)
 {
-    m_queue.emplace_back(std::move(url), std::move(done));
+    m_queue.emplace_back(page.Text(), std::move(done));
     StartQueued();
 }
 
@@ -231,33 +229,31 @@ void CRenderer::OnRequest(size_t nTab, const json& params)
     const json& request = params.at("request");
     const std::string url = request.at("url").get<std::string>();
     const std::string resourceType = params.value("resourceType", "");
-    if (!tab.page || tab.state != Tab::State::Rendering) {
-        Send(tab.strSession, "Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}});
-        return;
-    }
-    if (IsBrowsersOwnIcon(url, resourceType)) {
-        Send(tab.strSession, "Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
-        return;
-    }
+    const auto fail = [&](const char* reason) {
+        Send(tab.strSession, "Fetch.failRequest", {{"requestId", requestId}, {"errorReason", reason}});
+    };
+    if (!tab.page || tab.state != Tab::State::Rendering)
+        return fail("Aborted");
+    const std::optional<CAddress> address = CAddress::Parse(url);
+    if (!address || IsBrowsersOwnIcon(*address, resourceType))
+        return fail("BlockedByClient");
     Page& page = *tab.page;
     page.lastActivity = Clock::now();
-    if (url != page.strUrl)
-        page.requested.insert(url);
+    if (address->Text() != page.strUrl)
+        page.requested.insert(address->Text());
     if (AsksForData(resourceType))
         page.bFetchedData = true;
-    if (request.value("method", "") != "GET") {
-        Send(tab.strSession, "Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "BlockedByClient"}});
-        return;
-    }
+    if (request.value("method", "") != "GET")
+        return fail("BlockedByClient");
     page.pending.insert(requestId);
-    m_fetcher.Fetch(url, [alive = std::weak_ptr<bool>(m_alive), this, nTab, nGeneration = tab.nGeneration, requestId,
-                          url](CRenderAnswer answer) {
+    m_fetcher.Fetch(*address, [alive = std::weak_ptr<bool>(m_alive), this, nTab, nGeneration = tab.nGeneration,
+                               requestId](CRenderAnswer answer) {
         if (!alive.expired())
-            Answer(nTab, nGeneration, requestId, url, answer);
+            Answer(nTab, nGeneration, requestId, answer);
     });
 }
 
-void CRenderer::Answer(size_t nTab, unsigned nGeneration, const std::string& requestId, const std::string& url,
+void CRenderer::Answer(size_t nTab, unsigned nGeneration, const std::string& requestId,
                        const CRenderAnswer& answer)
 {
     Tab& tab = m_tabs[nTab];
@@ -281,10 +277,11 @@ void CRenderer::Answer(size_t nTab, unsigned nGeneration, const std::string& req
     // gives every script what it asks.
     json headers = json::array({{{"name", "Cache-Control"}, {"value", "no-store"}},
                                 {{"name", "Access-Control-Allow-Origin"}, {"value", "*"}}});
-    if (!answer.strFinalUrl.empty() && answer.strFinalUrl != url) {
-        // The browser goes there itself, so that the page's base address is the final one.
-        headers.push_back({{"name", "Location"}, {"value", answer.strFinalUrl}});
-        params["responseCode"] = 302;
+    if (!answer.strRedirect.empty()) {
+        // The browser asks for where it leads, as it would: the document's address, and
+        // so its base, is the final one.
+        headers.push_back({{"name", "Location"}, {"value", answer.strRedirect}});
+        params["responseCode"] = answer.nStatus >= 300 && answer.nStatus < 400 ? answer.nStatus : 302;
     } else {
         if (!answer.strContentType.empty())
             headers.push_back({{"name", "Content-Type"}, {"value", answer.strContentType}});

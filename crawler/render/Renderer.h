@@ -23,7 +23,7 @@ struct CRenderResult {
         Failed,   // no document: strError says why (the page's own answer failed, the
                   // browser ended...). The page keeps its static copy.
     };
-    std::string strUrl;  // the page asked
+    std::string strUrl;  // the page asked (its address's text)
     End end = End::Failed;
     std::string strError;
     // The rendered document (see RenderedDocument.h: scripts inert, UTF-8) and its address,
@@ -31,8 +31,9 @@ struct CRenderResult {
     std::string strDocumentUrl;
     std::string strDocument;
     // Every address the page asked for while it rendered (its scripts' workers included),
-    // once each, the page's own left out; sorted, as the order in which scripts running
-    // side by side ask is not the same from one run to the next.
+    // as normalised texts (CAddress), once each, the page's own left out; sorted, as the
+    // order in which scripts running side by side ask is not the same from one run to the
+    // next.
     std::vector<std::string> requested;
     // A script asked for data (fetch, XMLHttpRequest, EventSource): the page as served
     // cannot work from disk, the rendered document can. Otherwise its scripts only loaded
@@ -74,7 +75,7 @@ public:
 
     // Queues a page, once the crawl has fetched it; `done` is called from Pump(), once.
     // `done` may call Render, but must not destroy the renderer.
-    void Render(std::string url, std::function<void(CRenderResult)> done);
+    void Render(const CAddress& page, std::function<void(CRenderResult)> done);
     // Handles what the browser said, answers that came and the time bounds. Returns when
     // it must be called again at the latest (time_point::max(): only after a wake-up).
     std::chrono::steady_clock::time_point Pump();
@@ -121,8 +122,7 @@ private:
     void Dispatch(const nlohmann::json& message);
     void OnEvent(size_t nTab, const std::string& method, const nlohmann::json& params);
     void OnRequest(size_t nTab, const nlohmann::json& params);
-    void Answer(size_t nTab, unsigned nGeneration, const std::string& requestId, const std::string& url,
-                const CRenderAnswer& answer);
+    void Answer(size_t nTab, unsigned nGeneration, const std::string& requestId, const CRenderAnswer& answer);
     void Open(size_t nTab);
     void StartQueued();
     void CheckSettled(size_t nTab, Clock::time_point now);

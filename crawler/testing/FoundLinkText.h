@@ -20,23 +20,23 @@ inline const char* RoleName(LinkRole role)
 
 // "Requisite 4 A ["p.gif"] p.gif": role, kind, form (Attribute or InText), the text the
 // rewrite replaces and the value.
-inline std::string DescribeLinks(std::string_view text, const std::vector<CFoundLink>& links)
+inline std::string DescribeLinks(std::string_view text, const CFoundLinks& links)
 {
     std::string lines;
     for (const CFoundLink& link : links)
-        lines += std::string(RoleName(link.role)) + " " + std::to_string(link.nKind) +
+        lines += std::string(RoleName(link.role)) + " " + std::to_string(static_cast<int>(link.kind)) +
                  (link.form == LinkForm::Attribute ? " A [" : " T [") +
-                 std::string(text.substr(link.nStart, link.nEnd - link.nStart)) + "] " + link.strValue + "\n";
+                 std::string(text.substr(link.nStart, link.nEnd - link.nStart)) + "] " + std::string(link.value) + "\n";
     return lines;
 }
 
 // Every field, positions included.
-inline std::string DescribeExactly(const std::vector<CFoundLink>& links)
+inline std::string DescribeExactly(const CFoundLinks& links)
 {
     std::string lines;
     for (const CFoundLink& link : links)
         lines += std::to_string(link.nStart) + "-" + std::to_string(link.nEnd) + " " + RoleName(link.role) + " " +
-                 std::to_string(link.nKind) + (link.form == LinkForm::Attribute ? " A " : " T ") +
-                 std::to_string(link.nTagEnd) + " " + link.strValue + "\n";
+                 std::to_string(static_cast<int>(link.kind)) + (link.form == LinkForm::Attribute ? " A " : " T ") +
+                 std::to_string(link.nTagEnd) + " " + std::string(link.value) + "\n";
     return lines;
 }

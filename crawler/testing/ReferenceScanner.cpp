@@ -69,11 +69,16 @@ void AppendCodePoint(std::string& out, unsigned long code)
         out += static_cast<char>(0x80 | ((code >> (6 * more)) & 0x3F));
 }
 
+CFoundLink Found(size_t start, size_t end, LinkKind kind, LinkRole role, LinkForm form, size_t tagEnd)
+{
+    return {static_cast<uint32_t>(start), static_cast<uint32_t>(end), static_cast<uint32_t>(tagEnd), kind, role, form, {}};
+}
+
 // ---- CSS, one token after another ----
 
 class CReferenceCss {
 public:
-    CReferenceCss(std::string_view css, size_t offset, std::vector<CFoundLink>& links)
+    CReferenceCss(std::string_view css, size_t offset, CFoundLinks& links)
         : m_css(css), m_offset(offset), m_links(links)
     {
     }
@@ -345,13 +350,14 @@ private:
     {
         std::string value = Trim(token.value);
         if (!IsData(value))
-            m_links.push_back({m_offset + token.start, m_offset + token.end, value, 9, LinkRole::Requisite,
-                               LinkForm::InText, 0});
+            m_links.Add(Found(m_offset + token.start, m_offset + token.end, LinkKind::StyleUrl, LinkRole::Requisite,
+                              LinkForm::InText, 0),
+                        value);
     }
 
     std::string_view m_css;
     size_t m_offset;
-    std::vector<CFoundLink>& m_links;
+    CFoundLinks& m_links;
     size_t m_at = 0;
 };
 
@@ -640,11 +646,11 @@ size_t ScriptDataEnd(std::string_view page, size_t from, size_t limit)
 
 class CReferenceHtml {
 public:
-    explicit CReferenceHtml(std::string_view page) : m_page(page) {}
+    explicit CReferenceHtml(std::string_view page) : links(page), m_page(page) {}
 
     void Run() { Tokenize(0, m_page.size(), false); }
 
-    std::vector<CFoundLink> links;
+    CFoundLinks links;
     std::string visible;
 
 private:
@@ -918,16 +924,18 @@ private:
         auto inText = [&](size_t from, size_t to) {
             std::string value = Trim(text.substr(from, to - from));
             if (!IsData(value))
-                links.push_back({attribute.innerStart + decoded.RawPosition(from),
-                                 attribute.innerStart + decoded.RawPosition(to), value, kind, role, LinkForm::InText,
-                                 tag.gt});
+                links.Add(Found(attribute.innerStart + decoded.RawPosition(from),
+                                attribute.innerStart + decoded.RawPosition(to), static_cast<LinkKind>(kind), role,
+                                LinkForm::InText, tag.gt),
+                          value);
         };
         switch (holds) {
         case Holds::Url: {
             std::string value = Trim(text);
             if (!IsData(value))
-                links.push_back(
-                    {attribute.valueStart, attribute.valueEnd, value, kind, role, LinkForm::Attribute, tag.gt});
+                links.Add(Found(attribute.valueStart, attribute.valueEnd, static_cast<LinkKind>(kind), role,
+                                LinkForm::Attribute, tag.gt),
+                          value);
             break;
         }
         case Holds::Srcset:
@@ -941,12 +949,13 @@ private:
             break;
         }
         case Holds::Css: {
-            std::vector<CFoundLink> found;
+            CFoundLinks found(text);
             CReferenceCss(text, 0, found).Run();
             for (const CFoundLink& link : found)
-                links.push_back({attribute.innerStart + decoded.RawPosition(link.nStart),
-                                 attribute.innerStart + decoded.RawPosition(link.nEnd), link.strValue, 9,
-                                 LinkRole::Requisite, LinkForm::InText, tag.gt});
+                links.Add(Found(attribute.innerStart + decoded.RawPosition(link.nStart),
+                                attribute.innerStart + decoded.RawPosition(link.nEnd), LinkKind::StyleUrl,
+                                LinkRole::Requisite, LinkForm::InText, tag.gt),
+                          link.value);
             break;
         }
         }
@@ -957,16 +966,16 @@ private:
 
 }  // namespace
 
-std::vector<CFoundLink> ReferenceScanHtml(std::string_view page)
+CFoundLinks ReferenceScanHtml(std::string_view page)
 {
     CReferenceHtml html(page);
     html.Run();
-    return html.links;
+    return std::move(html.links);
 }
 
-std::vector<CFoundLink> ReferenceScanCss(std::string_view sheet)
+CFoundLinks ReferenceScanCss(std::string_view sheet)
 {
-    std::vector<CFoundLink> links;
+    CFoundLinks links(sheet);
     CReferenceCss(sheet, 0, links).Run();
     return links;
 }

@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -164,6 +167,42 @@ CTestCertificates::CTestCertificates(const std::string& folder)
         throw std::runtime_error("openssl could not make the test certificates");
 }
 
+namespace {
+
+bool SendAll(int fd, std::string_view bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Nothing came from the client, nor did it go away, for this long.
+bool StaysQuiet(int fd, int nMs)
+{
+    pollfd polled{fd, POLLIN, 0};
+    return poll(&polled, 1, nMs) == 0;
+}
+
+// The answer's Content-Length is the length of what follows its head.
+bool IsWhole(std::string_view answer)
+{
+    const size_t end = answer.find("\r\n\r\n");
+    if (end == std::string_view::npos)
+        return false;
+    std::string head(answer.substr(0, end));
+    for (char& c : head)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t at = head.find("\r\ncontent-length:");
+    return at != std::string::npos &&
+           std::strtoull(head.c_str() + at + 17, nullptr, 10) == answer.size() - end - 4;
+}
+
+}  // namespace
+
 CRawServer::CRawServer(std::string host) : m_strHost(std::move(host))
 {
     m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -181,8 +220,17 @@ CRawServer::CRawServer(std::string host) : m_strHost(std::move(host))
             if (poll(fds, 2, -1) < 0 || fds[1].revents)
                 return;
             const int fd = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0)
-                std::thread([this, fd] { Serve(fd); }).detach();
+            if (fd < 0)
+                continue;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_nAccepted += 1;
+            m_open.push_back(fd);
+            m_servers.emplace_back([this, fd] {
+                Serve(fd);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                std::erase(m_open, fd);
+                close(fd);
+            });
         }
     });
 }
@@ -192,51 +240,86 @@ CRawServer::~CRawServer()
     const char stop = 's';
     (void)!write(m_stopPipe[1], &stop, 1);
     m_thread.join();
+    {
+        // Connections still served end now: their clients may never close them.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (int fd : m_open)
+            shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& server : m_servers)
+        server.join();
     close(m_nListen);
     close(m_stopPipe[0]);
     close(m_stopPipe[1]);
 }
 
-void CRawServer::Add(const std::string& path, std::string bytes, std::string endlessPart)
+void CRawServer::Add(const std::string& path, CRawAnswer answer)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_answers[path] = {std::move(bytes), std::move(endlessPart)};
+    m_answers[path] = std::move(answer);
+}
+
+int CRawServer::Accepted() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nAccepted;
+}
+
+std::vector<std::string> CRawServer::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
 }
 
 void CRawServer::Serve(int fd)
 {
-    // The request line is enough: "GET /path HTTP/1.1".
-    std::string request;
+    std::string received;
     char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        request.append(buffer, static_cast<size_t>(n));
+    for (;;) {
+        size_t end = 0;
+        while ((end = received.find("\r\n\r\n")) == std::string::npos) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            received.append(buffer, static_cast<size_t>(n));
+        }
+        std::string head = received.substr(0, end + 4);
+        received.erase(0, end + 4);
+        // The request line is enough: "GET /path HTTP/1.1".
+        const size_t start = head.find(' ') + 1;
+        const std::string path = head.substr(start, head.find(' ', start) - start);
+        {
+            std::lock_guard<std::mutex> lock(g_logMutex);
+            g_log.push_back(Authority() + " " + path);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(std::move(head));
+        }
+        if (!Answer(fd, path))
+            return;
     }
-    const size_t start = request.find(' ') + 1;
-    const std::string path = request.substr(start, request.find(' ', start) - start);
-    {
-        std::lock_guard<std::mutex> lock(g_logMutex);
-        g_log.push_back(Authority() + " " + path);
-    }
-    std::pair<std::string, std::string> answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", ""};
+}
+
+bool CRawServer::Answer(int fd, const std::string& path)
+{
+    CRawAnswer answer{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (auto it = m_answers.find(path); it != m_answers.end())
             answer = it->second;
     }
-    auto sendAll = [fd](const std::string& bytes) {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
+    if (!SendAll(fd, answer.bytes))
+        return false;
+    if (!answer.endlessPart.empty()) {
+        while (StaysQuiet(fd, answer.nPauseMs) && SendAll(fd, answer.endlessPart)) {
         }
-        return true;
-    };
-    if (sendAll(answer.first))
-        while (!answer.second.empty() && sendAll(answer.second)) {
+        return false;
+    }
+    if (answer.bHoldOpen) {
+        while (StaysQuiet(fd, 1000)) {
         }
-    close(fd);
+        return false;
+    }
+    return IsWhole(answer.bytes);
 }

@@ -74,26 +74,53 @@ struct CTestCertificates {
     std::string strCaFile, strCertFile, strKeyFile;
 };
 
-// A server that sends each answer as the bytes given, lies included (a wrong length,
-// headers without end), on a loopback address and a free port. An endless answer sends
-// its last part again and again until the client goes away.
+// One answer of a raw server: bytes as they go on the wire, lies included (a wrong
+// length, headers without end).
+struct CRawAnswer {
+    std::string bytes;             // sent at once
+    std::string endlessPart = {};  // then sent again and again, until the client goes away
+    int nPauseMs = 0;              // before each sending of the endless part
+    bool bHoldOpen = false;        // without an endless part: the connection stays open, silent
+};
+
+// A server that sends each answer as the bytes given, on a loopback address and a free
+// port. A connection stays open for the next request after an answer whose
+// Content-Length is that of the bytes after its head, as a keep-alive server's would;
+// any other answer closes it (or holds it, silent or endless, until the client goes).
+// Unknown paths get an empty 404. It counts the connections it accepted and keeps each
+// request's head as it came.
 class CRawServer {
 public:
     explicit CRawServer(std::string host);
     ~CRawServer();
+    CRawServer(const CRawServer&) = delete;
+    CRawServer& operator=(const CRawServer&) = delete;
 
-    void Add(const std::string& path, std::string bytes, std::string endlessPart = "");
+    void Add(const std::string& path, CRawAnswer answer);
+    void Add(const std::string& path, std::string bytes, std::string endlessPart = "")
+    {
+        Add(path, CRawAnswer{std::move(bytes), std::move(endlessPart)});
+    }
     std::string Authority() const { return m_strHost + ":" + std::to_string(m_nPort); }
     std::string Url(const std::string& path) const { return "http://" + Authority() + path; }
 
+    int Accepted() const;
+    // The heads of the requests received, each up to its blank line included, in order.
+    std::vector<std::string> Requests() const;
+
 private:
     void Serve(int fd);
+    bool Answer(int fd, const std::string& path);
 
     std::string m_strHost;
     int m_nListen = -1;
     int m_nPort = 0;
     int m_stopPipe[2] = {-1, -1};
-    std::mutex m_mutex;
-    std::map<std::string, std::pair<std::string, std::string>> m_answers;
+    mutable std::mutex m_mutex;
+    std::map<std::string, CRawAnswer> m_answers;
+    std::vector<std::string> m_requests;
+    std::vector<int> m_open;  // connections being served
+    std::vector<std::thread> m_servers;
+    int m_nAccepted = 0;
     std::thread m_thread;
 };

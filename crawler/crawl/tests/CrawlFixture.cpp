@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "Address.h"
-#include "CaptureRecords.h"
 #include "LinkScanner.h"
 
 namespace fs = std::filesystem;
@@ -56,26 +55,66 @@ CrawlFixture::CrawlFixture()
     settings.nMaxMinutes = 10;
     settings.timeStart = std::time(nullptr);
     settings.strDest = dest + "/";
+    settings.strAppDir = app;
     settings.fetch.bObeyRobots = false;
-    settings.nRetryPauseMs = 10;
+    settings.times.retryPause = std::chrono::milliseconds(10);
 }
 
 void CrawlFixture::Prepare()
 {
     fs::create_directories(dest);
-    for (const std::string& type : settings.types.CaptureTypes())
-        WriteFile(dest + "/__" + type + ".htm", "");
-    for (const char* name : {"_StatUrl.htm", "_StatHtml.htm", "_StatLN.htm", "_StatEmail.txt"})
-        WriteFile(dest + "/" + name, "");
 }
 
 int CrawlFixture::Crawl(const std::string& address)
 {
-    state = std::make_unique<CCrawlState>(view, dest, app, forms, stop.get_token());
+    state.reset();
+    store.reset();
+    const std::string path = dest + "/.trawlex/capture.db";
+    fs::create_directories(dest + "/.trawlex");
+    if (settings.mode == CaptureMode::New)
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(path + suffix);
+    store = CCaptureStore::Open(path, true);
+    state = std::make_unique<CCrawlState>(view, settings, *store, stop.get_token());
     int nRow = 0;
-    CSiteCrawler(*state, settings).Crawl(address, nRow);
-    EXPECT_TRUE(state->Records().Close());
+    CSiteCrawler(*state).Crawl(address, nRow);
+    state->Checkpoint(true);
     return nRow;
+}
+
+std::vector<std::string> CrawlFixture::Listed(const std::string& type) const
+{
+    std::vector<std::string> files;
+    store->ForEachRecorded([&](const CStoredTask& task) {
+        if (task.fate == CStoredTask::Fate::Saved && task.nSameAs == UINT32_MAX && (type.empty() || task.strType == type))
+            files.push_back(task.strLocalPath + " " + task.strAddress);
+    });
+    return files;
+}
+
+std::vector<std::string> CrawlFixture::Unresolved() const
+{
+    std::vector<std::string> addresses;
+    store->ForEachRecorded([&](const CStoredTask& task) {
+        if (task.IsUnresolved())
+            addresses.push_back(task.strAddress);
+    });
+    return addresses;
+}
+
+std::string CrawlFixture::Emails() const
+{
+    std::string emails;
+    store->ForEachRecorded([&](const CStoredTask& task) { emails += task.strEmails; });
+    return emails;
+}
+
+std::vector<std::string> CrawlFixture::Sites() const
+{
+    std::vector<std::string> sites;
+    for (const CCaptureStore::CSite& kept : store->Sites())
+        sites.push_back(kept.strStartLocalPath + " " + kept.strFolderUrl);
+    return sites;
 }
 
 std::string CrawlFixture::Fill(std::string text) const
@@ -94,8 +133,9 @@ std::set<std::string> CrawlFixture::SavedFiles() const
     std::set<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dest)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name == "_Erreur.htm" ||
-            entry.path().parent_path() == fs::path(dest))
+        const fs::path relative = fs::relative(entry.path(), dest);
+        if (!entry.is_regular_file() || name == "_Erreur.htm" || entry.path().parent_path() == fs::path(dest) ||
+            relative.begin()->string() == ".trawlex")
             continue;
         files.insert(fs::relative(entry.path(), dest).string());
     }
@@ -111,13 +151,13 @@ std::vector<std::string> CrawlFixture::DanglingLinks() const
             continue;
         const std::string text = Saved(file);
         for (const CFoundLink& link : bSheet ? ScanCss(text) : ScanHtml(text)) {
-            std::string value = link.strValue;
+            std::string value(link.value);
             value = value.substr(0, value.find('#'));
             if (value.empty() || !LinkScheme(value).empty() || link.role == LinkRole::Base)
                 continue;
             const fs::path target = (fs::path(dest) / file).parent_path() / PercentDecoded(value);
             if (!fs::is_regular_file(target.lexically_normal()))
-                dangling.push_back(file + ": " + link.strValue);
+                dangling.push_back(file + ": " + std::string(link.value));
         }
     }
     return dangling;

@@ -18,7 +18,7 @@
 
 // A capture into a fresh destination, with a site on 127.0.0.1 and another server on
 // 127.0.0.2, and what the tests look at afterwards: the files, the links between them,
-// the requests, the rows and the report lines.
+// the requests, the rows and what the capture state lists.
 struct CrawlFixture : ::testing::Test {
     CTempFolder temp{"trawlex-crawler-"};
     std::string dest = temp.Path().string() + "/dest";
@@ -27,12 +27,12 @@ struct CrawlFixture : ::testing::Test {
     CTestSite other{"127.0.0.2"};
     CRecordingView view;
     CCrawlSettings settings;
-    std::string forms;
     std::stop_source stop;
+    std::unique_ptr<CCaptureStore> store;
     std::unique_ptr<CCrawlState> state;
 
     CrawlFixture();
-    // A fresh destination with empty report pages, as the worker makes them.
+    // A fresh destination, as the worker makes it.
     void Prepare();
 
     // One start address, as the capture worker runs it; the state is kept for checks.
@@ -53,5 +53,11 @@ struct CrawlFixture : ::testing::Test {
     std::vector<std::string> DanglingLinks() const;
     // Addresses asked more than once.
     std::vector<std::string> RepeatedRequests() const;
-    std::string Report(const std::string& name) const { return ReadFile(dest + "/" + name); }
+    // What the capture state lists, each in the order recorded: the saved files as
+    // "LOCAL ADDRESS" (of one type, or all), the addresses that answered nothing, the
+    // e-mail addresses, one a line, and the sites as "START-PAGE FOLDER-ADDRESS".
+    std::vector<std::string> Listed(const std::string& type = "") const;
+    std::vector<std::string> Unresolved() const;
+    std::string Emails() const;
+    std::vector<std::string> Sites() const;
 };

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <queue>
 #include <random>
 #include <regex>
@@ -140,13 +142,12 @@ private:
     std::vector<std::string> m_pictures;
 };
 
-// The addresses "_StatHtml.htm" lists.
-std::set<std::string> ListedAddresses(const std::string& report)
+// The addresses of the files listed as saved.
+std::set<std::string> ListedAddresses(const std::vector<std::string>& listed)
 {
     std::set<std::string> addresses;
-    static const std::regex line(R"(<BR><A HREF="[^"]*">([^<]*)</A>)");
-    for (auto it = std::sregex_iterator(report.begin(), report.end(), line); it != std::sregex_iterator(); ++it)
-        addresses.insert(std::regex_replace((*it)[1].str(), std::regex("&amp;"), "&"));
+    for (const std::string& file : listed)
+        addresses.insert(file.substr(file.find(' ') + 1));
     return addresses;
 }
 
@@ -160,7 +161,7 @@ TEST_P(GeneratedSiteTest, SavesWhatIsReachableAndEveryLinkWorks)
     settings.nMaxLevels = nLevels;
     Crawl(site.Url("/g/"));
 
-    EXPECT_EQ(ListedAddresses(Report("_StatHtml.htm")), generated.Reachable(*this, nLevels));
+    EXPECT_EQ(ListedAddresses(Listed()), generated.Reachable(*this, nLevels));
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
 }
@@ -181,12 +182,12 @@ std::set<std::string> RowSet(const CRecordingView& view, const std::string& dest
     return rows;
 }
 
-// Every file below a folder with its content.
+// Every file below a folder with its content, the capture state left out.
 std::map<std::string, std::string> Tree(const fs::path& root)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && fs::relative(entry.path(), root).begin()->string() != ".trawlex")
             files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
     return files;
 }
@@ -196,7 +197,7 @@ TEST_F(CrawlFixture, TheCopyDoesNotDependOnHowManyTransfersRunAtOnce)
     CGeneratedSite generated(60, 11);
     generated.Serve(*this);
     // Programmed forms, redirects and answers that are not pages besides.
-    forms = Fill("{H}/g/form.cgi?who=me\r\n");
+    settings.strForms = Fill("{H}/g/form.cgi?who=me\r\n");
     site.Add("/g/", Fill("<form action=\"form.cgi\"></form><a href=\"moved.htm\">m</a><a href=\"gone.htm\">g</a>"
                          "<a href=\"f1/\">1</a><a href=\"f2/s1/p2.htm\">2</a><img src=\"img/i3.gif\">"));
     site.Add("/g/form.cgi?who=me", "<a href=\"f3/\">3</a>");
@@ -263,9 +264,19 @@ TEST_F(CrawlFixture, TheTimeLimitCutsATransferInFlight)
 TEST_F(CrawlFixture, RobotsTxtIsObeyed)
 {
     settings.fetch.bObeyRobots = true;
-    site.Add("/robots.txt", CAnswer{200, "User-agent: *\nDisallow: /d/private/\n", {{"Content-Type", "text/plain"}}});
-    site.Add("/d/", "<a href=\"private/p.htm\">p</a><a href=\"open.htm\">o</a>");
-    site.Add("/d/open.htm", "open");
+    site.Add("/robots.txt", CAnswer{200, "User-agent: *\nDisallow: /d/private/\nCrawl-delay: 0.5\n",
+                                    {{"Content-Type", "text/plain"}}});
+    std::mutex mutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> asked;
+    auto timed = [&](const std::string& path, const std::string& body) {
+        site.Add(path, [&, path, body](int) {
+            std::lock_guard lock(mutex);
+            asked[path] = std::chrono::steady_clock::now();
+            return CAnswer{200, body, {}};
+        });
+    };
+    timed("/d/", "<a href=\"private/p.htm\">p</a><a href=\"open.htm\">o</a>");
+    timed("/d/open.htm", "open");
     site.Add("/d/private/p.htm", "private");
     other.Add("/robots.txt", CAnswer{503, "down", {}});
     site.Add("/d/pics.htm", Fill("<img src=\"{O}/x.gif\">"));
@@ -275,6 +286,7 @@ TEST_F(CrawlFixture, RobotsTxtIsObeyed)
     EXPECT_NE(Saved(Fill("{HA}/d/Index.htm")).find("href=\"_Erreur.htm\" OLDREF=\"" + site.Url("/d/private/p.htm")),
               std::string::npos);
     EXPECT_EQ(view.Row(2), "127.0.0.1 | p.htm | robots.txt |  |  | ");
+    EXPECT_GE(asked["/d/open.htm"] - asked["/d/"], std::chrono::milliseconds(400));  // the Crawl-delay
 
     // A server whose robots.txt answers 5xx gives nothing for the capture.
     ClearRequestLog();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "CrawlFixture.h"
+#include "LocalNames.h"
 
 namespace fs = std::filesystem;
 
@@ -123,6 +124,41 @@ const std::vector<CSiteCase>& SiteCases()
          {"{HA}/d/Index.htm", "{HA}/d/new.htm", "{HA}/d/x.htm"},
          {{"{HA}/d/Index.htm", "href=\"new.htm\" OLDREF=\"{H}/d/old.htm\""},
           {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/away.htm\""}}},
+        // Every address a redirect leads to is fetched once, however many lead there, and
+        // saved under its own name.
+        {"redirects-onto-known-pages",
+         {{"/d/", {200, "<a href=a.htm>a</a><a href=b.htm>b</a><a href=c.htm>c</a><a href=\"q.cgi?x=1\">q</a>"
+                        "<a href=b2.htm>b2</a><img src=\"pic.cgi?n=1\">",
+                   {}}},
+          {"/d/a.htm", {301, "", {{"Location", "/d/b.htm"}}}},
+          {"/d/c.htm", {302, "", {{"Location", "b.htm"}}}},
+          {"/d/b.htm", {200, "<a href=a.htm>a</a>", {}}},
+          {"/d/q.cgi?x=1", {302, "", {{"Location", "/d/real.htm"}}}},
+          {"/d/b2.htm", {302, "", {{"Location", "/d/q.cgi?x=1"}}}},
+          {"/d/real.htm", {200, "REAL", {}}},
+          {"/d/pic.cgi?n=1", {302, "", {{"Location", "/d/p.gif"}}}},
+          {"/d/p.gif", {200, "GIF", {}}}},
+         "/d/",
+         3,
+         {"{HA}/d/Index.htm", "{HA}/d/b.htm", "{HA}/d/real.htm", "{HA}/d/p.gif"},
+         {{"{HA}/d/Index.htm", "href=\"b.htm\" OLDREF=\"{H}/d/a.htm\""},
+          {"{HA}/d/Index.htm", "href=\"b.htm\" OLDREF=\"{H}/d/c.htm\""},
+          {"{HA}/d/Index.htm", "href=\"real.htm\" OLDREF=\"{H}/d/q.cgi?x=1\""},
+          {"{HA}/d/Index.htm", "href=\"real.htm\" OLDREF=\"{H}/d/b2.htm\""},
+          {"{HA}/d/Index.htm", "src=\"p.gif\" OLDREF=\"{H}/d/pic.cgi?n=1\""},
+          {"{HA}/d/b.htm", "href=\"b.htm\" OLDREF=\"{H}/d/a.htm\""}}},
+        // "about" saved as a page and "about.htm" would share a name: the second gets its own.
+        {"names-two-addresses-would-share",
+         {{"/d/", {200, "<a href=about>a</a><a href=about.htm>b</a><a href=\"%00\">c</a><a href=\"%00.htm\">d</a>", {}}},
+          {"/d/about", Typed("ABOUT", "text/html")},
+          {"/d/about.htm", {200, "ABOUT.HTM", {}}},
+          {"/d/%00", Typed("NUL", "text/html")},
+          {"/d/%00.htm", {200, "NUL.HTM", {}}}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/about.htm", "{HA}/d/%00.htm", "{HA}/" + VariantPath("d/about.htm", "/d/about.htm", 0),
+          "{HA}/" + VariantPath("d/%00.htm", "/d/%00.htm", 0)},
+         {{"{HA}/d/about.htm", "ABOUT"}, {"{HA}/d/%00.htm", "NUL"}}},
         {"pages-of-today",
          {{"/d/", {200,
                    "<link rel=\"stylesheet\" href=\"style.css?v=3\"><script src=\"app.js\"></script>"
@@ -266,18 +302,15 @@ TEST_F(SiteTest, CapturesLevelByLevelWithRowsCountersAndReports)
     EXPECT_EQ(view.Row(3), "127.0.0.1 | pic.gif | ok | 5 | ok | " + siteFolder + "/d/pic.gif");
     EXPECT_EQ(view.Row(4), "127.0.0.2 | o.gif | ok | 8 | ok | " + dest + "/" + other.Authority() + "/p/o.gif");
     EXPECT_EQ(state->Count(Counter::Files), 7);
-    EXPECT_EQ(state->g_nSavedFiles, 7);
 
-    EXPECT_EQ(Report("_StatUrl.htm"), "<BR><P ALIGN=\"left\"><IMG SRC=\"bullet.gif\" ALIGN=\"TEXTBOTTOM\" WIDTH=\"15\" "
-                                      "HEIGHT=\"19\"><A HREF=\"" + site.Authority() + "/d/Index.htm\">        " + H +
-                                          "/d</A>\r\n");
-    EXPECT_EQ(Report("__gif.htm"), Fill("<BR><A HREF=\"{HA}/d/pic.gif\">{H}/d/pic.gif</A>\r\n"
-                                        "<BR><A HREF=\"{OA}/p/o.gif\">{O}/p/o.gif</A>\r\n"
-                                        "<BR><A HREF=\"{HA}/d/p2.gif\">{H}/d/p2.gif</A>\r\n"));
-    EXPECT_EQ(Report("__htm.htm"), Fill("<BR><A HREF=\"{HA}/d/Index.htm\">{H}/d/</A>\r\n"
-                                        "<BR><A HREF=\"{HA}/d/page2.htm\">{H}/d/page2.htm</A>\r\n"
-                                        "<BR><A HREF=\"{HA}/d/sub/page3.htm\">{H}/d/sub/page3.htm</A>\r\n"));
-    EXPECT_EQ(Report("_StatEmail.txt"), "");
+    EXPECT_EQ(Sites(), std::vector<std::string>{site.Authority() + "/d/Index.htm " + H + "/d"});
+    EXPECT_EQ(Listed("gif"), (std::vector<std::string>{Fill("{HA}/d/pic.gif {H}/d/pic.gif"),
+                                                      Fill("{OA}/p/o.gif {O}/p/o.gif"),
+                                                      Fill("{HA}/d/p2.gif {H}/d/p2.gif")}));
+    EXPECT_EQ(Listed("htm"), (std::vector<std::string>{Fill("{HA}/d/Index.htm {H}/d/"),
+                                                      Fill("{HA}/d/page2.htm {H}/d/page2.htm"),
+                                                      Fill("{HA}/d/sub/page3.htm {H}/d/sub/page3.htm")}));
+    EXPECT_EQ(Emails(), "");
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
@@ -285,7 +318,7 @@ TEST_F(SiteTest, CollectsEmailAddressesWhenAsked)
 {
     settings.nCollectEmail = 1;
     Crawl(site.Url("/d/"));
-    EXPECT_EQ(Report("_StatEmail.txt"), "me@x.org\r\nyou@x.org\r\n");
+    EXPECT_EQ(Emails(), "me@x.org\nyou@x.org\n");
 }
 
 TEST_F(SiteTest, LevelFileAndTimeLimits)
@@ -315,18 +348,19 @@ TEST_F(SiteTest, LevelFileAndTimeLimits)
     EXPECT_TRUE(view.cells.empty());
 }
 
-TEST_F(SiteTest, ASecondCaptureFetchesOnlyWhatIsMissing)
+TEST_F(SiteTest, ContinuingFetchesOnlyWhatIsMissing)
 {
     Crawl(site.Url("/d/"));
     fs::remove(dest + "/" + site.Authority() + "/d/pic.gif");
     ClearRequestLog();
     view.cells.clear();
+    settings.mode = CaptureMode::Continue;
     const int nRow = Crawl(site.Url("/d/"));
-    EXPECT_EQ(nRow, 2);
-    EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/"), Get(site, "/d/pic.gif")}));
-    EXPECT_EQ(view.Cell(1, 4), "<-- Ok");
-    EXPECT_EQ(view.Cell(2, 4), "ok");
-    EXPECT_EQ(state->Count(Counter::Files), 1);
+    EXPECT_EQ(nRow, 1);
+    EXPECT_EQ(RequestLog(), (std::vector<std::string>{Get(site, "/d/pic.gif")}));
+    EXPECT_EQ(view.Cell(1, 4), "ok");
+    EXPECT_EQ(state->Count(Counter::Files), 7);
+    EXPECT_EQ(Listed().size(), 7u);
 }
 
 TEST_F(SiteTest, TypeAndTokenFilters)
@@ -385,9 +419,9 @@ TEST_F(CrawlFixture, UnresolvedAnswersAndOddSizes)
     EXPECT_EQ(state->Count(Counter::Unresolved), 3);
     EXPECT_EQ(state->Count(Counter::Files), 3);
     const std::string u = site.Url("/d/");
-    EXPECT_EQ(Report("_StatLN.htm"), "<BR>" + u + "gone.gif\r\n<BR>" + u + "big404.gif\r\n<BR>" + u +
-                                         "q&amp;%3Cb.gif\r\n");
-    EXPECT_EQ(Report("__gif.htm").find("big.gif"), std::string::npos);
+    EXPECT_EQ(Unresolved(), (std::vector<std::string>{u + "gone.gif", u + "big404.gif", u + "q&%3Cb.gif"}));
+    EXPECT_EQ(Listed("gif"), (std::vector<std::string>{Fill("{HA}/d/empty.gif ") + u + "empty.gif",
+                                                      Fill("{HA}/d/fits.gif ") + u + "fits.gif"}));
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
@@ -410,8 +444,8 @@ TEST_F(CrawlFixture, AStartPageThatIsMissingOrMalformed)
 {
     Crawl(site.Url("/d/index.htm"));
     EXPECT_EQ(view.Row(1), "127.0.0.1 | index.htm | URL not found |  |  | ");
-    EXPECT_EQ(Report("_StatLN.htm"), "<BR>" + site.Url("/d/index.htm") + "\r\n");
-    EXPECT_NE(Report("_StatUrl.htm"), "");
+    EXPECT_EQ(Unresolved(), std::vector<std::string>{site.Url("/d/index.htm")});
+    EXPECT_EQ(Sites().size(), 1u);
     EXPECT_EQ(state->Count(Counter::Unresolved), 1);
 
     view.cells.clear();
@@ -430,9 +464,28 @@ TEST_F(CrawlFixture, FailuresOfTheClientSayWhy)
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
+TEST_F(CrawlFixture, RedirectsThatLeadNowhereSayWhy)
+{
+    settings.fetch.nConnections = 1;
+    site.Add("/d/", "<img src=r0.gif><img src=self.gif><img src=\"ftp.gif\">");
+    for (int i = 0; i < 20; ++i)
+        site.Add("/d/r" + std::to_string(i) + ".gif",
+                 CAnswer{302, "", {{"Location", "r" + std::to_string(i + 1) + ".gif"}}});
+    site.Add("/d/self.gif", CAnswer{301, "", {{"Location", "/d/self.gif"}}});
+    site.Add("/d/ftp.gif", CAnswer{301, "", {{"Location", "ftp://127.0.0.1/x.gif"}}});
+    Crawl(site.Url("/d/"));
+    EXPECT_EQ(view.Row(3), "127.0.0.1 | self.gif | moved |  | redirect loop | ");
+    EXPECT_EQ(view.Row(4), "127.0.0.1 | ftp.gif | moved |  | redirect refused | ");
+    // The start of the chain and ten redirects more.
+    EXPECT_EQ(view.Row(2), "127.0.0.1 | r0.gif | moved |  |  | ");
+    EXPECT_EQ(view.Row(14), "127.0.0.1 | r10.gif | moved |  | too many redirects | ");
+    EXPECT_EQ(view.Row(15), " |  |  |  |  | ");
+    EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
+}
+
 TEST_F(CrawlFixture, ProgrammedFormsAreSentWithTheirLine)
 {
-    forms = "http://nowhere/\r\n" + site.Url("/d/form.cgi?name=Trawlex") + "\r\n";
+    settings.strForms = "http://nowhere/\r\n" + site.Url("/d/form.cgi?name=Trawlex") + "\r\n";
     site.Add("/d/", "<a href=\"list.cgi?page=2\">2</a><form action=\"form.cgi\"><a href=\"list.cgi?page=2\">");
     site.Add("/d/list.cgi?page=2", "list two");
     site.Add("/d/form.cgi?name=Trawlex", "form answer");
@@ -487,7 +540,6 @@ TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
     site.Add("/d/a.htm", "A");
     site.Add("/d/b.htm", "B");
     CRecordingView view;
-    CCrawlState state(view, temp.Path(), temp.Path(), "");
     CCrawlSettings settings;
     settings.lMaxFileSize = 100000;
     settings.types = CFileTypes({{"htm", "text/html", true}}, 100);
@@ -496,12 +548,14 @@ TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
     settings.nMaxMinutes = 10;
     settings.timeStart = std::time(nullptr);
     settings.strDest = temp.Path();
+    settings.strAppDir = temp.Path();
     settings.fetch.bObeyRobots = false;
+    std::unique_ptr<CCaptureStore> store = CCaptureStore::Open(temp.Path().string() + "/capture.db", true);
+    CCrawlState state(view, settings, *store);
     int nRow = 0;
-    CSiteCrawler(state, settings).Crawl(s + "/d/", nRow);
+    CSiteCrawler(state).Crawl(s + "/d/", nRow);
 
     const std::string folder = temp.Path().string() + "/" + site.Authority() + "/d";
-    EXPECT_EQ(state.g_strSiteFolderUrl, s + "/d");
     EXPECT_EQ(ReadFile(folder + "/Index.htm"),
               "<a href=\"a.htm\" OLDREF=\"" + s + "/d/a.htm\" ><a href=\"b.htm\" OLDREF=\"" + s +
                   "/d/b.htm\" ><a href=\"_Erreur.htm\" OLDREF=\"http://" + site.Authority() + "/d/c.htm\" >");

@@ -23,12 +23,18 @@ TEST(Address, ParsesAndNormalises)
         {"http:\\\\h\\a\\b.htm?c\\d", "http://h/a/b.htm?c\\d"},
         {"http://[::1]:8080/x", "http://[::1]:8080/x"},
         {"http://h/%zz", "http://h/%zz"},
+        {"http://a%41B/x", "http://aab/x"},
         // Not addresses to fetch.
         {"ftp://h/x", ""},
         {"http://h:99999/", ""},
         {"http://[::1/", ""},
         {"http://../x", ""},
         {"http://./x", ""},
+        // A host that holds, once decoded, what no host name can.
+        {"http://a%7fb/x.gif", ""},
+        {"http://a%40b/x", ""},
+        {"http://a%20b/x", ""},
+        {"http://a%2fb/x", ""},
         {"http:x.htm", ""},
         {"mailto:me@x.org", ""},
         {"", ""},

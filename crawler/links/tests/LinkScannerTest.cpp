@@ -17,12 +17,12 @@ struct Case {
 void CheckTable(const std::vector<Case>& cases)
 {
     for (const Case& c : cases) {
-        const std::vector<CFoundLink> links = ScanHtml(c.page);
+        const CFoundLinks links = ScanHtml(c.page);
         EXPECT_EQ(DescribeLinks(c.page, links), c.links) << c.what << ": " << c.page;
         for (const CFoundLink& link : links) {
-            if (link.nKind != 9 || link.nTagEnd != 0) {
+            if (link.kind != LinkKind::StyleUrl || link.nTagEnd != 0) {
                 EXPECT_TRUE(link.nTagEnd < c.page.size() && c.page[link.nTagEnd] == '>' && link.nTagEnd >= link.nEnd)
-                    << c.what << ": the tag of " << link.strValue << " ends at " << link.nTagEnd;
+                    << c.what << ": the tag of " << link.value << " ends at " << link.nTagEnd;
             }
         }
     }

@@ -62,7 +62,7 @@ TEST(RewriteLinks, ByteExact)
         {true, "@import \"a.css\"; b{background:url( b.png )}", {1, 2}, "@import \"L1\"; b{background:url( L2 )}"},
     };
     for (const Case& c : cases) {
-        const std::vector<CFoundLink> links = c.bCss ? ScanCss(c.text) : ScanHtml(c.text);
+        const CFoundLinks links = c.bCss ? ScanCss(c.text) : ScanHtml(c.text);
         const std::vector<std::optional<CLinkEdit>> edits = Edits(links.size(), c.edited);
         std::vector<CPlacedName> placed;
         const std::string out = RewriteLinks(c.text, links, edits, placed);
@@ -82,7 +82,7 @@ TEST(RewriteLinks, EscapesTheAddress)
 TEST(RewriteLinks, RefusesLinksOutOfOrder)
 {
     const std::string_view page = "<a href=x><a href=y>";
-    std::vector<CFoundLink> links = ScanHtml(page);
+    CFoundLinks links = ScanHtml(page);
     std::swap(links[0], links[1]);
     std::vector<CPlacedName> placed;
     EXPECT_THROW(RewriteLinks(page, links, Edits(2, {1, 2}), placed), std::invalid_argument);
@@ -119,7 +119,7 @@ TEST(RewriteLinks, KeepsTheVisibleTextOfEveryPage)
         std::string page;
         for (int n = 3 + static_cast<int>(random() % 30); n > 0; --n)
             page += pieces[random() % std::size(pieces)];
-        const std::vector<CFoundLink> links = ScanHtml(page);
+        const CFoundLinks links = ScanHtml(page);
         std::vector<std::optional<CLinkEdit>> edits(links.size());
         for (std::optional<CLinkEdit>& edit : edits)
             if (random() % 4 != 0)
@@ -130,12 +130,12 @@ TEST(RewriteLinks, KeepsTheVisibleTextOfEveryPage)
         ASSERT_EQ(VisibleText(out), VisibleText(page)) << "round " << round << ": " << page << "\n=> " << out;
         CheckPlaced(out, edits, placed);
 
-        const std::vector<CFoundLink> again = ScanHtml(out);
+        const CFoundLinks again = ScanHtml(out);
         ASSERT_EQ(again.size(), links.size()) << "round " << round << ": " << page << "\n=> " << out;
         for (size_t i = 0; i < links.size(); ++i) {
-            EXPECT_EQ(again[i].nKind, links[i].nKind);
+            EXPECT_EQ(again[i].kind, links[i].kind);
             EXPECT_EQ(again[i].form, links[i].form);
-            EXPECT_EQ(again[i].strValue, edits[i] ? edits[i]->strLocal : links[i].strValue)
+            EXPECT_EQ(again[i].value, edits[i] ? std::string_view(edits[i]->strLocal) : links[i].value)
                 << "round " << round << ": " << page << "\n=> " << out;
         }
     }

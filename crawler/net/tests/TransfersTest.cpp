@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -9,11 +10,20 @@
 
 namespace {
 
+CAddress At(const std::string& url)
+{
+    return *CAddress::Parse(url);
+}
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Quick retries; the other waits as a capture has them.
+const CTransferTimes kQuick{10ms};
+
 // Keeps what a transfer told.
 struct CRecordingSink : CTransferSink {
+    size_t nWanted = std::string::npos;  // the body's bytes wanted; what comes later is refused
     CHttpAnswer answer;
     std::string body;
     int nRetries = 0;
@@ -28,10 +38,10 @@ struct CRecordingSink : CTransferSink {
     }
     bool OnBody(std::string_view data) override
     {
-        body.append(data);
+        body.append(data.substr(0, nWanted - std::min(nWanted, body.size())));
         if (onBody)
             onBody();
-        return true;
+        return body.size() < nWanted;
     }
     void OnRetry() override
     {
@@ -45,10 +55,16 @@ struct CRecordingSink : CTransferSink {
     }
 };
 
-void RunUntilDone(CTransfers& transfers)
+// Runs the transfers until all have ended, for at most the time given; then stops those
+// left, so that no sink hears of them later.
+bool RunUntilDone(CTransfers& transfers, Clock::duration budget = 20s)
 {
-    while (transfers.Count() > 0)
-        transfers.Run(Clock::now() + 10s);
+    const auto end = Clock::now() + budget;
+    while (transfers.Count() > 0 && Clock::now() < end)
+        EXPECT_TRUE(transfers.Run(end));
+    const bool bDone = transfers.Count() == 0;
+    transfers.StopAll();
+    return bDone;
 }
 
 struct TransfersTest : ::testing::Test {
@@ -66,17 +82,18 @@ TEST_F(TransfersTest, AnswersComeDecodedWithTheirHeads)
     site.Add("/gz", CAnswer{200, gzipped, {{"Content-Encoding", "gzip"}, {"Content-Type", "text/html; charset=utf-8"}}});
     site.Add("/old", CAnswer{301, "", {{"Location", "/new.htm"}}});
     site.Add("/new.htm", "new");
-    CTransfers transfers({4, 0, 10});
+    CTransfers transfers({4, 0, kQuick});
     CRecordingSink gz, moved, missing;
-    transfers.Add(site.Url("/gz"), gz);
-    transfers.Add(site.Url("/old"), moved);
-    transfers.Add(site.Url("/none"), missing);
-    RunUntilDone(transfers);
+    transfers.Add(At(site.Url("/gz")), gz);
+    transfers.Add(At(site.Url("/old")), moved);
+    transfers.Add(At(site.Url("/none")), missing);
+    ASSERT_TRUE(RunUntilDone(transfers));
 
     EXPECT_EQ(gz.body, "<p>decoded page</p>");
     EXPECT_EQ(gz.answer.strContentType, "text/html; charset=utf-8");
-    EXPECT_EQ(moved.answer.strFinalUrl, site.Url("/new.htm"));
-    EXPECT_EQ(moved.body, "new");
+    // A redirect is not followed: its answer says where it leads.
+    EXPECT_EQ(moved.answer.nStatus, 301);
+    EXPECT_EQ(moved.answer.strRedirect, site.Url("/new.htm"));
     EXPECT_EQ(missing.answer.nStatus, 404);
     for (const CRecordingSink* sink : {&gz, &moved, &missing})
         EXPECT_EQ(sink->end.result, CTransferEnd::Done);
@@ -98,21 +115,28 @@ TEST_F(TransfersTest, FailuresAreRetriedAsTheyDeserve)
             answer.nCutAfter = 50000;
         return answer;
     });
-    site.Add("/later", [](int nCall) {
-        return nCall == 1 ? CAnswer{429, "", {{"Retry-After", "1"}}} : CAnswer{200, "now", {}};
-    });
+    auto later = [](const char* seconds) {
+        return [seconds](int nCall) {
+            return nCall == 1 ? CAnswer{429, "", {{"Retry-After", seconds}}} : CAnswer{200, "now", {}};
+        };
+    };
+    site.Add("/later", later("1"));
+    site.Add("/an-hour-later", later("3600"));
     site.Add("/429-plain", CAnswer{429, "", {}});
 
-    CTransfers transfers({4, 0, 10});
-    CRecordingSink s502, s504, reset, later, plain, refused;
-    transfers.Add(site.Url("/502"), s502);
-    transfers.Add(site.Url("/504-always"), s504);
-    transfers.Add(site.Url("/reset"), reset);
-    transfers.Add(site.Url("/later"), later);
-    transfers.Add(site.Url("/429-plain"), plain);
-    transfers.Add("http://127.0.0.1:1/x", refused);
+    CTransferTimes times = kQuick;
+    times.maxRetryAfter = 1500ms;
+    CTransfers transfers({4, 0, times});
+    CRecordingSink s502, s504, reset, soon, capped, plain, refused;
+    transfers.Add(At(site.Url("/502")), s502);
+    transfers.Add(At(site.Url("/504-always")), s504);
+    transfers.Add(At(site.Url("/reset")), reset);
+    transfers.Add(At(site.Url("/later")), soon);
+    transfers.Add(At(site.Url("/an-hour-later")), capped);
+    transfers.Add(At(site.Url("/429-plain")), plain);
+    transfers.Add(At("http://127.0.0.1:1/x"), refused);
     const auto start = Clock::now();
-    RunUntilDone(transfers);
+    ASSERT_TRUE(RunUntilDone(transfers));
 
     EXPECT_EQ(s502.body, "fine");
     EXPECT_EQ(s502.nRetries, 2);
@@ -120,8 +144,9 @@ TEST_F(TransfersTest, FailuresAreRetriedAsTheyDeserve)
     EXPECT_EQ(s504.nRetries, 2);
     EXPECT_EQ(reset.body, std::string(100000, 'r'));
     EXPECT_EQ(reset.nRetries, 1);
-    EXPECT_EQ(later.body, "now");
+    EXPECT_EQ(soon.body, "now");
     EXPECT_GE(Clock::now() - start, 1s);  // Retry-After was waited for
+    EXPECT_EQ(capped.body, "now");        // an hour was not
     EXPECT_EQ(plain.answer.nStatus, 429);
     EXPECT_EQ(plain.nRetries, 0);
     EXPECT_EQ(refused.end.result, CTransferEnd::Failed);
@@ -132,11 +157,11 @@ TEST_F(TransfersTest, ConnectionsAndDelaysAreKept)
 {
     for (int i = 0; i < 8; ++i)
         site.Add("/slow" + std::to_string(i), CAnswer{200, "s", {}, std::string::npos, 0, 100});
-    CTransfers transfers({3, 0, 10});
+    CTransfers transfers({3, 0, kQuick});
     std::vector<CRecordingSink> sinks(8);
     for (int i = 0; i < 8; ++i)
-        transfers.Add(site.Url("/slow" + std::to_string(i)), sinks[static_cast<size_t>(i)]);
-    RunUntilDone(transfers);
+        transfers.Add(At(site.Url("/slow" + std::to_string(i))), sinks[static_cast<size_t>(i)]);
+    ASSERT_TRUE(RunUntilDone(transfers));
     EXPECT_EQ(site.MostAtOnce(), 3);
 
     // With a delay, requests to one server reach it that far apart.
@@ -147,11 +172,11 @@ TEST_F(TransfersTest, ConnectionsAndDelaysAreKept)
         arrivals.push_back(Clock::now());
         return CAnswer{200, "t", {}};
     });
-    CTransfers polite({3, 300, 10});
+    CTransfers polite({3, 300, kQuick});
     std::vector<CRecordingSink> timed(3);
     for (CRecordingSink& sink : timed)
-        polite.Add(site.Url("/timed"), sink);
-    RunUntilDone(polite);
+        polite.Add(At(site.Url("/timed")), sink);
+    ASSERT_TRUE(RunUntilDone(polite));
     ASSERT_EQ(arrivals.size(), 3u);
     EXPECT_GE(arrivals[1] - arrivals[0], 200ms);  // 300 ms, less what the first connection took
     EXPECT_GE(arrivals[2] - arrivals[1], 200ms);
@@ -160,23 +185,117 @@ TEST_F(TransfersTest, ConnectionsAndDelaysAreKept)
 TEST_F(TransfersTest, StopAllEndsATransferInTheMiddleOfItsBody)
 {
     site.Add("/trickle", CAnswer{200, std::string(100, 't'), {}, std::string::npos, 500});
-    CTransfers transfers({4, 0, 10});
+    CTransfers transfers({4, 0, kQuick});
     CRecordingSink sink, queued;
-    transfers.Add(site.Url("/trickle"), sink);
+    transfers.Add(At(site.Url("/trickle")), sink);
     std::thread stopper([&] {
         std::this_thread::sleep_for(300ms);
         transfers.Wake();
     });
     // Wake makes Run return although the transfer goes on.
-    transfers.Run(Clock::now() + 30s);
+    ASSERT_TRUE(transfers.Run(Clock::now() + 30s));
     while (sink.body.empty())
-        transfers.Run(Clock::now() + 30s);
+        ASSERT_TRUE(transfers.Run(Clock::now() + 30s));
     stopper.join();
     transfers.StopAll();
     EXPECT_TRUE(sink.bEnded);
     EXPECT_EQ(sink.end.result, CTransferEnd::Stopped);
     EXPECT_LT(sink.body.size(), 100u);
     EXPECT_EQ(transfers.Count(), 0u);
+}
+
+TEST_F(TransfersTest, StallsAndTimeLimitsEndTransfers)
+{
+    CRawServer raw("127.0.0.1");
+    // One byte of a thousand, then silence.
+    raw.Add("/idle", CRawAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nG", "", 0, true});
+    // Eight bytes a second, for ever: slow, but no stall.
+    raw.Add("/trickle", CRawAnswer{"HTTP/1.1 200 OK\r\n\r\n", "# ", 250});
+    CTransferTimes times = kQuick;
+    times.stall = 1s;
+    CTransfers transfers({4, 0, times});
+    CRecordingSink idle, trickle;
+    transfers.Add(At(raw.Url("/idle")), idle);
+    transfers.Add(At(raw.Url("/trickle")), trickle, {.timeLimit = 2500ms});
+    const auto start = Clock::now();
+    ASSERT_TRUE(RunUntilDone(transfers));
+
+    EXPECT_EQ(idle.end.result, CTransferEnd::Failed);
+    EXPECT_EQ(idle.end.strReason, "stalled");
+    EXPECT_EQ(idle.nRetries, 1);
+    EXPECT_EQ(trickle.end.result, CTransferEnd::Failed);
+    EXPECT_EQ(trickle.end.strReason, "time-out");
+    EXPECT_EQ(trickle.nRetries, 0);
+    EXPECT_FALSE(trickle.body.empty());
+    const std::vector<std::string> requests = raw.Requests();
+    EXPECT_EQ(requests.size(), 3u);  // /idle twice
+    EXPECT_LT(Clock::now() - start, 10s);
+}
+
+// The request as it goes on the wire, compared whole but for the agent's line.
+TEST_F(TransfersTest, TheRequestHeadIsExactlyThis)
+{
+    CRawServer raw("127.0.0.1");
+    CTransfers transfers({4, 0, kQuick});
+    CRecordingSink sink;
+    transfers.Add(At(raw.Url("/d/page.htm?a=1")), sink);
+    ASSERT_TRUE(RunUntilDone(transfers));
+    const std::vector<std::string> requests = raw.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    std::string request = requests[0];
+    const size_t agent = request.find("\r\nUser-Agent: HTTPConnect\r\n");
+    ASSERT_NE(agent, std::string::npos);
+    request.erase(agent, std::string_view("\r\nUser-Agent: HTTPConnect").size());
+    EXPECT_EQ(request, "GET /d/page.htm?a=1 HTTP/1.1\r\n"
+                       "Host: " + raw.Authority() + "\r\n"
+                       "Accept-Encoding: deflate, gzip, br, zstd\r\n"
+                       "Accept: */*\r\n"
+                       "\r\n");
+}
+
+// Connections stay open between transfers: through answers whose bodies nobody wants and
+// through quiet spells with one transfer at a time, each server sees at most as many
+// connections as transfers may run.
+TEST_F(TransfersTest, ConnectionsStayThroughUnwantedBodiesAndQuietSpells)
+{
+    CRawServer one("127.0.0.1"), two("127.0.0.2");
+    auto answer = [](const char* status, size_t nBytes) {
+        return "HTTP/1.1 " + std::string(status) + "\r\nContent-Length: " + std::to_string(nBytes) + "\r\n\r\n" +
+               std::string(nBytes, 'b');
+    };
+    for (CRawServer* raw : {&one, &two}) {
+        raw->Add("/page", answer("200 OK", 2000));
+        raw->Add("/missing", answer("404 Not Found", 2000));
+        raw->Add("/large", answer("200 OK", 50000));  // wanted only in part
+    }
+    CTransfers transfers({8, 0, kQuick});
+    auto fetch = [&](const std::vector<std::string>& urls, int nTimes) {
+        std::deque<CRecordingSink> sinks;
+        for (int i = 0; i < nTimes; ++i)
+            for (const std::string& url : urls) {
+                sinks.emplace_back().nWanted = 1000;
+                transfers.Add(At(url), sinks.back());
+            }
+        ASSERT_TRUE(RunUntilDone(transfers));
+        for (const CRecordingSink& sink : sinks)
+            EXPECT_EQ(sink.end.result, CTransferEnd::Done);
+    };
+    auto busy = [&] {
+        for (CRawServer* raw : {&one, &two})
+            fetch({raw->Url("/page"), raw->Url("/missing")}, 8);
+    };
+    busy();
+    for (const char* path : {"/missing", "/large", "/page", "/missing", "/large"}) {
+        fetch({one.Url(path)}, 1);
+        fetch({two.Url(path)}, 1);
+    }
+    busy();
+    EXPECT_LE(one.Accepted(), 8);
+    EXPECT_LE(two.Accepted(), 8);
+
+    // Beyond the bound, an unwanted body is cut: one that never ends, too.
+    one.Add("/endless", CRawAnswer{"HTTP/1.1 404 Not Found\r\n\r\n", std::string(4096, 'x')});
+    fetch({one.Url("/endless")}, 1);
 }
 
 }  // namespace

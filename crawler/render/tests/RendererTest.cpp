@@ -22,6 +22,8 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using End = CRenderResult::End;
 
+const CTransferTimes kQuick{10ms};
+
 // Links, pictures and text that only scripts make; a start page served in ISO-8859-1.
 constexpr const char* kStart =
     "<!DOCTYPE html><html><head><meta charset=\"iso-8859-1\"><title>Start</title>"
@@ -60,7 +62,9 @@ struct RendererTest : ::testing::Test {
     {
         KeepRequestsLocal();
         site.Add("/", CAnswer{200, kStart, {{"Content-Type", "text/html; charset=iso-8859-1"}}});
-        site.Add("/app.js", kApp);
+        // Moved: the browser follows the redirect through the fetcher too.
+        site.Add("/app.js", CAnswer{301, "", {{"Location", "/js/app.js"}}});
+        site.Add("/js/app.js", kApp);
         site.Add("/pics/a.png", "png a");
         site.Add("/pics/b.png", "png b");
         site.Add("/second.html", kSecond);
@@ -88,7 +92,7 @@ void Drive(CRenderer& renderer, CTransfers& transfers, const std::function<bool(
     while (renderer.Count() > 0 && Clock::now() < giveUp && !(until && until())) {
         const auto next = std::min(renderer.Pump(), Clock::now() + 1s);
         if (transfers.Count() > 0)
-            transfers.Run(next);
+            ASSERT_TRUE(transfers.Run(next)) << transfers.Broken();
         else
             renderer.Wait(next);
     }
@@ -96,13 +100,14 @@ void Drive(CRenderer& renderer, CTransfers& transfers, const std::function<bool(
 
 CRun RenderPages(const std::vector<std::string>& urls, CRenderer::Options options)
 {
-    CTransfers transfers({4, 0, 10});
+    CTransfers transfers({4, 0, kQuick});
     CTransferFetcher fetcher(transfers);
     CRenderer renderer(options, fetcher, [&] { transfers.Wake(); });
     CRun run;
     run.results.resize(urls.size());
     for (size_t i = 0; i < urls.size(); ++i)
-        renderer.Render(urls[i], [&run, i](CRenderResult result) { run.results[i] = std::move(result); });
+        renderer.Render(*CAddress::Parse(urls[i]),
+                        [&run, i](CRenderResult result) { run.results[i] = std::move(result); });
     Drive(renderer, transfers);
     EXPECT_EQ(renderer.Count(), 0u) << "rendering did not end";
     run.asked = fetcher.Asked();
@@ -144,8 +149,8 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
                              "<button onclick=\"this.textContent = 'pressed'\">"})
         EXPECT_NE(start.strDocument.find(kept), std::string::npos) << kept << " in\n" << start.strDocument;
     EXPECT_EQ(start.strDocument.find("iso-8859-1"), std::string::npos);
-    EXPECT_EQ(start.requested, (std::vector<std::string>{site.Url("/app.js"), site.Url("/pics/a.png"),
-                                                         site.Url("/pics/b.png")}));
+    EXPECT_EQ(start.requested, (std::vector<std::string>{site.Url("/app.js"), site.Url("/js/app.js"),
+                                                         site.Url("/pics/a.png"), site.Url("/pics/b.png")}));
     EXPECT_FALSE(start.bFetchedData);
 
     ASSERT_EQ(second.end, End::Settled) << second.strError;
@@ -222,7 +227,7 @@ TEST(BrowserTest, AnUnusableBrowserIsRefusedNamingThePackage)
         const std::string refusal = CheckBrowser(c.program);
         EXPECT_NE(refusal.find("needs Chromium (the Debian package chromium): "), std::string::npos) << refusal;
         EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
-        CTransfers transfers({1, 0, 10});
+        CTransfers transfers({1, 0, kQuick});
         CTransferFetcher fetcher(transfers);
         CRenderer::Options options;
         options.strBrowser = c.program;
@@ -250,7 +255,7 @@ TEST_F(RendererTest, ABrowserThatDiesEndsItsPagesAtOnce)
     pid_t pid = -1;
     std::string folder;
     {
-        CTransfers transfers({4, 0, 10});
+        CTransfers transfers({4, 0, kQuick});
         CTransferFetcher fetcher(transfers);
         CRenderer::Options options;
         options.nTabs = 2;
@@ -260,7 +265,8 @@ TEST_F(RendererTest, ABrowserThatDiesEndsItsPagesAtOnce)
         folder = renderer.Browser().Process().Folder();
         std::vector<CRenderResult> results;
         for (const char* page : {"/never.html", "/never.html", "/"})
-            renderer.Render(site.Url(page), [&](CRenderResult result) { results.push_back(std::move(result)); });
+            renderer.Render(*CAddress::Parse(site.Url(page)),
+                            [&](CRenderResult result) { results.push_back(std::move(result)); });
 
         const auto start = Clock::now();
         Drive(renderer, transfers, [&] { return fetcher.Asked().size() >= 5; });
@@ -275,7 +281,8 @@ TEST_F(RendererTest, ABrowserThatDiesEndsItsPagesAtOnce)
         EXPECT_NE(renderer.Broken(), "");
         // Later pages fail at once.
         bool bFailed = false;
-        renderer.Render(site.Url("/"), [&](CRenderResult result) { bFailed = result.end == End::Failed; });
+        renderer.Render(*CAddress::Parse(site.Url("/")),
+                        [&](CRenderResult result) { bFailed = result.end == End::Failed; });
         renderer.Pump();
         EXPECT_TRUE(bFailed);
     }

@@ -12,8 +12,9 @@ struct CTransferFetcher::Entry : CTransferSink {
     {
         answer.nStatus = static_cast<int>(head.nStatus);
         answer.strContentType = head.strContentType;
-        answer.strFinalUrl = head.strFinalUrl;
-        return true;
+        if (head.IsRedirect())
+            answer.strRedirect = head.strRedirect;
+        return !head.IsRedirect();
     }
     bool OnBody(std::string_view data) override
     {
@@ -38,8 +39,9 @@ CTransferFetcher::~CTransferFetcher()
     m_transfers.StopAll();
 }
 
-void CTransferFetcher::Fetch(const std::string& url, std::function<void(CRenderAnswer)> done)
+void CTransferFetcher::Fetch(const CAddress& address, std::function<void(CRenderAnswer)> done)
 {
+    const std::string& url = address.Text();
     m_asked.push_back(url);
     auto& entry = m_entries[url];
     if (entry) {
@@ -52,5 +54,5 @@ void CTransferFetcher::Fetch(const std::string& url, std::function<void(CRenderA
     entry = std::make_unique<Entry>();
     entry->waiting.push_back(std::move(done));
     m_fetched.push_back(url);
-    m_transfers.Add(url, *entry);
+    m_transfers.Add(address, *entry);
 }

@@ -1,9 +1,8 @@
-#include "PageFetch.h"
+#include "Fetch.h"
 
 #include <algorithm>
 
 #include "AsciiText.h"
-#include "CrawlState.h"
 #include "FileTypes.h"
 
 namespace {
@@ -29,8 +28,8 @@ BodyKind KindOf(const CHttpAnswer& answer, std::string_view name, const CFetch::
 
 }  // namespace
 
-CFetch::CFetch(CCrawlState& state, uint32_t nTask, int nRow, int64_t nReadLimit, CPlanned planned)
-    : m_state(state), m_nTask(nTask), m_nRow(nRow), m_nReadLimit(nReadLimit), m_planned(std::move(planned))
+CFetch::CFetch(CCrawlView& view, CDestination& destination, const uint32_t& nProgressTask, CPlanned planned)
+    : m_view(view), m_destination(destination), m_nProgressTask(nProgressTask), m_planned(std::move(planned))
 {
 }
 
@@ -38,12 +37,13 @@ bool CFetch::OnAnswer(const CHttpAnswer& head)
 {
     answer = head;
     if (answer.nStatus != 200) {
-        outcome = Outcome::Unresolved;
+        outcome = answer.nStatus == 304 ? Outcome::NotModified
+                  : answer.IsRedirect() ? Outcome::Redirected
+                                        : Outcome::Unresolved;
         return false;
     }
-    finalAddress = CAddress::Parse(answer.strFinalUrl);
-    kind = KindOf(answer, finalAddress ? finalAddress->Name() : std::string_view(), m_planned);
-    SetGridCell(m_state.view, "....", 2, m_nRow);
+    kind = KindOf(answer, m_planned.strAddressName, m_planned);
+    SetGridCell(m_view, "....", Column::Statement, m_planned.nRow);
     m_nProgress = 10;
     return true;
 }
@@ -57,22 +57,22 @@ void CFetch::ShowProgress()
 
 void CFetch::SetProgress(int nValue)
 {
-    if (m_nTask == m_state.nProgressTask)
-        m_state.view.SetProgress(static_cast<float>(nValue));
+    if (m_planned.nTask == m_nProgressTask)
+        m_view.SetProgress(static_cast<float>(nValue));
 }
 
 void CFetch::ShowBlock(int64_t nShown)
 {
     ShowProgress();
     m_nShown = nShown;
-    SetGridCell(m_state.view, std::to_string(m_nShown), 3, m_nRow);
+    SetGridCell(m_view, std::to_string(m_nShown), Column::Size, m_planned.nRow);
     m_nProgress += 10;
     SetProgress(m_nProgress);
 }
 
 bool CFetch::Take(std::string_view data)
 {
-    if (nTotal + static_cast<int64_t>(data.size()) > m_nReadLimit) {
+    if (nTotal + static_cast<int64_t>(data.size()) > m_planned.nReadLimit) {
         outcome = Outcome::TooLarge;
         return false;
     }
@@ -82,7 +82,7 @@ bool CFetch::Take(std::string_view data)
     } else if (nTotal > (kind == BodyKind::File ? kMaxHeldBytes : kMaxScannedBytes)) {
         // Too large to hold: to a temporary file, and a page is saved as it came.
         kind = BodyKind::File;
-        pFile = std::make_unique<CPartialFile>(m_state.Destination());
+        pFile = std::make_unique<CPartialFile>(m_destination);
         strContent.append(data);
         nWriteError = pFile->Write(strContent);
         strContent = std::string();
@@ -94,9 +94,8 @@ bool CFetch::Take(std::string_view data)
         return false;
     }
     // The size column and the progress bar move by whole blocks.
-    const int64_t nBlock = std::max(1, m_state.g_nReadBlock - 1);
-    while (nTotal - m_nShown >= nBlock)
-        ShowBlock(m_nShown + nBlock);
+    while (nTotal - m_nShown >= kBlock)
+        ShowBlock(m_nShown + kBlock);
     return true;
 }
 
@@ -111,7 +110,7 @@ void CFetch::OnRetry()
     strContent.clear();
     pFile.reset();
     nTotal = m_nShown = 0;
-    SetGridCell(m_state.view, "Connection", 2, m_nRow);
+    SetGridCell(m_view, "Connection", Column::Statement, m_planned.nRow);
 }
 
 void CFetch::OnEnd(const CTransferEnd& end)
@@ -131,7 +130,7 @@ void CFetch::OnEnd(const CTransferEnd& end)
     if (nTotal > m_nShown)
         ShowBlock(nTotal);
     ShowProgress();
-    SetGridCell(m_state.view, "ok", 2, m_nRow);
+    SetGridCell(m_view, "ok", Column::Statement, m_planned.nRow);
     SetProgress(100);
     outcome = Outcome::Fetched;
 }

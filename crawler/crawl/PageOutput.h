@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "FileSaver.h"
+#include "FileSplice.h"
+#include "LinkScanner.h"
+
+// The rewritten text of a page or style sheet on its way to the disk: held in memory,
+// or, once it passes kMaxHeldBytes (a page of a million links), in a temporary file of
+// the destination, so that memory does not follow its size. A sink that keeps nothing
+// when the text is not to be saved.
+class CPageOutput : public CTextOut {
+public:
+    static constexpr int64_t kMaxHeldBytes = int64_t{8} << 20;
+
+    // destination: where a large text goes; none: the text is dropped.
+    explicit CPageOutput(CDestination* destination) : m_destination(destination) {}
+
+    void Append(std::string_view piece) override;
+
+    // Writes out what is held for the temporary file. 0, or the errno of a write to it
+    // that failed.
+    [[nodiscard]] int Finish();
+
+    int64_t Size() const { return m_nSize; }
+    // A hash of the whole text (64-bit FNV-1a): what a later run checks the file by.
+    uint64_t Hash() const { return m_nHash; }
+    // The text, when it stayed in memory.
+    std::string TakeText() { return std::move(m_text); }
+    // The temporary file holding the text, when it went to one.
+    std::unique_ptr<CPartialFile> TakeFile() { return std::move(m_pFile); }
+
+private:
+    CDestination* m_destination;
+    std::string m_text;  // the whole text, or what waits to be written to the file
+    std::unique_ptr<CPartialFile> m_pFile;
+    int64_t m_nSize = 0;
+    uint64_t m_nHash = kHashStart;
+    int m_nError = 0;
+};

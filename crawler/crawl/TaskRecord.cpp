@@ -1,0 +1,189 @@
+#include "TaskRecord.h"
+
+namespace {
+
+void PutNumber(std::string& out, uint64_t n)
+{
+    for (; n >= 0x80; n >>= 7)
+        out += static_cast<char>(n & 0x7f | 0x80);
+    out += static_cast<char>(n);
+}
+
+// Reads numbers and texts from the front of the bytes; once something cannot be read,
+// every later read fails too.
+class CReader {
+public:
+    explicit CReader(std::string_view bytes) : m_bytes(bytes) {}
+
+    bool Number(uint64_t& n)
+    {
+        n = 0;
+        for (int shift = 0; m_bOk && shift < 64; shift += 7) {
+            if (m_bytes.empty())
+                break;
+            const auto byte = static_cast<unsigned char>(m_bytes.front());
+            m_bytes.remove_prefix(1);
+            n |= static_cast<uint64_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0)
+                return true;
+        }
+        return m_bOk = false;
+    }
+    template <class T>
+    bool Small(T& value)
+    {
+        uint64_t n = 0;
+        if (!Number(n) || n > UINT32_MAX)
+            return m_bOk = false;
+        value = static_cast<T>(n);
+        return true;
+    }
+    bool Text(std::string& text)
+    {
+        uint64_t n = 0;
+        if (!Number(n) || n > m_bytes.size())
+            return m_bOk = false;
+        text = m_bytes.substr(0, static_cast<size_t>(n));
+        m_bytes.remove_prefix(static_cast<size_t>(n));
+        return true;
+    }
+    bool AtEnd() const { return m_bytes.empty(); }
+
+private:
+    std::string_view m_bytes;
+    bool m_bOk = true;
+};
+
+}  // namespace
+
+CStoredTask StoredOf(const CCrawlTask& task, uint32_t nId)
+{
+    CStoredTask stored;
+    stored.nId = nId;
+    stored.nSite = task.nSite;
+    stored.nLevel = task.nLevel;
+    stored.strAddress = task.address.Text();
+    stored.strLocalPath = task.strLocalPath;
+    stored.nFlags = static_cast<uint8_t>((task.bPage ? CStoredTask::Page : 0) | (task.bPicture ? CStoredTask::Picture : 0) |
+                                         (task.bGenerated ? CStoredTask::Generated : 0) |
+                                         (task.bStart ? CStoredTask::Start : 0) | (task.bMoved ? CStoredTask::Moved : 0));
+    stored.nRedirects = task.nRedirects;
+    stored.nSameAs = task.nSameAs;
+    stored.patches = EncodePatches(task.patches);
+    stored.nHash = task.nFileHash;
+    return stored;
+}
+
+std::optional<CCrawlTask> TaskOf(const CStoredTask& stored)
+{
+    std::optional<CAddress> address = CAddress::Parse(stored.strAddress);
+    if (!address || address->Text() != stored.strAddress)
+        return std::nullopt;
+    CCrawlTask task{std::move(*address)};
+    task.strLocalPath = stored.strLocalPath;
+    task.nLevel = stored.nLevel;
+    task.nSite = stored.nSite;
+    task.nRedirects = stored.nRedirects;
+    task.bPage = stored.nFlags & CStoredTask::Page;
+    task.bPicture = stored.nFlags & CStoredTask::Picture;
+    task.bGenerated = stored.nFlags & CStoredTask::Generated;
+    task.bStart = stored.nFlags & CStoredTask::Start;
+    task.bMoved = stored.nFlags & CStoredTask::Moved;
+    task.nSameAs = stored.nSameAs;
+    task.patches = DecodePatches(stored.patches);
+    task.nFileHash = stored.nHash;
+    return task;
+}
+
+std::string EncodePatches(const std::vector<CPatch>& patches)
+{
+    std::string bytes;
+    for (const CPatch& patch : patches) {
+        PutNumber(bytes, patch.nStart);
+        PutNumber(bytes, patch.nLength);
+        PutNumber(bytes, patch.nTail);
+        PutNumber(bytes, patch.nTarget);
+        PutNumber(bytes, static_cast<uint64_t>(patch.written));
+    }
+    return bytes;
+}
+
+std::vector<CPatch> DecodePatches(std::string_view bytes)
+{
+    std::vector<CPatch> patches;
+    CReader in(bytes);
+    for (CPatch patch; !in.AtEnd();) {
+        uint64_t nWritten = 0;
+        if (!in.Small(patch.nStart) || !in.Small(patch.nLength) || !in.Small(patch.nTail) ||
+            !in.Small(patch.nTarget) || !in.Number(nWritten) ||
+            nWritten > static_cast<uint64_t>(CPatch::Written::ErrorPage))
+            break;
+        patch.written = static_cast<CPatch::Written>(nWritten);
+        patches.push_back(patch);
+    }
+    return patches;
+}
+
+std::string EncodeLinks(const std::vector<CLinkRecord>& links)
+{
+    std::string bytes;
+    for (const CLinkRecord& link : links) {
+        PutNumber(bytes, link.nStart);
+        PutNumber(bytes, link.nLength);
+        PutNumber(bytes, link.nTail);
+        PutNumber(bytes, link.nTarget == CTaskTable::kNone ? 0 : uint64_t{link.nTarget} + 1);
+        if (link.nTarget == CTaskTable::kNone) {
+            PutNumber(bytes, static_cast<uint64_t>(link.role) << 4 | static_cast<uint64_t>(link.kind));
+            PutNumber(bytes, link.strAddress.size());
+            bytes += link.strAddress;
+        }
+    }
+    return bytes;
+}
+
+std::vector<CLinkRecord> DecodeLinks(std::string_view bytes)
+{
+    std::vector<CLinkRecord> links;
+    CReader in(bytes);
+    while (!in.AtEnd()) {
+        CLinkRecord link;
+        uint64_t nTarget = 0;
+        if (!in.Small(link.nStart) || !in.Small(link.nLength) || !in.Small(link.nTail) || !in.Number(nTarget) ||
+            nTarget > UINT32_MAX)
+            break;
+        if (nTarget != 0) {
+            link.nTarget = static_cast<uint32_t>(nTarget - 1);
+        } else {
+            uint64_t nWhat = 0;
+            if (!in.Number(nWhat) || (nWhat >> 4) > static_cast<uint64_t>(LinkRole::Base) || !in.Text(link.strAddress))
+                break;
+            link.role = static_cast<LinkRole>(nWhat >> 4);
+            link.kind = static_cast<LinkKind>(nWhat & 15);
+        }
+        links.push_back(std::move(link));
+    }
+    return links;
+}
+
+void MovePlaces(std::vector<CLinkRecord>& links, const std::vector<CPatch>& patches,
+                const std::vector<uint32_t>& newLengths)
+{
+    // Both lists run in the order of the text.
+    int64_t nMoved = 0;
+    size_t nPatch = 0;
+    for (CLinkRecord& link : links) {
+        if (link.nLength == 0)
+            continue;
+        while (nPatch < patches.size() && patches[nPatch].nStart < link.nStart) {
+            nMoved += int64_t{newLengths[nPatch]} - patches[nPatch].nLength;
+            ++nPatch;
+        }
+        const bool bPatched = nPatch < patches.size() && patches[nPatch].nStart == link.nStart;
+        link.nStart = static_cast<uint32_t>(link.nStart + nMoved);
+        if (bPatched) {
+            nMoved += int64_t{newLengths[nPatch]} - patches[nPatch].nLength;
+            link.nLength = newLengths[nPatch];
+            ++nPatch;
+        }
+    }
+}
