@@ -239,12 +239,13 @@ void CRenderer::OnRequest(size_t nTab, const json& params)
         return fail("BlockedByClient");
     Page& page = *tab.page;
     page.lastActivity = Clock::now();
-    if (address->Text() != page.strUrl)
-        page.requested.insert(address->Text());
     if (AsksForData(resourceType))
         page.bFetchedData = true;
+    // The crawl only reads: a form sent or data posted is no file of the page.
     if (request.value("method", "") != "GET")
         return fail("BlockedByClient");
+    if (address->Text() != page.strUrl)
+        page.requested.insert(address->Text());
     page.pending.insert(requestId);
     m_fetcher.Fetch(*address, [alive = std::weak_ptr<bool>(m_alive), this, nTab, nGeneration = tab.nGeneration,
                                requestId](CRenderAnswer answer) {

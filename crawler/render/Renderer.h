@@ -30,7 +30,7 @@ struct CRenderResult {
     // which differs from strUrl when a script went to another page.
     std::string strDocumentUrl;
     std::string strDocument;
-    // Every address the page asked for while it rendered (its scripts' workers included),
+    // Every address the page asked to GET while it rendered (its scripts' workers included),
     // as normalised texts (CAddress), once each, the page's own left out; sorted, as the
     // order in which scripts running side by side ask is not the same from one run to the
     // next.

@@ -44,6 +44,7 @@ constexpr const char* kSecond =
     "<body><p id=\"text\">loading</p></body></html>";
 constexpr const char* kSecondScript =
     "try { new WebSocket('ws://' + location.host + '/socket'); } catch (e) {}\n"
+    "fetch('/count', {method: 'POST', body: 'seen'}).catch(() => {});\n"
     "new Worker('/worker.js');\n"
     "const data = await (await fetch('/data.json')).json();\n"
     "document.getElementById('text').innerHTML = data.text + ' <a href=\"' + data.next + '\">next</a>';\n";
