@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine:
 #   ./build.sh run    install what is missing, build, start Trawlex
-#   ./build.sh test   install what is missing, build, run every test; then build the
-#                     tests again with clang's sanitizers and run them with the fuzz
-#                     harnesses over their seed corpora
+#   ./build.sh test   install what is missing, build, run every test; build the Debian
+#                     package and check it, and the build without the GUI; then build the
+#                     tests again with clang's sanitizers (AddressSanitizer and
+#                     UndefinedBehaviorSanitizer with the fuzz harnesses over their seed
+#                     corpora, then ThreadSanitizer) and run them
 set -euo pipefail
 cd "$(dirname "$0")"
 command="${1:-run}"
@@ -11,7 +13,7 @@ command="${1:-run}"
 packages=(cmake g++ make pkg-config ca-certificates openssl
           qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev nginx wget wget2 curl python3 time xdg-utils
-          nlohmann-json3-dev)
+          nlohmann-json3-dev dpkg-dev file)
 # The tests: Chromium, which runs the pages' scripts (vesk-capture --render: the program
 # itself needs it only then); the sanitizer tree: clang, its sanitizer and libFuzzer
 # runtimes, and llvm-symbolizer for the reports' stacks.
@@ -28,20 +30,21 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTRAWLEX_BENCH=ON >/dev/null
 
-# The test programs and fuzz harnesses under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Their built-in options (sanitize/SanitizerOptions.cpp) stop them at the first report and
-# write it to build-asan/sanitizer-reports/, so that one from a test that passed anyway, or
+# The test programs of a sanitizer tree, built with clang and run with ctest. Their
+# built-in options (sanitize/SanitizerOptions.cpp) stop them at the first report and
+# write it to TREE/sanitizer-reports/, so that one from a test that passed anyway, or
 # from a program a test started, fails the run too.
 sanitized_tests() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-        -DTRAWLEX_SANITIZE=ON -DTRAWLEX_FUZZ=ON -DTRAWLEX_BENCH=OFF >/dev/null
-  cmake --build build-asan -j"$(nproc)" --target tests
-  local reports=build-asan/sanitizer-reports status=0
+  local tree=$1
+  shift
+  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ "$@" >/dev/null
+  cmake --build "$tree" -j"$(nproc)" --target tests
+  local reports=$tree/sanitizer-reports status=0
   rm -rf "$reports"
   mkdir -p "$reports"
-  (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)") || status=$?
+  (cd "$tree" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)") || status=$?
   if compgen -G "$reports/*" >/dev/null; then
     echo "Sanitizer reports (in $reports):" >&2
     cat "$reports"/* >&2
@@ -54,7 +57,14 @@ case "$command" in
   test)
     cmake --build build -j"$(nproc)"
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
-    sanitized_tests
+    # The package and the build without the GUI, after the tests: both need the
+    # programs only, and a failing test says more than a missing file.
+    packaging/check-package.sh build
+    packaging/check-gui-off.sh build-nogui
+    # AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz harnesses over
+    # their seed corpora; then ThreadSanitizer (sanitize/tsan.supp holds its suppressions).
+    sanitized_tests build-asan -DTRAWLEX_SANITIZE=ON -DTRAWLEX_FUZZ=ON
+    sanitized_tests build-tsan -DTRAWLEX_TSAN=ON
     ;;
   run)
     # The programs only: a first start does not wait for the tests to build.

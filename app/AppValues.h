@@ -1,9 +1,19 @@
 #pragma once
-#include <cstdint>
 #include <string>
+
+#include "CaptureLimits.h"
 
 // Values of the desktop program shared by its window's commands. All are used on the
 // window's thread only: the worker gets its own copies through monthread::Setup.
+
+// The application folder: the current directory when the program started (not the
+// folder of the program file). Every settings file, the marker and the shipped pages
+// are looked for there.
+extern std::string g_szAppDir;
+
+// The working files changed since the open project was last saved or opened. Set by
+// typing in the main window, by a capture start and by the options dialog's Save.
+extern int g_bModified;
 
 // Destination folder of the running or last capture, as typed (not trimmed).
 extern std::string g_szCaptureDir;
@@ -17,13 +27,8 @@ extern int g_nTrigDay;
 extern int g_nTrigHour;
 extern int g_nTrigMinute;
 
-// The limits handed to every capture start, as "Delayed capture" last read them
-// (0 until then). The worker's own reading of "_param.txt" replaces them.
-extern int64_t g_lMaxFileSize;
-extern int g_nMaxLevels;
-extern int g_nMaxFiles;
-extern int g_nMaxMinutes;
-extern int g_nCollectEmail;
+// The limits of the next capture start, read from "_param.txt" when it is asked for.
+extern CCaptureLimits g_captureLimits;
 
 // The open project: its file name as chosen (site.www) and full path; empty when none.
 extern std::string g_szProjectName;

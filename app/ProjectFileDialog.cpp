@@ -15,7 +15,7 @@ bool RunProjectFileDialog(ProjectDialogKind kind, const std::string& strFolder, 
 {
     if (Answerer())
         return Answerer()(kind, strFolder, choice);
-    QFileDialog dialog(nullptr, QString(), QString::fromStdString(strFolder), "Access Files (*.www)");
+    QFileDialog dialog(nullptr, QString(), QString::fromStdString(strFolder), "Trawlex projects (*.www)");
     if (kind == ProjectDialogKind::SaveAs) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -10,7 +10,7 @@ struct ProjectFileChoice {
 
 enum class ProjectDialogKind { Open, SaveAs };
 
-// Runs the Open or Save as dialog of project files ("Access Files (*.www)"), opening
+// Runs the Open or Save as dialog of project files ("Trawlex projects (*.www)"), opening
 // in strFolder. Save as asks nothing before replacing a file and adds no extension.
 // False when the dialog was cancelled.
 bool RunProjectFileDialog(ProjectDialogKind kind, const std::string& strFolder, ProjectFileChoice& choice);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "ProcessValues.h"
+#include "AppValues.h"
 #include "VeskDlg.h"
 
 bool CVeskApp::InitInstance()

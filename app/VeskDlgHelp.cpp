@@ -1,10 +1,12 @@
-// The about box and the pages of the Help menu and the results grid.
+// The about box and the pages of the Help menu and the log.
+#include <QLineEdit>
+
 #include "AboutDlg.h"
+#include "AppValues.h"
 #include "BrowserLauncher.h"
+#include "MSFlexGrid.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "VeskDlg.h"
-#include "WebLinks.h"
 
 void CVeskDlg::OnAbout()
 {
@@ -17,21 +19,12 @@ void CVeskDlg::OnHelpIndex()
     OpenInBrowser(JoinPath(g_szAppDir, "Q52_Support_us.htm"));
 }
 
-void CVeskDlg::OnSuggestions()
-{
-    const WebLinks links = ReadWebLinks(g_szAppDir);
-    if (!links.strSite.empty())
-        OpenInBrowser(links.strSite + "/Q52_Communication_us.htm");
-}
-
-void CVeskDlg::OnContactUpdate()
-{
-    const WebLinks links = ReadWebLinks(g_szAppDir);
-    if (!links.strHome.empty())
-        OpenInBrowser(links.strHome);
-}
-
 void CVeskDlg::OnGridDblClick()
 {
-    OpenInBrowser(m_grid->TextMatrix(m_grid->RowSel(), 5).toStdString());
+    const QString copy = m_grid->TextMatrix(m_grid->RowSel(), 5);
+    if (copy.isEmpty()) {
+        m_editStatus->setText("This row has no saved copy: its Statement and Saved columns say why.");
+        return;
+    }
+    OpenInBrowser(copy.toStdString());
 }

@@ -14,7 +14,7 @@
 #include "FetchSettings.h"
 #include "MessageBox.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
+#include "ProgressBar.h"
 #include "ProjectFileDialog.h"
 #include "VeskDlg.h"
 
@@ -56,6 +56,12 @@ bool IsSafeProjectName(const std::string& strName)
 {
     return !strName.empty() && strName != "." && strName.find("..") == std::string::npos &&
            strName.find('/') == std::string::npos && strName.find('\0') == std::string::npos;
+}
+
+void SayNotSaved(const std::string& strProjectPath)
+{
+    ShowMessage(QMessageBox::Warning, "Project",
+                QString("The project could not be saved as \"%1\".").arg(QString::fromStdString(strProjectPath)));
 }
 
 }  // namespace
@@ -169,7 +175,10 @@ bool CVeskDlg::AskToSaveChanges()
 {
     if (!g_bModified)
         return true;
-    switch (ShowMessage(QMessageBox::Question, "Project", "Save changes to the project?",
+    const QString question = g_szProjectName.empty()
+                                 ? QString("Save the addresses and settings as a new project?")
+                                 : QString("Save changes to the project %1?").arg(QString::fromStdString(g_szProjectName));
+    switch (ShowMessage(QMessageBox::Question, "Project", question,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return OnFileSave();
@@ -186,6 +195,8 @@ void CVeskDlg::ResetCounters()
     for (QLineEdit* box : {m_editFiles, m_editUnresolved, m_editVolume, m_editElapsed})
         box->clear();
     m_progress->SetValue(0);
+    m_progressCapture->SetValue(0);
+    m_progressCapture->setFormat(QString());
 }
 
 void CVeskDlg::OnFileOpen()
@@ -196,13 +207,23 @@ void CVeskDlg::OnFileOpen()
     ProjectFileChoice choice;
     if (!RunProjectFileDialog(ProjectDialogKind::Open, JoinPath(g_szAppDir, "web"), choice))
         return;
-    LoadProject(choice.strPath);
+    if (!LoadProject(choice.strPath)) {
+        ShowMessage(QMessageBox::Warning, "Project",
+                    QString("The project \"%1\" could not be read: nothing was changed.")
+                        .arg(QString::fromStdString(choice.strPath)));
+        return;
+    }
     g_szProjectName = choice.strName;
     g_szProjectPath = choice.strPath;
     g_bModified = 0;
+    ShowProjectInTitle();
     ResetGridHeader();
     ResetCounters();
-    m_btnResults->setEnabled(true);
+    m_editStatus->clear();
+    // The project's destination may hold its last capture; the copy is not known.
+    m_bReportKnown = true;
+    m_strStartCopy.clear();
+    SetCaptureButtons(!WorkerRunning() && !DelayedCaptureWaits());
 }
 
 // A cancelled dialog leaves the changes marked as unsaved, so that Quit still asks.
@@ -217,10 +238,14 @@ bool CVeskDlg::OnFileSaveAs()
         choice.strPath += ".www";
     }
     UpdateData();
-    SaveProject(choice.strPath, choice.strName);
+    if (!SaveProject(choice.strPath, choice.strName)) {
+        SayNotSaved(choice.strPath);
+        return false;
+    }
     g_szProjectName = choice.strName;
     g_szProjectPath = choice.strPath;
     g_bModified = 0;
+    ShowProjectInTitle();
     return true;
 }
 
@@ -228,7 +253,10 @@ bool CVeskDlg::OnFileSave()
 {
     if (g_szProjectName.empty() || g_szProjectPath.empty())
         return OnFileSaveAs();
-    SaveProject(g_szProjectPath, g_szProjectName);
+    if (!SaveProject(g_szProjectPath, g_szProjectName)) {
+        SayNotSaved(g_szProjectPath);
+        return false;
+    }
     g_bModified = 0;
     return true;
 }
@@ -243,12 +271,18 @@ void CVeskDlg::OnFileNew()
     g_szProjectName.clear();
     g_szProjectPath.clear();
     g_bModified = 0;
+    ShowProjectInTitle();
     SetBoxText(m_editUrls, QString());
     m_comboPath->clear();
     SaveWindowText(m_editUrls, "_url.txt");
     SaveComboList(m_comboPath, "_path.txt");
     ResetGridHeader();
     ResetCounters();
+    m_editStatus->clear();
     UpdateData();
     SelectDefaultPath();
+    // The default destination may hold an older capture: no report or copy is this one's.
+    m_bReportKnown = false;
+    m_strStartCopy.clear();
+    SetCaptureButtons(!WorkerRunning() && !DelayedCaptureWaits());
 }

@@ -1,9 +1,5 @@
 #include "WindowView.h"
 
-#include <QLineEdit>
-
-#include "VeskDlg.h"
-
 namespace {
 
 // Line nLine of the text, lines separated by '\n'; empty past the last.
@@ -22,8 +18,7 @@ std::string LineOf(const std::string& text, int nLine)
 
 }  // namespace
 
-CWindowView::CWindowView(CVeskDlg& dlg, int nGridRows, int nGridCols)
-    : m_dlg(dlg), m_nGridRows(nGridRows), m_nGridCols(nGridCols), m_rowBegun(static_cast<size_t>(nGridRows), true)
+CWindowView::CWindowView(CCaptureWindow& window, int nGridCols) : m_window(window), m_nGridCols(nGridCols)
 {
     m_flushTimer.setInterval(kFlushIntervalMs);
     QObject::connect(&m_flushTimer, &QTimer::timeout, [this] { Flush(); });
@@ -31,31 +26,12 @@ CWindowView::CWindowView(CVeskDlg& dlg, int nGridRows, int nGridCols)
 
 void CWindowView::SetCell(int nRow, int nCol, const std::string& text)
 {
-    // The grid ignores cells outside it; so does the pending set, which keeps it bounded.
-    if (nRow < 0 || nRow >= m_nGridRows || nCol < 0 || nCol >= m_nGridCols)
+    // The header row and cells outside the columns are none of the crawl's.
+    if (nRow < 1 || nCol < 0 || nCol >= m_nGridCols)
         return;
-    std::lock_guard lock(m_mutex);
-    std::vector<bool>::reference begun = m_rowBegun[static_cast<size_t>(nRow)];
-    begun = begun || nCol <= 1;
-    if (!m_bDetached && begun)
-        m_pending.cells[{nRow, nCol}] = text;
-}
-
-void CWindowView::ClearGrid()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_bDetached)
-        return;
-    m_pending.bClear = true;
-    m_pending.cells.clear();  // written before the clear: gone with it
-    m_rowBegun.assign(m_rowBegun.size(), false);
-}
-
-void CWindowView::SetTopRow(int nRow)
-{
     std::lock_guard lock(m_mutex);
     if (!m_bDetached)
-        m_pending.topRow = nRow;
+        m_pending.cells[{nRow, nCol}] = text;
 }
 
 void CWindowView::SetProgress(float fValue)
@@ -70,6 +46,13 @@ void CWindowView::SetCounter(Counter which, int64_t nValue)
     std::lock_guard lock(m_mutex);
     if (!m_bDetached)
         m_pending.counters[static_cast<int>(which)] = nValue;
+}
+
+void CWindowView::ShowFigures(const CCaptureFigures& figures)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_bDetached)
+        m_pending.figures = figures;
 }
 
 int CWindowView::AddressLineCount()
@@ -132,25 +115,22 @@ void CWindowView::Flush()
             return;
         std::swap(pending, m_pending);
     }
-    if (pending.bClear)
-        m_dlg.ResetGridHeader();  // the crawl starts the grid again: its headers stay
-    for (const auto& [cell, text] : pending.cells)
-        m_dlg.m_grid->SetTextMatrix(cell.first, cell.second, QString::fromStdString(text));
-    if (pending.topRow)
-        m_dlg.m_grid->SetTopRow(*pending.topRow);
+    if (!pending.cells.empty())
+        m_window.ShowCells(pending.cells);
     if (pending.progress)
-        m_dlg.m_progress->SetValue(*pending.progress);
-    QLineEdit* const boxes[3] = {m_dlg.m_editFiles, m_dlg.m_editUnresolved, m_dlg.m_editVolume};
-    for (int i = 0; i < 3; ++i)
-        if (pending.counters[i])
-            boxes[i]->setText(QString::number(*pending.counters[i]));
+        m_window.ShowFileProgress(*pending.progress);
+    for (Counter which : {Counter::Files, Counter::Unresolved, Counter::Volume})
+        if (const auto& value = pending.counters[static_cast<int>(which)])
+            m_window.ShowCounter(which, *value);
+    if (pending.figures)
+        m_window.ShowFigures(*pending.figures);
     if (pending.bShowIdle)
-        m_dlg.ShowIdlePicture();
+        m_window.ShowIdlePicture();
     if (pending.bStopTimer)
-        m_dlg.m_timer1.stop();
+        m_window.StopElapsedTimer();
     if (pending.bEnd) {
         m_flushTimer.stop();
-        m_dlg.EndOfCapture();
+        m_window.EndOfCapture();
     }
 }
 

@@ -2,31 +2,26 @@
 #include <QTimer>
 
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
-#include <utility>
 
 #include "CaptureView.h"
-
-class CVeskDlg;
+#include "CaptureWindow.h"
 
 // The main window as the capture worker sees it. The worker's calls never touch a
 // widget: they note what is to change, and a timer on the window's thread applies it.
-// Each kind of update keeps only its latest value (per grid cell, top row, progress,
-// counter), so what waits is bounded by the grid's size however fast the capture runs.
+// Each kind of update keeps only its latest value (per grid cell, progress, counter,
+// figures), so what waits is what the capture did since the last 50 ms.
 class CWindowView : public CCaptureView {
 public:
-    CWindowView(CVeskDlg& dlg, int nGridRows, int nGridCols);
+    CWindowView(CCaptureWindow& window, int nGridCols);
 
     // Worker side: any thread.
     void SetCell(int nRow, int nCol, const std::string& text) override;
-    void ClearGrid() override;
-    void SetTopRow(int nRow) override;
     void SetProgress(float fValue) override;
     void SetCounter(Counter which, int64_t nValue) override;
+    void ShowFigures(const CCaptureFigures& figures) override;
     int AddressLineCount() override;
     std::string AddressLine(int nLine) override;
     void ShowIdle() override;
@@ -63,27 +58,21 @@ public:
 
 private:
     struct Pending {
-        bool bClear = false;
-        std::map<std::pair<int, int>, std::string> cells;
-        std::optional<int> topRow;
+        CCaptureWindow::Cells cells;
         std::optional<float> progress;
         std::optional<int64_t> counters[3];
+        std::optional<CCaptureFigures> figures;
         bool bShowIdle = false;
         bool bStopTimer = false;
         bool bEnd = false;
     };
 
-    CVeskDlg& m_dlg;
-    const int m_nGridRows;
+    CCaptureWindow& m_window;
     const int m_nGridCols;
     QTimer m_flushTimer;
 
     std::mutex m_mutex;  // guards everything below
     Pending m_pending;
-    // Rows begun (server or name written) since the grid was last emptied. Several
-    // fetches are under way at once, so one may end after the grid started again at
-    // row 1: what it writes then belongs to a row that is gone.
-    std::vector<bool> m_rowBegun;
     bool m_bDetached = false;
     std::string m_strAddressText;
     std::atomic<bool> m_bEnded{false};

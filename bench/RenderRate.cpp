@@ -47,7 +47,8 @@ CMemory GroupMemory(pid_t group)
     CMemory memory;
     for (const pid_t pid : LiveInGroup(group)) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        const std::string rollup = "\n" + std::string(std::istreambuf_iterator<char>(in), {});
+        std::string rollup = "\n";  // so that every field, the first too, follows a line end
+        rollup.append(std::istreambuf_iterator<char>(in), {});
         memory.nPssKb += Field(rollup, "Pss");
         memory.nRssKb += Field(rollup, "Rss");
         ++memory.nProcesses;

@@ -4,7 +4,7 @@
 #   bench/hostile-pages.sh [BUILD]     (default: build)
 set -euo pipefail
 bench=${1:-build}/bin/page_bench
-[[ -x $bench ]] || { echo "$0: $bench is missing (cmake --build ${1:-build} --target page_bench)" >&2; exit 2; }
+[[ -x $bench ]] || { echo "$0: $bench is missing (cmake -S . -B ${1:-build} -DTRAWLEX_BENCH=ON && cmake --build ${1:-build} --target page_bench)" >&2; exit 2; }
 printf '%-32s %12s %10s %10s\n' page "ms per page" tasks "peak (MB)"
 "$bench" --benchmark_list_tests | while IFS= read -r name; do
   filter="^${name}\$"

@@ -17,30 +17,27 @@
 #include "MessageBox.h"
 #include "ParamStore.h"
 #include "PathDlg.h"
-#include "ProcessValues.h"
 #include "Shortcut.h"
 
 namespace fs = std::filesystem;
 
-std::string g_bookmarkStartAddress;
-std::string g_bookmarkAddress;
-
 namespace {
 
 constexpr size_t kFolderReadLimit = 499;  // "_Signet.txt"
+constexpr int kUnsavedRole = Qt::UserRole;  // an item added or changed here, not yet written
 
 }  // namespace
 
-CBookmarksDlg::CBookmarksDlg(QWidget* parent) : QDialog(parent)
+CBookmarksDlg::CBookmarksDlg(std::string strAppFolder, QWidget* parent)
+    : QDialog(parent), m_strAppFolder(std::move(strAppFolder))
 {
     CDialogUnits::Frame(this, QStringLiteral("Bookmarks"), 300, 212);
     CreateControls();
 
     std::string folder;
-    if (CParamStore().ReadText("_Signet.txt", g_szAppDir, folder, kFolderReadLimit))
+    if (CParamStore().ReadText("_Signet.txt", m_strAppFolder, folder, kFolderReadLimit))
         m_editFolder->setText(QString::fromStdString(folder));
     LoadList();
-    m_editAddress->setText(QString::fromStdString(g_bookmarkStartAddress));
 }
 
 void CBookmarksDlg::CreateControls()
@@ -95,7 +92,6 @@ void CBookmarksDlg::CreateControls()
 
 void CBookmarksDlg::SetStartAddress(const std::string& text)
 {
-    g_bookmarkStartAddress = text;
     m_editAddress->setText(QString::fromStdString(text));
 }
 
@@ -117,19 +113,21 @@ void CBookmarksDlg::LoadList()
             if (std::optional<std::string> address = ShortcutAddress(text))
                 item = BookmarkItem(*name, *address);
         }
-        AddSorted(QString::fromStdString(item));
+        AddSorted(QString::fromStdString(item), false);
     }
 }
 
 // Where a sorted list box puts an item: before the first greater one, in any letter case.
-void CBookmarksDlg::AddSorted(const QString& item)
+void CBookmarksDlg::AddSorted(const QString& item, bool bUnsaved)
 {
     int nRow = 0;
     while (nRow < m_listBookmarks->count() &&
            QString::compare(m_listBookmarks->item(nRow)->text(), item, Qt::CaseInsensitive) <= 0)
         ++nRow;
     const QSignalBlocker blocker(m_listBookmarks);
-    m_listBookmarks->insertItem(nRow, item);
+    auto* added = new QListWidgetItem(item);
+    added->setData(kUnsavedRole, bUnsaved);
+    m_listBookmarks->insertItem(nRow, added);
 }
 
 int CBookmarksDlg::SelectedRow() const
@@ -143,17 +141,30 @@ void CBookmarksDlg::OnChooseFolder()
     auto* dlg = new CPathDlg(this, m_editFolder->text().toStdString());
     connect(dlg, &QDialog::finished, dlg, &QObject::deleteLater);
     // The list stays as it is until Set.
-    connect(dlg, &QDialog::accepted, this, [this] { m_editFolder->setText(QString::fromStdString(g_pathResult)); });
+    connect(dlg, &QDialog::accepted, this, [this, dlg] { m_editFolder->setText(QString::fromStdString(dlg->Path())); });
     dlg->open();
 }
 
 void CBookmarksDlg::OnReload()
 {
+    const QString folder = m_editFolder->text();
+    std::error_code ec;
+    if (!fs::is_directory(folder.toStdString(), ec)) {
+        ShowMessage(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    QStringLiteral("There is no folder \"%1\": the list stays as it is.").arg(folder));
+        return;
+    }
+    QStringList unsaved;
     {
         const QSignalBlocker blocker(m_listBookmarks);
+        for (int nRow = 0; nRow < m_listBookmarks->count(); ++nRow)
+            if (m_listBookmarks->item(nRow)->data(kUnsavedRole).toBool())
+                unsaved << m_listBookmarks->item(nRow)->text();
         m_listBookmarks->clear();
     }
     LoadList();
+    for (const QString& item : unsaved)
+        AddSorted(item, true);
 }
 
 void CBookmarksDlg::OnSelect()
@@ -169,7 +180,8 @@ void CBookmarksDlg::OnSelect()
 void CBookmarksDlg::OnAdd()
 {
     AddSorted(
-        QString::fromStdString(BookmarkItem(m_editName->text().toStdString(), m_editAddress->text().toStdString())));
+        QString::fromStdString(BookmarkItem(m_editName->text().toStdString(), m_editAddress->text().toStdString())),
+        true);
 }
 
 void CBookmarksDlg::OnModify()
@@ -180,8 +192,10 @@ void CBookmarksDlg::OnModify()
     // In place, not re-sorted; the file of the old name stays in the folder.
     const QSignalBlocker blocker(m_listBookmarks);
     delete m_listBookmarks->takeItem(nRow);
-    m_listBookmarks->insertItem(nRow, QString::fromStdString(BookmarkItem(m_editName->text().toStdString(),
-                                                                          m_editAddress->text().toStdString())));
+    auto* changed = new QListWidgetItem(QString::fromStdString(
+        BookmarkItem(m_editName->text().toStdString(), m_editAddress->text().toStdString())));
+    changed->setData(kUnsavedRole, true);
+    m_listBookmarks->insertItem(nRow, changed);
     m_listBookmarks->clearSelection();
 }
 
@@ -227,8 +241,8 @@ void CBookmarksDlg::accept()
                 store.Append(ShortcutText(parts.address), file, folder);
         }
     }
-    if (store.CreateEmpty("_Signet.txt", g_szAppDir))
-        store.Append(folder, "_Signet.txt", g_szAppDir);
-    g_bookmarkAddress = m_editAddress->text().toStdString();
+    if (store.CreateEmpty("_Signet.txt", m_strAppFolder))
+        store.Append(folder, "_Signet.txt", m_strAppFolder);
+    m_strAddress = m_editAddress->text().toStdString();
     QDialog::accept();
 }

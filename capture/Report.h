@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "CrawlState.h"
 #include "FileSaver.h"
 #include "FileTypes.h"
 
@@ -26,10 +28,10 @@ struct CReportCounts {
 // holds a "/") has no page: empty.
 std::string TypePageName(std::string_view type);
 
-// The table of file types of "_mime.txt" in the application folder: each record's
-// Extensions and Mime without trailing blanks; the capture types are those whose State
-// begins with "Capture", in record order, at most kMaxCaptureTypes names.
-CFileTypes ReadCaptureFileTypes();
+// The table of file types of "_mime.txt" in appFolder: each record's Extensions and
+// Mime without trailing blanks; the capture types are those whose State begins with
+// "Capture", in record order, at most kMaxCaptureTypes names.
+CFileTypes ReadCaptureFileTypes(std::string_view appFolder);
 inline constexpr size_t kMaxCaptureTypes = 100;
 
 // What the pages list, each in its order.
@@ -54,6 +56,7 @@ struct CReportSummary {
     bool bEmail = false;             // e-mail addresses were collected
     std::time_t now = 0;             // the date the pages show
     std::string strAppDir;           // where the pages' pictures are copied from
+    std::optional<CCrawlState::CChanges> changes;  // what an update found
 };
 
 // Writes every page anew through the destination, each whole or not at all, and copies

@@ -1,17 +1,34 @@
 #include "TerminalView.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <iterator>
 
+#include "CaptureSummary.h"
+
 namespace {
-constexpr auto kStatusInterval = std::chrono::milliseconds(100);
-constexpr size_t kStatusAddressWidth = 60;
+
+// The width of the terminal behind the stream; 80 when it cannot be told.
+size_t TerminalColumns(std::FILE* stream)
+{
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0 || size.ws_col < 2)
+        return 80;
+    return size.ws_col;
 }
 
-CTerminalView::CTerminalView(std::vector<std::string> addressLines, std::FILE* out, bool bRows, std::FILE* status,
-                             std::time_t timeStart)
-    : m_lines(std::move(addressLines)), m_out(out), m_bRows(bRows), m_status(status), m_timeStart(timeStart)
+}  // namespace
+
+CTerminalView::CTerminalView(std::vector<std::string> addressLines, std::FILE* out, bool bRows, std::FILE* figures,
+                             FiguresStyle style, std::time_t timeStart)
+    : m_lines(std::move(addressLines)),
+      m_out(out),
+      m_bRows(bRows),
+      m_figuresOut(figures),
+      m_style(style),
+      m_timeStart(timeStart)
 {
 }
 
@@ -36,8 +53,10 @@ void CTerminalView::SetCell(int nRow, int nCol, const std::string& text)
         it = std::prev(m_rows.end());
     }
     it->second[static_cast<size_t>(nCol)] = text;
-    if (nCol == 1 && !it->second[0].empty())
-        ShowStatus(it->second);  // a fetch begins: its server and name are known
+    if (nCol == 1 && !it->second[0].empty()) {
+        m_strFetching = it->second[0] + "  " + text;  // a fetch begins: its server and name are known
+        ShowStatus();
+    }
 }
 
 void CTerminalView::EndRow(int nRow)
@@ -49,15 +68,15 @@ void CTerminalView::EndRow(int nRow)
     m_rows.erase(it);
 }
 
-void CTerminalView::ClearGrid()
-{
-}
-
 void CTerminalView::SetCounter(Counter which, int64_t nValue)
 {
     m_counts[static_cast<int>(which)] = nValue;
-    if (!m_rows.empty())
-        ShowStatus(m_rows.back().second);
+}
+
+void CTerminalView::ShowFigures(const CCaptureFigures& figures)
+{
+    m_figures = figures;
+    ShowStatus();
 }
 
 void CTerminalView::EndOfCapture()
@@ -88,24 +107,35 @@ void CTerminalView::PrintRow(const Cells& cells)
     std::fwrite(line.data(), 1, line.size(), m_out);
 }
 
-void CTerminalView::ShowStatus(const Cells& cells)
+void CTerminalView::ShowStatus()
 {
-    if (!m_status)
+    if (!m_figuresOut)
         return;
-    auto now = std::chrono::steady_clock::now();
-    if (m_bStatusShown && now - m_lastStatus < kStatusInterval)
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::duration interval =
+        m_style == FiguresStyle::StatusLine ? std::chrono::steady_clock::duration(kStatusInterval) : kLinesInterval;
+    // The status line shows at once; plain lines once the capture has run a while.
+    const auto last = m_style == FiguresStyle::StatusLine && !m_bStatusShown ? now - interval : m_lastShown;
+    if (now - last < interval)
         return;
-    m_lastStatus = now;
+    m_lastShown = now;
+    std::string line = FiguresText(m_figures, std::chrono::duration_cast<std::chrono::milliseconds>(now - m_started).count());
     std::fflush(m_out);
-    // One terminal line: a long address is cut so that the line can be redrawn in place.
-    std::string address = cells[0] + "  " + cells[1];
-    if (address.size() > kStatusAddressWidth)
-        address.resize(kStatusAddressWidth);
-    long elapsed = static_cast<long>(std::time(nullptr) - m_timeStart);
-    std::fprintf(m_status, "\r\033[K%s  files %" PRId64 "  bytes %" PRId64 "  %02ld:%02ld:%02ld", address.c_str(),
-                 m_counts[0], m_counts[2], elapsed / 3600, elapsed / 60 % 60, elapsed % 60);
-    std::fflush(m_status);
-    m_bStatusShown = true;
+    if (m_style == FiguresStyle::Lines) {
+        // A line of a log: when, then the figures.
+        const long elapsed = static_cast<long>(std::time(nullptr) - m_timeStart);
+        std::fprintf(m_figuresOut, "%02ld:%02ld:%02ld  %s\n", elapsed / 3600, elapsed / 60 % 60, elapsed % 60,
+                     line.c_str());
+    } else {
+        // One terminal line, cut to the terminal's width, so that it can be redrawn in
+        // place: the figures first, then what is being fetched.
+        if (!m_strFetching.empty())
+            line += "  " + m_strFetching;
+        line.resize(std::min(line.size(), TerminalColumns(m_figuresOut) - 1));
+        std::fprintf(m_figuresOut, "\r\033[K%s", line.c_str());
+        m_bStatusShown = true;
+    }
+    std::fflush(m_figuresOut);
 }
 
 void CTerminalView::ClearStatus()
@@ -113,7 +143,7 @@ void CTerminalView::ClearStatus()
     if (!m_bStatusShown)
         return;
     std::fflush(m_out);
-    std::fputs("\r\033[K", m_status);
-    std::fflush(m_status);
+    std::fputs("\r\033[K", m_figuresOut);
+    std::fflush(m_figuresOut);
     m_bStatusShown = false;
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -19,14 +18,15 @@
 
 #include "Browser.h"
 #include "CaptureContents.h"
+#include "CaptureLimits.h"
 #include "CaptureStore.h"
+#include "CaptureSummary.h"
 #include "CrawlState.h"
 #include "DirTools.h"
 #include "FetchSettings.h"
 #include "MemoryReuse.h"
 #include "ParamRecord.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "TerminalView.h"
 #include "monthread.h"
 
@@ -61,9 +61,10 @@ constexpr const char* kUsage =
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
-    "Exit status: 0 done, 2 bad use, 3 a capture or other files are already there, 4 a start address gave\n"
-    "nothing, 5 the disk took no more files or the report could not be written whole,\n"
-    "6 the capture state cannot be read or written, 7 the pages' scripts are to run and Chromium cannot,\n"
+    "Exit status: 0 done, 2 bad use or a value of \"_param.txt\" that cannot be read, 3 a capture or\n"
+    "other files are already there, 4 a start address gave nothing, 5 the disk took no more files or\n"
+    "the report could not be written whole, 6 the capture state cannot be read or written,\n"
+    "7 the pages' scripts are to run and Chromium cannot,\n"
     "128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 struct Options {
@@ -80,11 +81,6 @@ struct Options {
 struct UsageError {
     std::string message;
 };
-
-// What the settings files hold: five digits for the levels, files and minutes, twelve
-// for the size.
-constexpr long long kMaxCount = 99999;
-constexpr long long kMaxSize = 999999999999;
 
 long long ParseCount(std::string_view option, std::string_view value, long long nMax)
 {
@@ -139,13 +135,13 @@ Options ParseArguments(int argc, char** argv)
             noValue();
             opts.bUpdate = true;
         } else if (name == "--levels") {
-            opts.overrides.nMaxLevels = static_cast<int>(ParseCount(name, value(), kMaxCount));
+            opts.overrides.nMaxLevels = static_cast<int>(ParseCount(name, value(), CCaptureLimits::kMaxCount));
         } else if (name == "--files") {
-            opts.overrides.nMaxFiles = static_cast<int>(ParseCount(name, value(), kMaxCount));
+            opts.overrides.nMaxFiles = static_cast<int>(ParseCount(name, value(), CCaptureLimits::kMaxCount));
         } else if (name == "--minutes") {
-            opts.overrides.nMaxMinutes = static_cast<int>(ParseCount(name, value(), kMaxCount));
+            opts.overrides.nMaxMinutes = static_cast<int>(ParseCount(name, value(), CCaptureLimits::kMaxCount));
         } else if (name == "--max-size") {
-            opts.overrides.lMaxFileSize = ParseCount(name, value(), kMaxSize);
+            opts.overrides.lMaxFileSize = ParseCount(name, value(), CCaptureLimits::kMaxFileSize);
         } else if (name == "--connections") {
             const long long n = ParseCount(name, value(), CFetchSettings::kMaxConnections);
             if (n < 1)
@@ -161,7 +157,7 @@ Options ParseArguments(int argc, char** argv)
             opts.overrides.bRender = true;
         } else if (name == "--email") {
             noValue();
-            opts.overrides.nCollectEmail = 1;
+            opts.overrides.bCollectEmail = true;
         } else if (name == "-q" || name == "--quiet") {
             noValue();
             opts.bQuiet = true;
@@ -196,10 +192,10 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
-std::string ReadWorkingFile(std::string_view name)
+std::string ReadWorkingFile(std::string_view name, std::string_view appFolder)
 {
     std::string text;
-    CParamStore().ReadText(name, g_szAppDir, text, kWorkingFileReadLimit);
+    CParamStore().ReadText(name, appFolder, text, kWorkingFileReadLimit);
     return text;
 }
 
@@ -241,25 +237,16 @@ private:
     std::thread m_thread;
 };
 
-// Says what kept the capture from being whole; gives the exit status.
+// Says how the capture ended and what kept it from being whole; gives the exit status.
 int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSignal, CaptureMode mode)
 {
     if (!outcome.strStateError.empty()) {
         std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
         return kExitBadState;
     }
-    if (mode == CaptureMode::Update) {
-        const CCrawlState::CChanges& changes = outcome.changes;
-        std::fprintf(stderr, "vesk-capture: %lld new, %lld changed, %lld unchanged, %lld gone from the server (kept)\n",
-                     static_cast<long long>(changes.nNew), static_cast<long long>(changes.nChanged),
-                     static_cast<long long>(changes.nUnchanged), static_cast<long long>(changes.nGone));
-    }
-    if (!outcome.strFatal.empty()) {
-        std::string reason = outcome.strFatal;
-        reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
-        std::fprintf(stderr, "vesk-capture: %s: %lld files could not be saved; the capture stopped\n",
-                     reason.c_str(), static_cast<long long>(outcome.nFatalFiles));
-    }
+    if (mode == CaptureMode::Update)
+        std::fprintf(stderr, "vesk-capture: %s\n", ChangesText(outcome.changes).c_str());
+    std::fprintf(stderr, "vesk-capture: %s\n", CaptureSummary(outcome).c_str());
     for (const std::string& note : outcome.unwrittenReports)
         std::fprintf(stderr, "vesk-capture: the report could not be written whole: %s/%s\n", strPath.c_str(),
                      note.c_str());
@@ -272,21 +259,39 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
     return outcome.emptyStarts.empty() ? 0 : kExitNothingFrom;
 }
 
-int Capture(const Options& opts)
+int Capture(const Options& opts, const std::string& appFolder)
 {
     CParamStore store;
     CDirTools dirs;
 
-    std::vector<std::string> lines = opts.urls.empty() ? SplitLines(ReadWorkingFile("_url.txt")) : opts.urls;
+    // The limits are read before anything is emptied or made: a value that cannot be
+    // read keeps the capture from starting.
+    CCaptureLimits limits;
+    const auto& o = opts.overrides;
+    if (store.Exists("_param.txt", appFolder)) {
+        const CSettingsResult<CCaptureLimits> read = store.ReadLimits(appFolder);
+        if (!read) {
+            std::fprintf(stderr, "vesk-capture: %s; the capture is not started\n", read.Error().Message().c_str());
+            return kExitBadUse;
+        }
+        limits = *read;
+    } else if (!(o.nMaxLevels && o.nMaxFiles && o.nMaxMinutes)) {
+        std::fprintf(stderr,
+                     "vesk-capture: no \"_param.txt\" in %s: the limits not given as options are 0, and nothing is "
+                     "fetched while the levels, files or minutes limit is 0\n",
+                     appFolder.c_str());
+    }
+
+    std::vector<std::string> lines = opts.urls.empty() ? SplitLines(ReadWorkingFile("_url.txt", appFolder)) : opts.urls;
     std::string typed = opts.dest ? *opts.dest : std::string();
     if (!opts.dest) {
-        std::vector<std::string> paths = SplitLines(ReadWorkingFile("_path.txt"));
+        std::vector<std::string> paths = SplitLines(ReadWorkingFile("_path.txt", appFolder));
         if (!paths.empty())
             typed = paths.front();
     }
 
     // Nothing is made or emptied for a capture that cannot run the pages' scripts it is to run.
-    if (opts.overrides.bRender.value_or(ReadFetchSettings(g_szAppDir).bRender)) {
+    if (opts.overrides.bRender.value_or(ReadFetchSettings(appFolder).bRender)) {
         const std::string refusal = CheckBrowser(kDefaultBrowser);
         if (!refusal.empty()) {
             std::fprintf(stderr, "vesk-capture: %s\n", refusal.c_str());
@@ -333,22 +338,17 @@ int Capture(const Options& opts)
         return kExitBadUse;
     }
 
-    const auto& o = opts.overrides;
-    if (!store.Exists("_param.txt", g_szAppDir) && !(o.nMaxLevels && o.nMaxFiles && o.nMaxMinutes))
-        std::fprintf(stderr,
-                     "vesk-capture: no \"_param.txt\" in %s: the limits not given as options are 0, and nothing is "
-                     "fetched while the levels, files or minutes limit is 0\n",
-                     g_szAppDir.c_str());
-
     dirs.MakeDirs(strPath);
 
     const std::time_t timeStart = std::time(nullptr);
-    CTerminalView view(std::move(lines), stdout, !opts.bQuiet, isatty(STDERR_FILENO) ? stderr : nullptr, timeStart);
+    // The figures: a status line on a terminal, plain lines now and then elsewhere.
+    const bool bTerminal = isatty(STDERR_FILENO);
+    CTerminalView view(std::move(lines), stdout, !opts.bQuiet, bTerminal || !opts.bQuiet ? stderr : nullptr,
+                       bTerminal ? CTerminalView::FiguresStyle::StatusLine : CTerminalView::FiguresStyle::Lines,
+                       timeStart);
 
-    // No limits are handed over: as in a desktop session where no delayed capture
-    // has read "_param.txt", they count only when the worker cannot read it.
     monthread worker;
-    worker.Setup(view, 0, 0, 0, 0, 0, strPath, timeStart);
+    worker.Setup(view, appFolder, limits, strPath, timeStart);
     worker.SetOverrides(opts.overrides);
     worker.SetMode(mode);
     CSignalWatch signals(worker);
@@ -363,7 +363,7 @@ int main(int argc, char** argv)
 {
     KeepFreedMemoryForReuse();
     std::error_code ec;
-    g_szAppDir = std::filesystem::current_path(ec).string();
+    const std::string appFolder = std::filesystem::current_path(ec).string();
     if (ec) {
         std::fprintf(stderr, "vesk-capture: cannot read the current directory: %s\n", ec.message().c_str());
         return kExitBadUse;
@@ -379,5 +379,5 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    return Capture(opts);
+    return Capture(opts, appFolder);
 }

@@ -1,12 +1,11 @@
 #include "monthread.h"
 
-#include <algorithm>
+#include <chrono>
 
 #include "CaptureContents.h"
 #include "FetchSettings.h"
 #include "FileSaver.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "Report.h"
 #include "SiteCrawler.h"
 #include "StartAddress.h"
@@ -14,8 +13,6 @@
 
 namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
-// The grid has 200 rows; the crawl starts again at row 1 when it reaches 198.
-constexpr int kLastGridRow = 198;
 }  // namespace
 
 monthread::~monthread()
@@ -23,15 +20,12 @@ monthread::~monthread()
     Wait();
 }
 
-void monthread::Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMaxMinutes, int nCollectEmail,
-                      int64_t lMaxFileSize, std::string strPath, std::time_t timeStart)
+void monthread::Setup(CCaptureView& view, std::string strAppFolder, const CCaptureLimits& limits, std::string strPath,
+                      std::time_t timeStart)
 {
     m_pView = &view;
-    m_nMaxLevels = nMaxLevels;
-    m_nMaxFiles = nMaxFiles;
-    m_nMaxMinutes = nMaxMinutes;
-    m_nCollectEmail = nCollectEmail;
-    m_lMaxFileSize = lMaxFileSize;
+    m_strAppFolder = std::move(strAppFolder);
+    m_limits = limits;
     m_strPath = std::move(strPath);
     m_timeStart = timeStart;
 }
@@ -63,26 +57,37 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
         const std::string strStart = StartAddress(view.AddressLine(i));
         if (strStart.empty())
             continue;
-        // Each site writes the grid from its first row again.
-        nRow = 0;
+        // The sites follow one another in the grid.
         CSiteCrawler site(state);
         site.Crawl(strStart, nRow);
         if (site.GaveNothing() && !m_stop.stop_requested() && state.strFatal.empty())
             m_outcome.emptyStarts.push_back(strStart);
+        if (const std::string copy = site.StartCopy(); !copy.empty() && m_outcome.strStartCopy.empty())
+            m_outcome.strStartCopy = JoinPath(state.destination.Root(), copy);
     }
     state.Checkpoint(true);
+    const int64_t nUnresolved = state.Count(Counter::Unresolved);
     m_outcome.nFiles = state.Count(Counter::Files);
     m_outcome.strFatal = state.strFatal;
     m_outcome.nFatalFiles = state.nFatalFiles;
     m_outcome.changes = state.changes;
+    m_outcome.figures = {static_cast<int64_t>(state.tasks.Size()), state.Count(Counter::Files), state.nNotSaved,
+                         state.Count(Counter::Volume), 0};
+    m_outcome.nCut = state.nCut;
+    if (nUnresolved > 0)
+        m_outcome.notSavedBy.emplace_back("unresolved", nUnresolved);
+    if (state.nFatalFiles > 0)
+        m_outcome.notSavedBy.emplace_back(state.strFatal, state.nFatalFiles);
 
     CReportSummary summary;
     summary.types = settings.types.CaptureTypes();
-    summary.counts = {state.Count(Counter::Files), state.Count(Counter::Unresolved), state.Count(Counter::Volume)};
+    summary.counts = {state.Count(Counter::Files), nUnresolved, state.Count(Counter::Volume)};
     summary.strIncomplete = state.strFatal;
     summary.bEmail = settings.nCollectEmail == 1;
     summary.now = std::time(nullptr);
-    summary.strAppDir = g_szAppDir;
+    summary.strAppDir = m_strAppFolder;
+    if (settings.mode == CaptureMode::Update)
+        summary.changes = state.changes;
     CStateReport source(*store);
     m_outcome.unwrittenReports = state.unwritten;
     for (const std::string& note : WriteReports(state.destination, source, summary))
@@ -91,37 +96,32 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
 
 int monthread::Run()
 {
+    const auto started = std::chrono::steady_clock::now();
     CCaptureView& view = *m_pView;
     CParamStore store;
-    store.CreateEmpty(kMarker, g_szAppDir);
+    store.CreateEmpty(kMarker, m_strAppFolder);
 
-    store.ReadLimits(m_lMaxFileSize, m_nMaxLevels, m_nMaxFiles, m_nMaxMinutes, m_nCollectEmail);
-    m_lMaxFileSize = m_overrides.lMaxFileSize.value_or(m_lMaxFileSize);
-    m_nMaxLevels = m_overrides.nMaxLevels.value_or(m_nMaxLevels);
-    m_nMaxFiles = m_overrides.nMaxFiles.value_or(m_nMaxFiles);
-    m_nMaxMinutes = m_overrides.nMaxMinutes.value_or(m_nMaxMinutes);
-    m_nCollectEmail = m_overrides.nCollectEmail.value_or(m_nCollectEmail);
-
+    const int nCollectEmail = m_overrides.bCollectEmail.value_or(m_limits.bCollectEmail) ? 1 : 0;
     CCrawlSettings settings;
-    store.ReadTokens(settings.strTokens);
-    settings.fetch = ReadFetchSettings(g_szAppDir);
+    store.ReadTokens(settings.strTokens, m_strAppFolder);
+    settings.fetch = ReadFetchSettings(m_strAppFolder);
     settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
     settings.fetch.bRender = m_overrides.bRender.value_or(settings.fetch.bRender);
-    store.ReadForms(settings.strForms);
+    store.ReadForms(settings.strForms, m_strAppFolder);
 
     CDestination(m_strPath).ClearPartialFiles();
     settings.mode = m_mode;
-    settings.types = ReadCaptureFileTypes();
-    settings.lMaxFileSize = m_lMaxFileSize;
-    settings.nMaxLevels = m_nMaxLevels;
-    settings.nMaxFiles = m_nMaxFiles;
-    settings.nMaxMinutes = m_nMaxMinutes;
-    settings.nCollectEmail = m_nCollectEmail;
+    settings.types = ReadCaptureFileTypes(m_strAppFolder);
+    settings.lMaxFileSize = m_overrides.lMaxFileSize.value_or(m_limits.lMaxFileSize);
+    settings.nMaxLevels = m_overrides.nMaxLevels.value_or(m_limits.nMaxLevels);
+    settings.nMaxFiles = m_overrides.nMaxFiles.value_or(m_limits.nMaxFiles);
+    settings.nMaxMinutes = m_overrides.nMaxMinutes.value_or(m_limits.nMaxMinutes);
+    settings.nCollectEmail = nCollectEmail;
     settings.timeStart = m_timeStart;
     settings.strDest = m_strPath;
-    settings.strAppDir = g_szAppDir;
+    settings.strAppDir = m_strAppFolder;
 
     int nRow = 0;
     try {
@@ -132,17 +132,17 @@ int monthread::Run()
         else
             m_outcome.strStateError = error.what();
     }
+    m_outcome.nMilliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     m_outcome.bStopped = m_stop.stop_requested();
     CDestination(m_strPath).ClearPartialFiles();
     view.SetProgress(0.1f);
-    const int t = std::min(nRow, kLastGridRow);
-    view.SetCell(t + 1, 1, "Terminated");
-    view.SetTopRow(std::max(t, 1));
+    view.SetCell(nRow + 1, 1, "Terminated");
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
     if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strStateError.empty()) {
         try {
-            store.Remove(kMarker, g_szAppDir);
+            store.Remove(kMarker, m_strAppFolder);
         } catch (const CFileException&) {
             // The marker is gone already (or cannot go): the capture ends all the same.
         }

@@ -5,8 +5,10 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "CaptureLimits.h"
 #include "CaptureView.h"
 #include "CrawlState.h"
 
@@ -21,9 +23,14 @@ struct CCaptureOutcome {
     std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
     std::string strStateError;  // the capture state could not be read or written: why
     CCrawlState::CChanges changes;  // what an update found
+    CCaptureFigures figures;   // as the last fetch left them, nothing running
+    int64_t nCut = 0;          // transfers a stop or a limit cut
+    int64_t nMilliseconds = 0; // from the worker's start to the crawl's end
+    // Why addresses gave no file, as far as the crawl tells: (reason, count), in the
+    // order to show; the counts need not add up to figures.nNotSaved.
+    std::vector<std::pair<std::string, int64_t>> notSavedBy;
+    std::string strStartCopy;  // the copy of the first start address, a full path; or empty
 };
-
-
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
 // settings, opens the report pages, crawls every line of the address box, closes the
@@ -36,15 +43,18 @@ public:
     monthread(const monthread&) = delete;
     monthread& operator=(const monthread&) = delete;
 
-    // The limits count only when "_param.txt" cannot be read. strPath is the
-    // destination folder (the report pages lie there); timeStart the capture's start.
-    void Setup(CCaptureView& view, int nMaxLevels, int nMaxFiles, int nMaxMinutes, int nCollectEmail,
-               int64_t lMaxFileSize, std::string strPath, std::time_t timeStart);
+    // strAppFolder holds the settings files, the marker and the shipped pages; the
+    // limits are "_param.txt" as the caller read it before anything was made; strPath
+    // is the destination folder (the report pages lie there); timeStart the capture's
+    // start.
+    void Setup(CCaptureView& view, std::string strAppFolder, const CCaptureLimits& limits, std::string strPath,
+               std::time_t timeStart);
 
-    // Values that win over "_param.txt" and "_fetch.txt" once they are read (the
-    // terminal command's options); those left empty keep the file's value.
+    // Values that win over the limits and "_fetch.txt" (the terminal command's
+    // options); those left empty keep the file's value.
     struct Overrides {
-        std::optional<int> nMaxLevels, nMaxFiles, nMaxMinutes, nCollectEmail;
+        std::optional<int> nMaxLevels, nMaxFiles, nMaxMinutes;
+        std::optional<bool> bCollectEmail;
         std::optional<int64_t> lMaxFileSize;
         std::optional<int> nConnections, nDelayMs;
         std::optional<bool> bObeyRobots, bRender;
@@ -71,11 +81,8 @@ private:
     void Crawl(CCaptureView& view, const CCrawlSettings& settings, int& nRow);
 
     CCaptureView* m_pView = nullptr;
-    int m_nMaxLevels = 0;
-    int m_nMaxFiles = 0;
-    int m_nMaxMinutes = 0;
-    int m_nCollectEmail = 0;
-    int64_t m_lMaxFileSize = 0;
+    std::string m_strAppFolder;
+    CCaptureLimits m_limits;
     std::string m_strPath;
     std::time_t m_timeStart = 0;
     Overrides m_overrides;

@@ -28,16 +28,3 @@ bool CDirTools::CopyInto(std::string_view srcFolder, std::string_view srcName, s
     fs::path target = fs::path(dstFolder) / dstName;
     return fs::copy_file(fs::path(srcFolder) / srcName, target, fs::copy_options::overwrite_existing, ec) && !ec;
 }
-
-bool CDirTools::EmptyFolder(std::string_view folder)
-{
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& entry = it->path();
-        std::error_code ignored;
-        if (!fs::is_symlink(it->symlink_status(ignored)) && it->is_directory(ignored))
-            EmptyFolder(entry.string());
-        fs::remove(entry, ignored);
-    }
-    return true;
-}

@@ -16,8 +16,4 @@ public:
     // creating the target folder. True when the copy succeeded.
     bool CopyInto(std::string_view srcFolder, std::string_view srcName, std::string_view dstFolder,
                   std::string_view dstName);
-
-    // Deletes everything inside the folder, at any depth; the folder itself stays.
-    // A symbolic link inside is removed as a link: its target is never entered.
-    bool EmptyFolder(std::string_view folder);
 };

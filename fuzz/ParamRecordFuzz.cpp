@@ -1,29 +1,28 @@
-// "_param.txt" read from any text, in its short form (5 fields, as the limits are read)
-// and its full form (8 fields): the count read stays within the form, every field after
-// it keeps the value it had, and a record read whole whose values fit their widths comes
-// back the same from its own formatting.
-#include <array>
+// "_param.txt" read from any text, as the limits (5 fields) and whole (8 fields): a
+// record read has every value within its range and formats back to the text it came
+// from; a record refused names one field of its form, and the limits are refused
+// exactly when the whole record is refused at one of their fields.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "ParamRecord.h"
 
 namespace {
 
-std::array<long long, 8> Values(const ParamRecord& r)
+bool InRange(const ParamRecord& r)
 {
-    return {r.MaxFileSize, r.MaxLevels, r.MaxFiles, r.MaxMinutes, r.CollectEmail, r.TrigDay, r.TrigHour, r.TrigMinute};
+    return r.MaxFileSize >= 0 && r.MaxFileSize <= CCaptureLimits::kMaxFileSize && r.MaxLevels >= 0 &&
+           r.MaxLevels <= CCaptureLimits::kMaxCount && r.MaxFiles >= 0 && r.MaxFiles <= CCaptureLimits::kMaxCount &&
+           r.MaxMinutes >= 0 && r.MaxMinutes <= CCaptureLimits::kMaxCount && (r.CollectEmail == 0 || r.CollectEmail == 1) &&
+           r.TrigDay >= 0 && r.TrigDay <= 7 && r.TrigHour >= 0 && r.TrigHour <= 23 && r.TrigMinute >= 0 &&
+           r.TrigMinute <= 59;
 }
 
-bool FitsWidths(const ParamRecord& r)
+bool IsTriggerField(const std::string& field)
 {
-    const std::array<long long, 8> limits = {999999999999, 99999, 99999, 99999, 9, 99, 99, 99};
-    const std::array<long long, 8> values = Values(r);
-    for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] < 0 || values[i] > limits[i])
-            return false;
-    return true;
+    return field == "day" || field == "hour" || field == "minute";
 }
 
 }  // namespace
@@ -31,20 +30,21 @@ bool FitsWidths(const ParamRecord& r)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const ParamRecord untouched{-7, -7, -7, -7, -7, -7, -7, -7};
-    for (int fields : {5, 8}) {
-        ParamRecord rec = untouched;
-        const int read = ParseParamRecord(text, rec, fields);
-        if (read < 0 || read > fields)
+    const CSettingsResult<ParamRecord> limits = ParseParamRecord(text, ParamForm::Limits);
+    const CSettingsResult<ParamRecord> whole = ParseParamRecord(text, ParamForm::Whole);
+    constexpr size_t kLimitsWidth = 28, kWholeWidth = 34;
+    if (limits) {
+        if (!InRange(*limits) || FormatParamRecord(*limits).substr(0, kLimitsWidth) != text.substr(0, kLimitsWidth))
             std::abort();
-        for (size_t i = static_cast<size_t>(read); i < 8; ++i)
-            if (Values(rec)[i] != Values(untouched)[i])
-                std::abort();
-        if (read == 8 && FitsWidths(rec)) {
-            ParamRecord again = untouched;
-            if (ParseParamRecord(FormatParamRecord(rec), again, 8) != 8 || Values(again) != Values(rec))
-                std::abort();
-        }
+    } else if (IsTriggerField(limits.Error().strField) || limits.Error().strField.empty()) {
+        std::abort();
+    }
+    if (whole) {
+        if (!InRange(*whole) || FormatParamRecord(*whole) != text.substr(0, kWholeWidth) || !limits ||
+            LimitsOf(*whole) != LimitsOf(*limits))
+            std::abort();
+    } else if (whole.Error().strField.empty() || (!IsTriggerField(whole.Error().strField)) == bool(limits)) {
+        std::abort();
     }
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "ParamRecord.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 
 std::string FormatParamRecord(const ParamRecord& r)
 {
@@ -10,27 +13,64 @@ std::string FormatParamRecord(const ParamRecord& r)
     return std::string(buf, static_cast<size_t>(n));
 }
 
-int ParseParamRecord(std::string_view text, ParamRecord& rec, int fields)
+namespace {
+
+struct CParamFieldRule {
+    const char* name;
+    size_t nWidth;
+    int64_t nMax;
+};
+
+constexpr CParamFieldRule kParamFields[] = {
+    {"size", 12, CCaptureLimits::kMaxFileSize},
+    {"levels", 5, CCaptureLimits::kMaxCount},
+    {"files", 5, CCaptureLimits::kMaxCount},
+    {"minutes", 5, CCaptureLimits::kMaxCount},
+    {"e-mail flag", 1, 1},
+    {"day", 2, 7},
+    {"hour", 2, 23},
+    {"minute", 2, 59},
+};
+
+bool AllDigits(std::string_view text)
 {
-    // The scan conversion itself gives the stored format's exact reading rules
-    // (leading blanks, signs, field widths) and leaves unread fields alone.
-    std::string s(text);
-    long long maxFileSize = rec.MaxFileSize;
-    int values[7] = {rec.MaxLevels, rec.MaxFiles, rec.MaxMinutes, rec.CollectEmail,
-                     rec.TrigDay, rec.TrigHour, rec.TrigMinute};
-    int read = fields >= 8 ? std::sscanf(s.c_str(), "%012lld%05d%05d%05d%01d%02d%02d%02d", &maxFileSize, &values[0],
-                                         &values[1], &values[2], &values[3], &values[4], &values[5], &values[6])
-                           : std::sscanf(s.c_str(), "%012lld%05d%05d%05d%01d", &maxFileSize, &values[0], &values[1],
-                                         &values[2], &values[3]);
-    if (read < 0)
-        read = 0;
-    if (read >= 1)
-        rec.MaxFileSize = maxFileSize;
-    int* targets[7] = {&rec.MaxLevels, &rec.MaxFiles, &rec.MaxMinutes, &rec.CollectEmail,
-                       &rec.TrigDay, &rec.TrigHour, &rec.TrigMinute};
-    for (int i = 0; i + 1 < read; ++i)
-        *targets[i] = values[i];
-    return read;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+CSettingsResult<ParamRecord> ParseParamRecord(std::string_view text, ParamForm form)
+{
+    const size_t nFields = form == ParamForm::Limits ? 5 : std::size(kParamFields);
+    int64_t values[std::size(kParamFields)] = {};
+    size_t offset = 0;
+    for (size_t i = 0; i < nFields; ++i) {
+        const CParamFieldRule& rule = kParamFields[i];
+        const std::string_view field = text.substr(std::min(offset, text.size()), rule.nWidth);
+        offset += rule.nWidth;
+        // Width digits hold no more than 12 digits: from_chars cannot overflow here.
+        if (field.size() == rule.nWidth && AllDigits(field)) {
+            std::from_chars(field.data(), field.data() + field.size(), values[i]);
+            if (values[i] <= rule.nMax)
+                continue;
+        }
+        return CSettingsError{{}, rule.name, std::string(field),
+                              "a whole number from 0 to " + std::to_string(rule.nMax) + " in " +
+                                  std::to_string(rule.nWidth) + (rule.nWidth == 1 ? " digit" : " digits")};
+    }
+    return ParamRecord{values[0],
+                       static_cast<int>(values[1]),
+                       static_cast<int>(values[2]),
+                       static_cast<int>(values[3]),
+                       static_cast<int>(values[4]),
+                       static_cast<int>(values[5]),
+                       static_cast<int>(values[6]),
+                       static_cast<int>(values[7])};
+}
+
+CCaptureLimits LimitsOf(const ParamRecord& rec)
+{
+    return {rec.MaxFileSize, rec.MaxLevels, rec.MaxFiles, rec.MaxMinutes, rec.CollectEmail == 1};
 }
 
 std::string FormatFileTypeRecord(const FileTypeRecord& r)

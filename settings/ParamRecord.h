@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "CaptureLimits.h"
+#include "SettingsResult.h"
+
 // "_param.txt": eight decimal fields back to back, zero padded to their widths
 // (12, 5, 5, 5, 1, 2, 2, 2), no separator and no line end.
 struct ParamRecord {
@@ -19,10 +22,20 @@ struct ParamRecord {
 
 std::string FormatParamRecord(const ParamRecord& rec);
 
-// Reads the first `fields` fields (5 for the short form, 8 for all) in order. Reading
-// stops at the first field that cannot be read: it and all after it keep the values
-// `rec` held. Returns the number of fields read.
-int ParseParamRecord(std::string_view text, ParamRecord& rec, int fields);
+// How much of "_param.txt" a reader takes: the limits (fields 1 to 5, all that a capture
+// needs), or the whole record (the trigger of a delayed capture, the options dialog).
+enum class ParamForm { Limits, Whole };
+
+// Reads the fields of the form in order, each exactly its width of decimal digits and
+// within its range: size 0 to 999999999999; levels, files and minutes 0 to 99999;
+// e-mail flag 0 or 1; day 0 to 7; hour 0 to 23; minute 0 to 59. The first field that is
+// not (a sign, a blank, a value too large, a text cut short) is the error, named by
+// field; nothing is taken from a record with one. Text after the form is ignored;
+// fields beyond it are 0.
+CSettingsResult<ParamRecord> ParseParamRecord(std::string_view text, ParamForm form);
+
+// Fields 1 to 5 of a record that ParseParamRecord gave.
+CCaptureLimits LimitsOf(const ParamRecord& rec);
 
 // "_mime.txt": records of exactly 100 characters, fields padded with blanks.
 struct FileTypeRecord {

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "ProcessValues.h"
 #include "WholeFile.h"
 
 namespace {
@@ -37,9 +36,21 @@ bool ReadUpTo(const std::string& path, size_t limit, std::string& text)
     return true;
 }
 
-std::string AppFile(std::string_view name)
+constexpr std::string_view kParamFile = "_param.txt";
+
+CSettingsResult<ParamRecord> ReadParamFile(std::string_view folder, ParamForm form)
 {
-    return JoinPath(g_szAppDir, name);
+    const std::string path = JoinPath(folder, kParamFile);
+    std::string text;
+    if (!ReadUpTo(path, CParamStore::kParamReadLimit, text))
+        return CSettingsError{path, {}, {}, {}};
+    CSettingsResult<ParamRecord> rec = ParseParamRecord(text, form);
+    if (!rec) {
+        CSettingsError error = rec.Error();
+        error.strPath = path;
+        return error;
+    }
+    return rec;
 }
 
 }  // namespace
@@ -57,64 +68,52 @@ std::string JoinPath(std::string_view folder, std::string_view name)
     return path;
 }
 
-bool CParamStore::ReadLimits(int64_t& lMaxFileSize, int& nMaxLevels, int& nMaxFiles, int& nMaxMinutes,
-                             int& nCollectEmail)
+CSettingsResult<CCaptureLimits> CParamStore::ReadLimits(std::string_view folder)
 {
-    std::string text;
-    if (!ReadUpTo(AppFile("_param.txt"), kParamReadLimit, text))
-        return false;
-    ParamRecord rec{lMaxFileSize, nMaxLevels, nMaxFiles, nMaxMinutes, nCollectEmail};
-    ParseParamRecord(text, rec, 5);
-    lMaxFileSize = rec.MaxFileSize;
-    nMaxLevels = rec.MaxLevels;
-    nMaxFiles = rec.MaxFiles;
-    nMaxMinutes = rec.MaxMinutes;
-    nCollectEmail = rec.CollectEmail;
-    return true;
+    CSettingsResult<ParamRecord> rec = ReadParamFile(folder, ParamForm::Limits);
+    if (!rec)
+        return rec.Error();
+    return LimitsOf(*rec);
 }
 
-bool CParamStore::ReadParams(ParamRecord& rec)
+CSettingsResult<ParamRecord> CParamStore::ReadParams(std::string_view folder)
 {
-    std::string text;
-    if (!ReadUpTo(AppFile("_param.txt"), kParamReadLimit, text))
-        return false;
-    ParseParamRecord(text, rec, 8);
-    return true;
+    return ReadParamFile(folder, ParamForm::Whole);
 }
 
-bool CParamStore::WriteParams(const ParamRecord& rec)
+bool CParamStore::WriteParams(const ParamRecord& rec, std::string_view folder)
 {
-    return WriteWholeFile(AppFile("_param.txt"), FormatParamRecord(rec));
+    return WriteWholeFile(JoinPath(folder, kParamFile), FormatParamRecord(rec));
 }
 
-bool CParamStore::ReadFileTypes(std::string& text)
+bool CParamStore::ReadFileTypes(std::string& text, std::string_view folder)
 {
-    return ReadUpTo(AppFile("_mime.txt"), kFileTypesReadLimit, text);
+    return ReadUpTo(JoinPath(folder, "_mime.txt"), kFileTypesReadLimit, text);
 }
 
-bool CParamStore::WriteFileTypes(std::string_view text)
+bool CParamStore::WriteFileTypes(std::string_view text, std::string_view folder)
 {
-    return WriteWholeFile(AppFile("_mime.txt"), text);
+    return WriteWholeFile(JoinPath(folder, "_mime.txt"), text);
 }
 
-bool CParamStore::ReadTokens(std::string& text)
+bool CParamStore::ReadTokens(std::string& text, std::string_view folder)
 {
-    return ReadUpTo(AppFile("Mots.txt"), kTextReadLimit, text);
+    return ReadUpTo(JoinPath(folder, "Mots.txt"), kTextReadLimit, text);
 }
 
-bool CParamStore::WriteTokens(std::string_view text)
+bool CParamStore::WriteTokens(std::string_view text, std::string_view folder)
 {
-    return WriteWholeFile(AppFile("Mots.txt"), text);
+    return WriteWholeFile(JoinPath(folder, "Mots.txt"), text);
 }
 
-bool CParamStore::ReadForms(std::string& text)
+bool CParamStore::ReadForms(std::string& text, std::string_view folder)
 {
-    return ReadUpTo(AppFile("Program.txt"), kTextReadLimit, text);
+    return ReadUpTo(JoinPath(folder, "Program.txt"), kTextReadLimit, text);
 }
 
-bool CParamStore::WriteForms(std::string_view text)
+bool CParamStore::WriteForms(std::string_view text, std::string_view folder)
 {
-    return WriteWholeFile(AppFile("Program.txt"), text);
+    return WriteWholeFile(JoinPath(folder, "Program.txt"), text);
 }
 
 bool CParamStore::CreateEmpty(std::string_view name, std::string_view folder)

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "CaptureLimits.h"
 #include "ParamRecord.h"
+#include "SettingsResult.h"
 
 // A delete that failed. Callers that must tell the user catch it.
 class CFileException : public std::runtime_error {
@@ -17,24 +19,25 @@ private:
 };
 
 // The store through which every small file of the program is read and written: the
-// four settings files (always in g_szAppDir) and any file given as name + folder.
-// Each operation opens, works and closes; true means the file could be opened.
-// A failed operation changes neither the caller's variables nor the file.
+// settings files of an application folder, and any file given as name + folder. Each
+// operation opens, works and closes; true means the file could be opened. A failed
+// operation changes neither the caller's variables nor the file.
 class CParamStore {
 public:
     virtual ~CParamStore() = default;
 
-    // "_param.txt", up to 100 bytes: fields 1 to 5, or all eight.
-    bool ReadLimits(int64_t& lMaxFileSize, int& nMaxLevels, int& nMaxFiles, int& nMaxMinutes, int& nCollectEmail);
-    bool ReadParams(ParamRecord& rec);
-    bool WriteParams(const ParamRecord& rec);
+    // "_param.txt" of the folder, up to 100 bytes: the limits (fields 1 to 5) or the whole
+    // record, or why they cannot be read (the file, or the first field that is wrong).
+    CSettingsResult<CCaptureLimits> ReadLimits(std::string_view folder);
+    CSettingsResult<ParamRecord> ReadParams(std::string_view folder);
+    bool WriteParams(const ParamRecord& rec, std::string_view folder);
 
-    bool ReadFileTypes(std::string& text);  // "_mime.txt", up to 50000 bytes
-    bool WriteFileTypes(std::string_view text);
-    bool ReadTokens(std::string& text);  // "Mots.txt", up to 5000 bytes
-    bool WriteTokens(std::string_view text);
-    bool ReadForms(std::string& text);  // "Program.txt", up to 5000 bytes
-    bool WriteForms(std::string_view text);
+    bool ReadFileTypes(std::string& text, std::string_view folder);  // "_mime.txt", up to 50000 bytes
+    bool WriteFileTypes(std::string_view text, std::string_view folder);
+    bool ReadTokens(std::string& text, std::string_view folder);  // "Mots.txt", up to 5000 bytes
+    bool WriteTokens(std::string_view text, std::string_view folder);
+    bool ReadForms(std::string& text, std::string_view folder);  // "Program.txt", up to 5000 bytes
+    bool WriteForms(std::string_view text, std::string_view folder);
 
     bool CreateEmpty(std::string_view name, std::string_view folder);
     // True only for a file that can be read: a folder of that name gives false.

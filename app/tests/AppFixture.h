@@ -1,7 +1,14 @@
 #pragma once
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +21,13 @@
 
 #include "AppValues.h"
 #include "BrowserLauncher.h"
-#include "CrawlState.h"
+#include "MSFlexGrid.h"
 #include "MessageBox.h"
-#include "ProcessValues.h"
+#include "ProcessUntil.h"
 #include "ProjectFileDialog.h"
 #include "TempFolder.h"
-#include "VeskDlg.h"
 #include "FileText.h"
+#include "VeskDlg.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +44,7 @@ protected:
     struct Message {
         QString caption;
         QString text;
+        ButtonWords words;  // the worded buttons of a question, the default first
     };
 
     void SetUp() override
@@ -50,8 +58,8 @@ protected:
         g_bModified = 0;
         g_nAnimState = 4;
         SetMessageAnswerer([this](QMessageBox::Icon, const QString& caption, const QString& text,
-                                  QMessageBox::StandardButtons) {
-            m_messages.push_back({caption, text});
+                                  QMessageBox::StandardButtons, const ButtonWords& words) {
+            m_messages.push_back({caption, text, words});
             return m_nextAnswer;
         });
         SetProgramStarter([this](const QString& program, const QStringList& arguments) {
@@ -82,13 +90,23 @@ protected:
         return *m_dlg;
     }
 
-    // Lets the window's thread run until the condition holds.
-    template <typename Condition>
-    void ProcessUntil(Condition done)
+    // The window's controls, found by the names of their members.
+    template <typename W>
+    W* Child(const char* szName) const
     {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        W* widget = m_dlg ? m_dlg->findChild<W*>(szName) : nullptr;
+        EXPECT_NE(widget, nullptr) << szName;
+        return widget;
     }
+    QPlainTextEdit* Urls() const { return Child<QPlainTextEdit>("m_editUrls"); }
+    QComboBox* PathBox() const { return Child<QComboBox>("m_comboPath"); }
+    QPushButton* Button(const char* szName) const { return Child<QPushButton>(szName); }
+    QLineEdit* Box(const char* szName) const { return Child<QLineEdit>(szName); }
+    CMSFlexGrid* Grid() const { return Child<CMSFlexGrid>("m_grid"); }
+    QAction* Action(const char* szName) const { return Child<QAction>(szName); }
+    QLabel* Picture(const char* szName) const { return Child<QLabel>(szName); }
+    QTimer* Timer(int nID) const { return Child<QTimer>(("m_timer" + std::to_string(nID)).c_str()); }
+    QString Status() const { return Box("m_editStatus")->text(); }
 
     bool Asked(const QString& text) const
     {

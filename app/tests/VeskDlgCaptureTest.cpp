@@ -61,29 +61,19 @@ TEST(CaptureClockTest, Formats)
     EXPECT_EQ(FormatClock(Local(2024, 6, 3, 14, 5)), "03/06/2024 14:05:00");
 }
 
-TEST_F(VeskDlgCaptureTest, ElapsedTimeAfterTwentyFiveHours)
-{
-    CVeskDlg& dlg = Open();
-    const std::time_t start = Local(2024, 6, 3, 10, 0);
-    dlg.m_timeStart = start;
-    dlg.m_clock = [start] { return start + 25 * 3600; };
-    dlg.OnTimer(1);
-    EXPECT_EQ(dlg.m_editElapsed->text(), "01:00:00");
-}
-
 TEST_F(VeskDlgCaptureTest, TheClockTimerAlternatesTheAnimationFrames)
 {
     CVeskDlg& dlg = Open();
     g_nAnimState = 3;
     dlg.OnTimer(2);
-    EXPECT_TRUE(dlg.m_picAnimA->isVisibleTo(&dlg));
+    EXPECT_TRUE(Picture("m_picAnimA")->isVisibleTo(&dlg));
     dlg.OnTimer(2);
-    EXPECT_TRUE(dlg.m_picAnimB->isVisibleTo(&dlg));
-    EXPECT_FALSE(dlg.m_picAnimA->isVisibleTo(&dlg));
+    EXPECT_TRUE(Picture("m_picAnimB")->isVisibleTo(&dlg));
+    EXPECT_FALSE(Picture("m_picAnimA")->isVisibleTo(&dlg));
     g_nAnimState = 4;
     dlg.OnTimer(2);
-    EXPECT_TRUE(dlg.m_picAnimB->isVisibleTo(&dlg));
-    EXPECT_FALSE(dlg.m_editClock->text().isEmpty());
+    EXPECT_TRUE(Picture("m_picAnimB")->isVisibleTo(&dlg));
+    EXPECT_FALSE(Box("m_editClock")->text().isEmpty());
 }
 
 // A capture that cannot start says why and touches nothing: no question, no emptying,
@@ -120,8 +110,8 @@ TEST_F(VeskDlgCaptureTest, ACaptureThatCannotStartSaysWhyAndTouchesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.urls) + " into \"" + c.path + "\"");
         m_messages.clear();
-        dlg.m_editUrls->setPlainText(c.urls);
-        dlg.m_comboPath->setEditText(QString::fromStdString(c.path));
+        Urls()->setPlainText(c.urls);
+        PathBox()->setEditText(QString::fromStdString(c.path));
         dlg.OnImmediateCapture();
         dlg.OnDelayedCapture();
         ASSERT_EQ(m_messages.size(), 2u);
@@ -129,11 +119,11 @@ TEST_F(VeskDlgCaptureTest, ACaptureThatCannotStartSaysWhyAndTouchesNothing)
             EXPECT_EQ(message.caption, c.caption);
             EXPECT_EQ(message.text.toStdString(), c.text);
         }
-        EXPECT_FALSE(dlg.m_pThread);
-        EXPECT_FALSE(dlg.m_timer3.isActive());
-        EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
-        EXPECT_FALSE(dlg.m_btnStop->isEnabled());
-        EXPECT_EQ(dlg.m_editStatus->text(), "");
+        EXPECT_FALSE(dlg.WorkerRunning());
+        EXPECT_FALSE(dlg.DelayedCaptureWaits());
+        EXPECT_TRUE(Button("m_btnCapture")->isEnabled());
+        EXPECT_FALSE(Button("m_btnStop")->isEnabled());
+        EXPECT_EQ(Status(), "");
     }
     EXPECT_EQ(ReadFile(old / "_StatHtml.htm"), "report");
     EXPECT_EQ(ReadFile(old / "site" / "index.htm"), "page");
@@ -144,67 +134,152 @@ TEST_F(VeskDlgCaptureTest, ACaptureThatCannotStartSaysWhyAndTouchesNothing)
     EXPECT_FALSE(fs::exists(m_appDir / "_path.txt"));
 }
 
-TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndNoLeavesEverything)
+// A "_param.txt" value that cannot be read is named with its file and field, and the
+// capture is not started: neither start makes or asks anything; a wrong trigger stops
+// only the delayed one.
+TEST_F(VeskDlgCaptureTest, ASettingsValueThatCannotBeReadStartsNoCapture)
+{
+    const fs::path dest = m_root / "dest";
+    const std::string param = (m_appDir / "_param.txt").string();
+    struct Case {
+        std::string record;
+        bool bImmediateRefused;
+        std::string text;
+    } cases[] = {
+        {"-00000000001" "00004" "02000" "00060" "0" "00" "00" "00", true,
+         "\"" + param + "\": the size field holds \"-00000000001\", not a whole number from 0 to 999999999999 in 12 digits"},
+        {"000000100000" "00004" "02000" "00060" "0" "00" "24" "00", false,
+         "\"" + param + "\": the hour field holds \"24\", not a whole number from 0 to 23 in 2 digits"},
+    };
+    CVeskDlg& dlg = Open();
+    Urls()->setPlainText("a.test/");
+    PathBox()->setEditText(QString::fromStdString(dest.string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        WriteFile(m_appDir / "_param.txt", c.record);
+        m_messages.clear();
+        if (c.bImmediateRefused)
+            dlg.OnImmediateCapture();
+        dlg.OnDelayedCapture();
+        ASSERT_EQ(m_messages.size(), c.bImmediateRefused ? 2u : 1u);
+        for (const Message& message : m_messages) {
+            EXPECT_EQ(message.caption, "Settings error");
+            EXPECT_TRUE(message.text.startsWith(QString::fromStdString(c.text) + ". The ")) << message.text.toStdString();
+        }
+        EXPECT_FALSE(dlg.WorkerRunning());
+        EXPECT_FALSE(dlg.DelayedCaptureWaits());
+        EXPECT_TRUE(Button("m_btnCapture")->isEnabled());
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
+    }
+
+    // A delayed capture reads the limits again at its time: spoilt while it waited, the
+    // file is named and nothing starts.
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 14, 5}));
+    m_messages.clear();
+    dlg.OnDelayedCapture();
+    ASSERT_TRUE(dlg.DelayedCaptureWaits());
+    WriteFile(m_appDir / "_param.txt", "000000100000" "00001" "00010" "00010" "x" "00" "14" "05");
+    dlg.m_clock = [] { return Local(2024, 6, 3, 14, 5); };
+    dlg.OnTimer(3);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages[0].text.contains("the e-mail flag field holds \"x\"")) << m_messages[0].text.toStdString();
+    EXPECT_FALSE(dlg.DelayedCaptureWaits());
+    EXPECT_FALSE(dlg.WorkerRunning());
+    EXPECT_TRUE(Button("m_btnCapture")->isEnabled());
+    EXPECT_FALSE(Button("m_btnStop")->isEnabled());
+    EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
+}
+
+TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndCancelLeavesEverything)
 {
     const fs::path dest = m_root / "dest";
     WriteFile(dest / "_StatHtml.htm", "report");
     WriteFile(dest / "site" / "index.htm", "page");
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 0, 0}));
     CVeskDlg& dlg = Open();
-    dlg.m_editUrls->setPlainText("a.test/");
-    dlg.m_comboPath->setEditText(QString::fromStdString(dest.string()));
-    m_nextAnswer = QMessageBox::No;
+    Urls()->setPlainText("a.test/");
+    PathBox()->setEditText(QString::fromStdString(dest.string()));
+    m_nextAnswer = QMessageBox::Cancel;
     dlg.OnImmediateCapture();
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].caption, "Existing capture");
-    EXPECT_EQ(m_messages[0].text, "Capture already exists, delete it ?");
+    EXPECT_TRUE(m_messages[0].text.startsWith(QString("Capture already exists in \"%1\": 0 files of the capture.")
+                                                  .arg(QString::fromStdString(dest.string()))))
+        << m_messages[0].text.toStdString();
+    EXPECT_EQ(m_messages[0].words, (ButtonWords{{QMessageBox::Yes, "Update"},
+                                                {QMessageBox::Discard, "Replace"},
+                                                {QMessageBox::Cancel, "Cancel"}}));
     EXPECT_EQ(ReadFile(dest / "_StatHtml.htm"), "report");
     EXPECT_EQ(ReadFile(dest / "site" / "index.htm"), "page");
     EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
-    EXPECT_FALSE(dlg.m_pThread);
-    EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
-    EXPECT_FALSE(dlg.m_btnStop->isEnabled());
+    EXPECT_FALSE(dlg.WorkerRunning());
+    EXPECT_TRUE(Button("m_btnCapture")->isEnabled());
+    EXPECT_FALSE(Button("m_btnStop")->isEnabled());
 }
 
-TEST_F(VeskDlgCaptureTest, StopWhileADelayedCaptureWaits)
+// A delayed capture makes nothing while it waits: Stop cancels it without a trace, and
+// closing the window asks first.
+TEST_F(VeskDlgCaptureTest, ADelayedCaptureMakesNothingWhileItWaitsAndClosingAsks)
 {
     const fs::path dest = m_root / "later";
     ParamRecord rec;
     rec.MaxFiles = 7;
-    rec.TrigDay = 0;
-    rec.TrigHour = 14;
-    rec.TrigMinute = 5;
+    rec.TrigDay = 2;
+    rec.TrigHour = 5;
+    rec.TrigMinute = 53;
     WriteFile(m_appDir / "_param.txt", FormatParamRecord(rec));
     CVeskDlg& dlg = Open();
-    dlg.m_editUrls->setPlainText("a.test/");
-    dlg.m_comboPath->setEditText(QString::fromStdString(dest.string()));
+    dlg.show();
+    Urls()->setPlainText("a.test/");
+    PathBox()->setEditText(QString::fromStdString(dest.string()));
 
     dlg.OnDelayedCapture();
-    EXPECT_EQ(dlg.m_editStatus->text(), "Postpone capture is starting...");
-    EXPECT_TRUE(dlg.m_timer3.isActive());
-    EXPECT_FALSE(dlg.m_btnCapture->isEnabled());
-    EXPECT_FALSE(dlg.m_btnResults->isEnabled());
-    EXPECT_TRUE(dlg.m_btnStop->isEnabled());
-    EXPECT_TRUE(dlg.m_actNew->isEnabled());  // the menu stays enabled while it waits
-    // The folder is made now; the report's pictures come with the report, at the start.
-    EXPECT_TRUE(fs::is_directory(dest));
-    EXPECT_FALSE(fs::exists(dest / "bar.gif"));
-    EXPECT_EQ(g_nTrigHour, 14);
-    EXPECT_EQ(g_nTrigMinute, 5);
-    EXPECT_EQ(g_nMaxFiles, 7);
+    EXPECT_EQ(Status(), "Waiting to start the capture on Monday at 05:53 (Files > Options sets the time).");
+    EXPECT_TRUE(dlg.DelayedCaptureWaits());
+    EXPECT_FALSE(Button("m_btnCapture")->isEnabled());
+    EXPECT_FALSE(Button("m_btnResults")->isEnabled());
+    EXPECT_TRUE(Button("m_btnStop")->isEnabled());
+    EXPECT_TRUE(Action("m_actNew")->isEnabled());  // the menu stays enabled while it waits
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
+    EXPECT_EQ(g_captureLimits.nMaxFiles, 7);
 
-    dlg.m_clock = [] { return Local(2024, 6, 3, 14, 4); };
-    dlg.OnTimer(3);  // not yet
-    EXPECT_FALSE(dlg.m_pThread);
+    dlg.m_clock = [] { return Local(2024, 6, 3, 5, 52); };  // a Monday, a minute early
+    dlg.OnTimer(3);
+    EXPECT_FALSE(dlg.WorkerRunning());
+
+    m_nextAnswer = QMessageBox::No;
+    dlg.close();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].caption, "Capture waiting");
+    EXPECT_EQ(m_messages[0].text, "A capture is waiting to start on Monday at 05:53. Quit and cancel it?");
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.DelayedCaptureWaits());
 
     dlg.OnStopCapture();
-    EXPECT_FALSE(dlg.m_timer3.isActive());
-    EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
-    EXPECT_TRUE(dlg.m_btnDelayed->isEnabled());
-    EXPECT_TRUE(dlg.m_btnResults->isEnabled());
-    EXPECT_FALSE(dlg.m_btnStop->isEnabled());
-    EXPECT_EQ(dlg.m_editStatus->text(), "");
-    EXPECT_FALSE(dlg.m_pThread);
+    EXPECT_FALSE(dlg.DelayedCaptureWaits());
+    EXPECT_TRUE(Button("m_btnCapture")->isEnabled());
+    EXPECT_TRUE(Button("m_btnDelayed")->isEnabled());
+    EXPECT_FALSE(Button("m_btnStop")->isEnabled());
+    EXPECT_EQ(Status(), "The delayed capture was cancelled; nothing was made.");
+    EXPECT_FALSE(dlg.WorkerRunning());
+    EXPECT_FALSE(fs::exists(dest));
     EXPECT_FALSE(fs::exists(m_appDir / "_reprise.txt"));
+
+    // Every day: the question gives the time alone; Yes closes the window.
+    rec.TrigDay = 0;
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord(rec));
+    dlg.OnDelayedCapture();
+    m_messages.clear();
+    m_nextAnswer = QMessageBox::Yes;
+    g_bModified = 0;  // no project question after this one
+    Action("m_actQuit")->trigger();
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_EQ(m_messages[0].text, "A capture is waiting to start at 05:53. Quit and cancel it?");
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(dlg.DelayedCaptureWaits());
+    EXPECT_FALSE(fs::exists(dest));
 }
 
 TEST_F(VeskDlgCaptureTest, AMarkerWithoutADestinationAsksNothing)
@@ -216,31 +291,41 @@ TEST_F(VeskDlgCaptureTest, AMarkerWithoutADestinationAsksNothing)
     EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));
 }
 
-TEST_F(VeskDlgCaptureTest, NoToABrokenCaptureRemovesTheMarker)
+TEST_F(VeskDlgCaptureTest, CancelToABrokenCaptureRemovesTheMarkerAndNothingElse)
 {
     WriteFile(m_appDir / "_reprise.txt", "");
     WriteFile(m_appDir / "_path.txt", (m_root / "dest").string());
     WriteFile(m_root / "dest" / "kept.htm", "kept");
-    m_nextAnswer = QMessageBox::No;
+    m_nextAnswer = QMessageBox::Cancel;
     CVeskDlg& dlg = Open();
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].caption, "Broken capture");
-    EXPECT_EQ(m_messages[0].text, "Restart broken capture ?");
+    EXPECT_EQ(m_messages[0].text, QString("The capture into \"%1\" was broken off with 0 files saved.\n\n"
+                                          "Continue finishes it: nothing saved is fetched again.\n"
+                                          "Start again captures anew.")
+                                      .arg(QString::fromStdString((m_root / "dest").string())));
+    EXPECT_EQ(m_messages[0].words, (ButtonWords{{QMessageBox::Yes, "Continue"},
+                                                {QMessageBox::Reset, "Start again"},
+                                                {QMessageBox::Cancel, "Cancel"}}));
     EXPECT_FALSE(fs::exists(m_appDir / "_reprise.txt"));
     EXPECT_TRUE(fs::exists(m_root / "dest" / "kept.htm"));
-    EXPECT_FALSE(dlg.m_pThread);
+    EXPECT_FALSE(dlg.WorkerRunning());
 }
 
-TEST_F(VeskDlgCaptureTest, YesToABrokenCaptureThatCannotStartEmptiesNothing)
+TEST_F(VeskDlgCaptureTest, ABrokenCaptureThatCannotStartRemovesNothing)
 {
-    WriteFile(m_appDir / "_reprise.txt", "");
-    WriteFile(m_appDir / "_path.txt", (m_root / "dest").string());
-    WriteFile(m_root / "dest" / "kept.htm", "kept");  // no address in the box
-    m_nextAnswer = QMessageBox::Yes;
-    CVeskDlg& dlg = Open();
-    ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(m_messages[1].text, "Type at least one address to capture.");
-    EXPECT_EQ(ReadFile(m_root / "dest" / "kept.htm"), "kept");
-    EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));  // asked again at the next start
-    EXPECT_FALSE(dlg.m_pThread);
+    for (QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::Reset}) {
+        SCOPED_TRACE(answer);
+        WriteFile(m_appDir / "_reprise.txt", "");
+        WriteFile(m_appDir / "_path.txt", (m_root / "dest").string());
+        WriteFile(m_root / "dest" / "kept.htm", "kept");  // no address in the box
+        m_messages.clear();
+        m_nextAnswer = answer;
+        CVeskDlg& dlg = Open();
+        ASSERT_EQ(m_messages.size(), 2u);
+        EXPECT_EQ(m_messages[1].text, "Type at least one address to capture.");
+        EXPECT_EQ(ReadFile(m_root / "dest" / "kept.htm"), "kept");
+        EXPECT_TRUE(fs::exists(m_appDir / "_reprise.txt"));  // asked again at the next start
+        EXPECT_FALSE(dlg.WorkerRunning());
+    }
 }

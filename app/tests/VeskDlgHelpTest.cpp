@@ -1,8 +1,7 @@
-// The pages the window opens: help, maker's pages, results, a grid row.
+// The pages the window opens: help, results, the copy, a row of the log.
 #include <QComboBox>
 
 #include "AppFixture.h"
-#include "WebLinks.h"
 
 using VeskDlgHelpTest = AppFixture;
 
@@ -12,55 +11,59 @@ TEST_F(VeskDlgHelpTest, PagesOpenWithXdgOpenAsOneArgument)
     m_appDir = m_root / "my app; $(x)";
     fs::create_directories(m_appDir);
     g_szAppDir = m_appDir.string();
-    WriteFile(m_appDir / "_links.txt", "site = https://site.example\nhome=https://home.example/\n");
+    WriteFile(m_root / "dest with blank" / "_StatUrl.htm", "report");
     CVeskDlg& dlg = Open();
-    dlg.m_comboPath->setEditText("/tmp/dest with blank");
+    PathBox()->setEditText(QString::fromStdString((m_root / "dest with blank").string()));
 
     dlg.OnHelpIndex();
-    dlg.OnSuggestions();
-    dlg.OnContactUpdate();
     dlg.OnResults();
-    ASSERT_EQ(m_started.size(), 4u);
+    ASSERT_EQ(m_started.size(), 2u);
     EXPECT_EQ(m_started[0], (QStringList{"xdg-open", QString::fromStdString(g_szAppDir) + "/Q52_Support_us.htm"}));
-    EXPECT_EQ(m_started[1], (QStringList{"xdg-open", "https://site.example/Q52_Communication_us.htm"}));
-    EXPECT_EQ(m_started[2], (QStringList{"xdg-open", "https://home.example/"}));
-    EXPECT_EQ(m_started[3], (QStringList{"xdg-open", "/tmp/dest with blank/_StatUrl.htm"}));
-    EXPECT_EQ(g_szCaptureDir, "/tmp/dest with blank");
+    EXPECT_EQ(m_started[1],
+              (QStringList{"xdg-open", QString::fromStdString((m_root / "dest with blank" / "_StatUrl.htm").string())}));
+    EXPECT_EQ(g_szCaptureDir, (m_root / "dest with blank").string());
 }
 
 TEST_F(VeskDlgHelpTest, WhenNoBrowserStartsTheMessageNamesThePage)
 {
     m_bBrowserStarts = false;
+    WriteFile(m_root / "dest" / "_StatUrl.htm", "report");
     CVeskDlg& dlg = Open();
-    dlg.m_comboPath->setEditText(" /tmp/dest ");
+    PathBox()->setEditText(" " + QString::fromStdString((m_root / "dest").string()) + " ");
     dlg.OnResults();
     dlg.OnHelpIndex();
     ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(m_messages[0].text,
-              "No browser could be started to show\n/tmp/dest/_StatUrl.htm\nOpen it in a browser yourself.");
+    EXPECT_EQ(m_messages[0].text.toStdString(), "No browser could be started to show\n" +
+                                                    (m_root / "dest" / "_StatUrl.htm").string() +
+                                                    "\nOpen it in a browser yourself.");
     EXPECT_TRUE(m_messages[1].text.contains(QString::fromStdString(g_szAppDir) + "/Q52_Support_us.htm"));
 }
 
-TEST_F(VeskDlgHelpTest, WithoutTheLinksFileTheMakersPagesOpenNothing)
+TEST_F(VeskDlgHelpTest, ResultsWithoutAReportSaysSoAndOpensNothing)
 {
     CVeskDlg& dlg = Open();
-    dlg.OnSuggestions();
-    dlg.OnContactUpdate();
+    PathBox()->setEditText(QString::fromStdString((m_root / "empty").string()));
+    dlg.OnResults();
     EXPECT_TRUE(m_started.empty());
-    EXPECT_TRUE(ReadWebLinks(g_szAppDir).strSite.empty());
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text.toStdString(), "There is no capture report in \"" + (m_root / "empty").string() + "\".");
 }
 
-TEST_F(VeskDlgHelpTest, GridDoubleClickOpensColumnFiveOfTheSelectedRow)
+TEST_F(VeskDlgHelpTest, GridDoubleClickOpensTheSavedCopyOfTheRow)
 {
     CVeskDlg& dlg = Open();
-    dlg.m_grid->SetTextMatrix(3, 5, "/tmp/site/index.htm");
+    Grid()->SetTextMatrix(3, 4, "ok");
+    Grid()->SetTextMatrix(3, 5, "/tmp/site/index.htm");
+    Grid()->SetTextMatrix(4, 4, "refused");
     dlg.show();
-    auto doubleClick = [&](int nRow) {
-        emit dlg.m_grid->cellDoubleClicked(nRow, 1);
-    };
+    auto doubleClick = [&](int nRow) { emit Grid()->doubleClicked(Grid()->IndexOf(nRow, 1)); };
     doubleClick(3);
-    doubleClick(0);  // the header row passes the header itself
-    ASSERT_EQ(m_started.size(), 2u);
+    ASSERT_EQ(m_started.size(), 1u);
     EXPECT_EQ(m_started[0], (QStringList{"xdg-open", "/tmp/site/index.htm"}));
-    EXPECT_EQ(m_started[1], (QStringList{"xdg-open", "URL"}));
+    // The row's tooltip says what a double click opens.
+    EXPECT_TRUE(Grid()->model()->data(Grid()->IndexOf(3, 1), Qt::ToolTipRole).toString().endsWith(
+        "Double-click to open the saved copy /tmp/site/index.htm"));
+    doubleClick(4);  // no copy: nothing opens, the status line says where to look
+    EXPECT_EQ(m_started.size(), 1u);
+    EXPECT_EQ(Status(), "This row has no saved copy: its Statement and Saved columns say why.");
 }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "AppFixture.h"
+#include "ParamRecord.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ protected:
 TEST_F(VeskDlgProjectTest, SaveAsThenOpenRoundTrip)
 {
     CVeskDlg& dlg = Open();
-    dlg.m_editUrls->setPlainText("http://a.test/\nb.test/");
-    dlg.m_comboPath->setEditText("/tmp/dest");
+    Urls()->setPlainText("http://a.test/\nb.test/");
+    PathBox()->setEditText("/tmp/dest");
     AnswerFileDialog(m_appDir / "web" / "site.www");
     ASSERT_TRUE(dlg.OnFileSaveAs());
     EXPECT_EQ(m_dialogs.at(0).first, ProjectDialogKind::SaveAs);
@@ -46,24 +47,24 @@ TEST_F(VeskDlgProjectTest, SaveAsThenOpenRoundTrip)
     EXPECT_EQ(g_bModified, 0);
 
     // Change everything, then open the project again.
-    dlg.m_editUrls->setPlainText("other");
-    dlg.m_comboPath->setEditText("/tmp/other");
+    Urls()->setPlainText("other");
+    PathBox()->setEditText("/tmp/other");
     WriteFile(m_appDir / "_param.txt", "changed");
     WriteFile(m_appDir / "_fetch.txt", "changed");
-    dlg.m_editFiles->setText("3");  // counters of a capture made meanwhile
-    dlg.m_editElapsed->setText("00:01:02");
+    Box("m_editFiles")->setText("3");  // counters of a capture made meanwhile
+    Box("m_editElapsed")->setText("00:01:02");
     g_bModified = 0;
     AnswerFileDialog(m_appDir / "web" / "site.www");
     dlg.OnFileOpen();
-    EXPECT_EQ(dlg.m_editUrls->toPlainText(), "http://a.test/\nb.test/");
-    EXPECT_EQ(dlg.m_comboPath->currentText(), "/tmp/dest");
+    EXPECT_EQ(Urls()->toPlainText(), "http://a.test/\nb.test/");
+    EXPECT_EQ(PathBox()->currentText(), "/tmp/dest");
     EXPECT_EQ(ReadFile(m_appDir / "_param.txt"), "working _param.txt");
     EXPECT_EQ(ReadFile(m_appDir / "_fetch.txt"), "working _fetch.txt");
-    EXPECT_TRUE(dlg.m_btnResults->isEnabled());
-    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 0), "Server");
-    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "URL");
-    EXPECT_EQ(dlg.m_editFiles->text(), "");
-    EXPECT_EQ(dlg.m_editElapsed->text(), "");
+    EXPECT_TRUE(Button("m_btnResults")->isEnabled());
+    EXPECT_EQ(Grid()->TextMatrix(0, 0), "Server");
+    EXPECT_EQ(Grid()->TextMatrix(0, 5), "Local copy");
+    EXPECT_EQ(Box("m_editFiles")->text(), "");
+    EXPECT_EQ(Box("m_editElapsed")->text(), "");
 }
 
 TEST_F(VeskDlgProjectTest, SaveAsAddsTheProjectExtensionToANameTypedWithoutOne)
@@ -103,7 +104,7 @@ TEST_F(VeskDlgProjectTest, TheNameIsTheFileNameCutAtItsFirstDot)
     WriteFile(m_appDir / "data" / "a" / "_url.txt", "from a");
     fs::copy_file(m_appDir / "web" / "a.b.www", m_root / "renamed.www");
     EXPECT_TRUE(dlg.LoadProject((m_root / "renamed.www").string()));
-    EXPECT_EQ(dlg.m_editUrls->toPlainText(), "from a");
+    EXPECT_EQ(Urls()->toPlainText(), "from a");
 }
 
 TEST_F(VeskDlgProjectTest, AProjectNameNeverLeadsOutOfData)
@@ -123,25 +124,25 @@ TEST_F(VeskDlgProjectTest, AProjectNameNeverLeadsOutOfData)
 TEST_F(VeskDlgProjectTest, TheDestinationListKeepsTheTenNewestNewestFirst)
 {
     CVeskDlg& dlg = Open();
-    dlg.m_comboPath->clear();
+    PathBox()->clear();
     for (int i = 1; i <= 12; ++i) {
-        dlg.m_comboPath->setEditText(QString("/tmp/d%1").arg(i));
-        dlg.SaveComboList(dlg.m_comboPath, "_path.txt");
+        PathBox()->setEditText(QString("/tmp/d%1").arg(i));
+        dlg.SaveComboList(PathBox(), "_path.txt");
     }
     std::string expected;
     for (int i = 12; i >= 3; --i)
         expected += "/tmp/d" + std::to_string(i) + (i > 3 ? "\r\n" : "");
     EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), expected);
-    EXPECT_EQ(dlg.m_comboPath->currentText(), "/tmp/d12");
+    EXPECT_EQ(PathBox()->currentText(), "/tmp/d12");
 }
 
 TEST_F(VeskDlgProjectTest, ADestinationDifferingOnlyInCaseReplacesItsEntry)
 {
     WriteFile(m_appDir / "_path.txt", "/tmp/One\r\n/tmp/two");
     CVeskDlg& dlg = Open();
-    dlg.m_comboPath->setEditText("/TMP/TWO");
-    dlg.SaveComboList(dlg.m_comboPath, "_path.txt");
-    EXPECT_EQ(dlg.m_comboPath->count(), 2);
+    PathBox()->setEditText("/TMP/TWO");
+    dlg.SaveComboList(PathBox(), "_path.txt");
+    EXPECT_EQ(PathBox()->count(), 2);
     EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), "/TMP/TWO\r\n/tmp/One");
 }
 
@@ -149,10 +150,10 @@ TEST_F(VeskDlgProjectTest, APathFileEndingWithALineEndGivesAnEmptyItemThatTheNex
 {
     WriteFile(m_appDir / "_path.txt", "/tmp/a\r\n/tmp/b\r\n");
     CVeskDlg& dlg = Open();
-    ASSERT_EQ(dlg.m_comboPath->count(), 3);
-    EXPECT_EQ(dlg.m_comboPath->itemText(2), "");
-    EXPECT_EQ(dlg.m_comboPath->currentText(), "/tmp/a");
-    dlg.SaveComboList(dlg.m_comboPath, "_path.txt");
+    ASSERT_EQ(PathBox()->count(), 3);
+    EXPECT_EQ(PathBox()->itemText(2), "");
+    EXPECT_EQ(PathBox()->currentText(), "/tmp/a");
+    dlg.SaveComboList(PathBox(), "_path.txt");
     EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), "/tmp/a\r\n/tmp/b");
 }
 
@@ -166,21 +167,87 @@ TEST_F(VeskDlgProjectTest, NewWithAnUnchangedProjectAsksNothingAndRestoresTheRef
     for (const auto& ref : refs)
         WriteFile(m_appDir / ref[0], std::string("reference ") + ref[1]);
     CVeskDlg& dlg = Open();
-    dlg.m_editFiles->setText("3");  // counters of an earlier capture
-    dlg.m_editVolume->setText("1234");
+    Box("m_editFiles")->setText("3");  // counters of an earlier capture
+    Box("m_editVolume")->setText("1234");
     dlg.OnFileNew();
-    EXPECT_EQ(dlg.m_editFiles->text(), "");
-    EXPECT_EQ(dlg.m_editVolume->text(), "");
-    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "URL");  // all six headers
+    EXPECT_EQ(Box("m_editFiles")->text(), "");
+    EXPECT_EQ(Box("m_editVolume")->text(), "");
+    EXPECT_EQ(Grid()->TextMatrix(0, 5), "Local copy");  // all six headers
     EXPECT_TRUE(m_dialogs.empty());
     EXPECT_TRUE(m_messages.empty());
     for (const auto& ref : refs)
         EXPECT_EQ(ReadFile(m_appDir / ref[1]), std::string("reference ") + ref[1]);
-    EXPECT_EQ(dlg.m_editUrls->toPlainText(), "");
-    EXPECT_EQ(dlg.m_comboPath->currentText(), QString::fromStdString(m_home.string() + "/Trawlex"));
+    EXPECT_EQ(Urls()->toPlainText(), "");
+    EXPECT_EQ(PathBox()->currentText(), QString::fromStdString(m_home.string() + "/Trawlex"));
     EXPECT_EQ(ReadFile(m_appDir / "_url.txt"), "");
     EXPECT_EQ(ReadFile(m_appDir / "_path.txt"), "");
     EXPECT_EQ(g_bModified, 0);
+}
+
+// The title shows the open project, and the question before a change is lost names it.
+TEST_F(VeskDlgProjectTest, TheTitleAndTheQuestionNameTheOpenProject)
+{
+    CVeskDlg& dlg = Open();
+    EXPECT_EQ(dlg.windowTitle(), "Trawlex");
+    AnswerFileDialog(m_appDir / "web" / "site.www");
+    ASSERT_TRUE(dlg.OnFileSaveAs());
+    EXPECT_EQ(dlg.windowTitle(), "site.www - Trawlex");
+    Urls()->setPlainText("changed");
+    m_nextAnswer = QMessageBox::Cancel;
+    dlg.OnFileNew();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, "Save changes to the project site.www?");
+    m_nextAnswer = QMessageBox::No;
+    dlg.OnFileNew();
+    EXPECT_EQ(dlg.windowTitle(), "Trawlex");
+}
+
+// After New, Results leads nowhere: the default destination may hold an older,
+// unrelated capture. After Open it leads to the project's destination.
+TEST_F(VeskDlgProjectTest, ResultsAfterNewOpensNoOlderCapture)
+{
+    const std::string older = m_home.string() + "/Trawlex";
+    WriteFile(fs::path(older) / "_StatUrl.htm", "an older capture");
+    WriteFile(m_appDir / "data" / "site" / "_path.txt", older);
+    WriteFile(m_appDir / "web" / "site.www", "site");
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 0, 0}));
+    CVeskDlg& dlg = Open();
+    AnswerFileDialog(m_appDir / "web" / "site.www");
+    dlg.OnFileOpen();
+    EXPECT_TRUE(Button("m_btnResults")->isEnabled());
+    // A delayed capture waiting holds Results back; cancelled, it gives it back.
+    Urls()->setPlainText("a.test/");
+    m_nextAnswer = QMessageBox::Yes;  // into the folder that holds the older report
+    dlg.OnDelayedCapture();
+    EXPECT_FALSE(Button("m_btnResults")->isEnabled());
+    dlg.OnStopCapture();
+    EXPECT_TRUE(Button("m_btnResults")->isEnabled());
+
+    m_nextAnswer = QMessageBox::No;
+    dlg.OnFileNew();
+    EXPECT_EQ(PathBox()->currentText().toStdString(), older);
+    EXPECT_FALSE(Button("m_btnResults")->isEnabled());
+    EXPECT_FALSE(Button("m_btnOpenCopy")->isEnabled());
+    Button("m_btnResults")->click();
+    EXPECT_TRUE(m_started.empty());
+}
+
+// A project that cannot be read or written says so, and nothing is taken for done.
+TEST_F(VeskDlgProjectTest, AProjectThatCannotBeReadOrWrittenSaysSo)
+{
+    CVeskDlg& dlg = Open();
+    Urls()->setPlainText("typed");
+    AnswerFileDialog(m_root / "no-such-folder" / "p.www");
+    EXPECT_FALSE(dlg.OnFileSaveAs());
+    EXPECT_EQ(g_bModified, 1);
+    EXPECT_TRUE(g_szProjectName.empty());
+    g_bModified = 0;
+    AnswerFileDialog(m_root / "missing.www");
+    dlg.OnFileOpen();
+    EXPECT_EQ(Urls()->toPlainText(), "typed");
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_TRUE(m_messages[0].text.startsWith("The project could not be saved as"));
+    EXPECT_TRUE(m_messages[1].text.startsWith("The project \"" + QString::fromStdString((m_root / "missing.www").string())));
 }
 
 TEST_F(VeskDlgProjectTest, CancellingSaveAsKeepsTheChangesUnsaved)
@@ -226,21 +293,21 @@ TEST_F(VeskDlgProjectTest, NewAndOpenAskToSaveChangesAndCancelLeavesEverything)
             if (!bNew)
                 AnswerFileDialog(m_appDir / "web" / "other.www");
             CVeskDlg& dlg = Open();
-            dlg.m_editUrls->setPlainText("typed");
+            Urls()->setPlainText("typed");
             if (bNew)
                 dlg.OnFileNew();
             else
                 dlg.OnFileOpen();
             m_fileAnswers.clear();
             ASSERT_FALSE(m_messages.empty());
-            EXPECT_EQ(m_messages[0].text, "Save changes to the project?");
+            EXPECT_EQ(m_messages[0].text, "Save the addresses and settings as a new project?");
             EXPECT_EQ(fs::exists(m_appDir / "data" / "mine" / "_url.txt"), c.bSaveAsAnswered);
             if (c.bReplaced) {
-                EXPECT_EQ(dlg.m_editUrls->toPlainText(), bNew ? "" : "other addresses");
+                EXPECT_EQ(Urls()->toPlainText(), bNew ? "" : "other addresses");
                 EXPECT_EQ(ReadFile(m_appDir / "_param.txt"), bNew ? "reference" : "working");
                 EXPECT_EQ(g_bModified, 0);
             } else {
-                EXPECT_EQ(dlg.m_editUrls->toPlainText(), "typed");
+                EXPECT_EQ(Urls()->toPlainText(), "typed");
                 EXPECT_EQ(ReadFile(m_appDir / "_param.txt"), "working");
                 EXPECT_EQ(g_bModified, 1);
                 EXPECT_TRUE(g_szProjectName.empty());

@@ -1,66 +1,81 @@
-// The worker's view of the window: updates made on another thread reach the widgets
-// on the window's thread, the latest of each, and nothing once the window is cut off.
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
+// The worker's view of the window: updates made on another thread reach the window on
+// its own thread, the latest of each, every row of the log, and nothing once the window
+// is cut off. The window here is a recording of what it is told.
 #include <thread>
 
 #include "AppFixture.h"
 #include "WindowView.h"
 
+namespace {
+
+class CRecordingWindow : public CCaptureWindow {
+public:
+    void ShowCells(const Cells& shown) override
+    {
+        for (const auto& [cell, text] : shown)
+            cells[cell] = text;
+        ++nBatches;
+    }
+    void ShowFileProgress(float fValue) override { progress.push_back(fValue); }
+    void ShowCounter(Counter which, int64_t nValue) override { counters[which] = nValue; }
+    void ShowFigures(const CCaptureFigures& shown) override { figures.push_back(shown); }
+    void ShowIdlePicture() override { calls.push_back("idle"); }
+    void StopElapsedTimer() override { calls.push_back("timer"); }
+    void EndOfCapture() override { calls.push_back("end"); }
+
+    Cells cells;
+    int nBatches = 0;
+    std::vector<float> progress;
+    std::map<Counter, int64_t> counters;
+    std::vector<CCaptureFigures> figures;
+    std::vector<std::string> calls;
+};
+
+}  // namespace
+
 using WindowViewTest = AppFixture;
 
-TEST_F(WindowViewTest, AFastWorkerReachesTheWindowLatestValueFirst)
+TEST_F(WindowViewTest, AFastWorkerReachesTheWindowWithEveryRowAndTheLatestOfTheRest)
 {
-    CVeskDlg& dlg = Open();
-    CWindowView view(dlg, CVeskDlg::kGridRows, CVeskDlg::kGridCols);
-    dlg.m_timer1.start();
+    CRecordingWindow window;
+    CWindowView view(window, CVeskDlg::kGridCols);
     view.StartFlushing();
-    constexpr int kFiles = 10000;
+    constexpr int kFiles = 20000;
     std::thread worker([&view] {
-        for (int i = 0; i < kFiles; ++i) {
-            view.SetCell(i % 198 + 1, 1, "file " + std::to_string(i));
-            view.SetCounter(Counter::Files, i + 1);
-            view.SetCounter(Counter::Volume, 100LL * (i + 1));
+        for (int i = 1; i <= kFiles; ++i) {
+            view.SetCell(i, 1, "file " + std::to_string(i));
+            view.SetCounter(Counter::Files, i);
+            view.SetCounter(Counter::Volume, 100LL * i);
             view.SetProgress(static_cast<float>(i % 10 * 10));
+            view.ShowFigures({i + 10, i, 0, 100LL * i, 4});
         }
-        view.SetCell(500, 1, "outside the grid");
-        view.ClearGrid();
-        view.SetCell(5, 1, "after the clear");
-        view.SetCell(5, 4, "ok");
-        view.SetCell(197, 4, "ok");  // a fetch of the row before the clear ends: its row is gone
-        view.SetTopRow(4);
+        view.SetCell(0, 1, "the header row is not the crawl's");
+        view.SetCell(5, 6, "outside the columns");
         view.SetProgress(0.1f);
         view.ShowIdle();
         view.StopElapsedTimer();
         view.EndOfCapture();
     });
-    ProcessUntil([&] { return Asked("End of capture , click results"); });
+    ASSERT_TRUE(ProcessUntil([&] { return !window.calls.empty() && window.calls.back() == "end"; }));
     worker.join();
 
     EXPECT_TRUE(view.HasEnded());
-    EXPECT_EQ(dlg.m_grid->TextMatrix(5, 1), "after the clear");
-    EXPECT_EQ(dlg.m_grid->TextMatrix(5, 4), "ok");
-    EXPECT_EQ(dlg.m_grid->TextMatrix(6, 1), "");  // written before the clear
-    EXPECT_EQ(dlg.m_grid->TextMatrix(197, 4), "");
-    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 0), "Server");  // the header row stays
-    EXPECT_EQ(dlg.m_grid->TextMatrix(0, 5), "URL");
-    EXPECT_EQ(dlg.m_editFiles->text(), "10000");
-    EXPECT_EQ(dlg.m_editVolume->text(), "1000000");
-    EXPECT_FLOAT_EQ(dlg.m_progress->Value(), 0.1f);
-    EXPECT_TRUE(dlg.m_picIdle->isVisibleTo(&dlg));
-    EXPECT_EQ(g_nAnimState, 4);
-    EXPECT_FALSE(dlg.m_timer1.isActive());
-    EXPECT_TRUE(dlg.m_btnCapture->isEnabled());
-    EXPECT_TRUE(dlg.m_btnResults->isEnabled());
-    EXPECT_FALSE(dlg.m_btnStop->isEnabled());
+    ASSERT_EQ(window.cells.size(), static_cast<size_t>(kFiles));
+    EXPECT_EQ(window.cells.begin()->second, "file 1");
+    EXPECT_EQ(window.cells.rbegin()->second, "file 20000");
+    EXPECT_LT(window.nBatches, kFiles);  // many rows at a time
+    EXPECT_EQ(window.counters[Counter::Files], kFiles);
+    EXPECT_EQ(window.counters[Counter::Volume], 100LL * kFiles);
+    EXPECT_FLOAT_EQ(window.progress.back(), 0.1f);
+    EXPECT_EQ(window.figures.back().nSaved, kFiles);
+    EXPECT_LT(window.figures.size(), static_cast<size_t>(kFiles));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"idle", "timer", "end"}));
 }
 
 TEST_F(WindowViewTest, NothingReachesACutOffWindow)
 {
-    CVeskDlg& dlg = Open();
-    CWindowView view(dlg, CVeskDlg::kGridRows, CVeskDlg::kGridCols);
+    CRecordingWindow window;
+    CWindowView view(window, CVeskDlg::kGridCols);
     view.StartFlushing();
     view.SetCell(1, 1, "before");
     view.Detach();
@@ -69,16 +84,15 @@ TEST_F(WindowViewTest, NothingReachesACutOffWindow)
     view.EndOfCapture();
     view.Flush();
     EXPECT_TRUE(view.HasEnded());
-    EXPECT_EQ(dlg.m_grid->TextMatrix(1, 1), "");
-    EXPECT_EQ(dlg.m_grid->TextMatrix(2, 1), "");
-    EXPECT_EQ(dlg.m_editFiles->text(), "");
-    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(window.cells.empty());
+    EXPECT_TRUE(window.counters.empty());
+    EXPECT_TRUE(window.calls.empty());
 }
 
 TEST_F(WindowViewTest, AddressLinesComeFromTheBoxText)
 {
-    CVeskDlg& dlg = Open();
-    CWindowView view(dlg, CVeskDlg::kGridRows, CVeskDlg::kGridCols);
+    CRecordingWindow window;
+    CWindowView view(window, CVeskDlg::kGridCols);
     EXPECT_EQ(view.AddressLineCount(), 1);  // an empty box has one empty line
     EXPECT_EQ(view.AddressLine(0), "");
     view.SetAddressText("a.test/\n\n  b.test/ ");

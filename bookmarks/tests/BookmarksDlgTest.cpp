@@ -29,8 +29,6 @@ class BookmarksDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_bookmarkStartAddress.clear();
-        g_bookmarkAddress = "untouched";
         m_app.Write("marks/News.url", "[InternetShortcut]\r\nURL=http://news.example/today\r\nModified=1\r\n");
         m_app.Write("marks/Old.URL", "[InternetShortcut]\r\nURL=http://old.example/\r\n");
         m_app.Write("marks/a.url.bak", "URL=a.example");
@@ -45,7 +43,7 @@ protected:
 
     std::unique_ptr<CBookmarksDlg> Open(const std::string& start = "http://start.example/")
     {
-        auto dlg = std::make_unique<CBookmarksDlg>();
+        auto dlg = std::make_unique<CBookmarksDlg>(m_app.Path());
         dlg->SetStartAddress(start);
         dlg->show();
         QCoreApplication::processEvents();
@@ -115,7 +113,7 @@ TEST_F(BookmarksDlgTest, OkRewritesEveryListedBookmarkAndHandsBackTheAddress)
     Select(*dlg, "News");
     Click(*dlg, "btnOK");
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(g_bookmarkAddress, "http://news.example/today");
+    EXPECT_EQ(dlg->Address(), "http://news.example/today");
     EXPECT_EQ(m_app.Read("_Signet.txt"), m_strMarks);
     EXPECT_EQ(m_app.Read("marks/News.url"), Shortcut("http://news.example/today"));
     EXPECT_EQ(m_app.Read("marks/a.url"), Shortcut("http://a.example"));
@@ -136,7 +134,7 @@ TEST_F(BookmarksDlgTest, DoubleClickSelectsSavesAndCloses)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(g_bookmarkAddress, "a.example");
+    EXPECT_EQ(dlg->Address(), "a.example");
     EXPECT_EQ(m_app.Read("marks/a.url"), Shortcut("http://a.example"));
 }
 
@@ -193,7 +191,7 @@ TEST_F(BookmarksDlgTest, DeleteRemovesTheFileAtOnceOrSaysWhichFileItCouldNotRemo
     // Cancel keeps what Delete removed removed, and writes nothing else.
     Click(*dlg, "btnCancel");
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
-    EXPECT_EQ(g_bookmarkAddress, "untouched");
+    EXPECT_EQ(dlg->Address(), "");
     EXPECT_FALSE(m_app.Exists("marks/a.url"));
     EXPECT_EQ(m_app.Read("marks/Old.URL"), "[InternetShortcut]\r\nURL=http://old.example/\r\n");
     EXPECT_EQ(m_app.Read("_Signet.txt"), m_strMarks);
@@ -212,10 +210,39 @@ TEST_F(BookmarksDlgTest, OkWritesIntoTheFolderOfTheBoxAndRemembersIt)
         // Another folder without Set: the listed bookmarks go there, made if missing.
         Edit(*dlg, "m_editFolder")->setText(QString::fromStdString(fresh));
         Click(*dlg, "btnOK");
+        EXPECT_EQ(dlg->Address(), "http://start.example/");
     }
     EXPECT_EQ(m_app.Read("new/deeper/Elsewhere.url"), Shortcut("http://elsewhere.example/"));
     EXPECT_EQ(m_app.Read("_Signet.txt"), fresh);
-    EXPECT_EQ(g_bookmarkAddress, "http://start.example/");
+}
+
+// Set never loses a bookmark just added: a folder that does not exist is named and the
+// list stays; another folder lists its bookmarks and keeps the ones not saved yet.
+TEST_F(BookmarksDlgTest, SetKeepsTheBookmarksNotSavedYet)
+{
+    m_app.Write("other/Elsewhere.url", "URL=http://elsewhere.example/");
+    auto dlg = Open();
+    Edit(*dlg, "m_editName")->setText("Fresh");
+    Edit(*dlg, "m_editAddress")->setText("fresh.example/");
+    Click(*dlg, "btnAdd");
+    Select(*dlg, "Old");
+    Edit(*dlg, "m_editName")->setText("Renamed");
+    Click(*dlg, "btnModify");
+    const std::vector<std::string> listed = Names(*dlg);
+
+    Edit(*dlg, "m_editFolder")->setText(QString::fromStdString(m_app.PathOf("missing")));
+    Click(*dlg, "btnSet");
+    ASSERT_EQ(m_messages.Messages().size(), 1u);
+    EXPECT_EQ(m_messages.Messages()[0].text.toStdString(),
+              "There is no folder \"" + m_app.PathOf("missing") + "\": the list stays as it is.");
+    EXPECT_EQ(Names(*dlg), listed);
+
+    Edit(*dlg, "m_editFolder")->setText(QString::fromStdString(m_app.PathOf("other")));
+    Click(*dlg, "btnSet");
+    EXPECT_EQ(Names(*dlg), (std::vector<std::string>{"Elsewhere", "Fresh", "Renamed"}));
+    Click(*dlg, "btnOK");
+    EXPECT_EQ(m_app.Read("other/Fresh.url"), Shortcut("http://fresh.example/"));
+    EXPECT_EQ(m_app.Read("other/Renamed.url"), Shortcut("http://old.example/"));
 }
 
 TEST_F(BookmarksDlgTest, WithoutAFolderOkKeepsTheDialogAndItsBookmarksUntilOneIsSet)
@@ -231,7 +258,7 @@ TEST_F(BookmarksDlgTest, WithoutAFolderOkKeepsTheDialogAndItsBookmarksUntilOneIs
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(Names(*dlg).size(), 7u);  // nothing dropped
     EXPECT_EQ(m_app.Read("_Signet.txt"), m_strMarks);
-    EXPECT_EQ(g_bookmarkAddress, "untouched");
+    EXPECT_EQ(dlg->Address(), "");
 
     Edit(*dlg, "m_editFolder")->setText(QString::fromStdString(m_app.PathOf("chosen")));
     Click(*dlg, "btnOK");
@@ -249,7 +276,7 @@ TEST_F(BookmarksDlgTest, WithoutAFolderOrBookmarksOkHandsBackTheAddress)
     Click(*dlg, "btnOK");
     EXPECT_TRUE(m_messages.Messages().empty());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(g_bookmarkAddress, "http://start.example/");
+    EXPECT_EQ(dlg->Address(), "http://start.example/");
 }
 
 TEST_F(BookmarksDlgTest, ALongAddressIsWrittenWhole)

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "ParamRecord.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 #include "TempFolder.h"
 #include "FileText.h"
 
@@ -52,7 +52,7 @@ const std::string kOrganized = "<BR><P ALIGN=\"center\">Trawlex has organized by
 
 std::string Summary(int files, int unresolved, int volume)
 {
-    return "<BR><P ALIGN=\"center\">" + std::to_string(files) + "  files has been founded" +
+    return "<BR><P ALIGN=\"center\">" + std::to_string(files) + "  files saved" +
            "<BR><P ALIGN=\"center\">" + std::to_string(unresolved) + "  unresolved links:" +
            "<BR><P ALIGN=\"center\">" + std::to_string(volume) + "  bytes on disk";
 }
@@ -91,7 +91,7 @@ protected:
     {
         fs::create_directories(m_root / "app");
         fs::create_directories(m_root / "dest");
-        g_szAppDir = (m_root / "app").string();
+        m_app = (m_root / "app").string();
         m_dest = (m_root / "dest").string();
     }
 
@@ -112,22 +112,25 @@ protected:
         return names;
     }
     std::vector<std::string> Capture(int nCollectEmail, const CReportCounts& counts = {},
-                                     const CListedCapture& listed = {}, const std::string& incomplete = "")
+                                     const CListedCapture& listed = {}, const std::string& incomplete = "",
+                                     std::optional<CCrawlState::CChanges> changes = {})
     {
         CDestination destination(m_dest);
         CListedCapture source = listed;
         CReportSummary summary;
-        summary.types = ReadCaptureFileTypes().CaptureTypes();
+        summary.types = ReadCaptureFileTypes(m_app).CaptureTypes();
         summary.counts = counts;
         summary.strIncomplete = incomplete;
         summary.bEmail = nCollectEmail == 1;
         summary.now = std::time(nullptr);
+        summary.changes = changes;
         EXPECT_EQ(WriteReports(destination, source, summary), std::vector<std::string>{});
         return summary.types;
     }
 
     CTempFolder m_temp{"trawlex-report-"};
     const fs::path m_root = m_temp.Path();
+    std::string m_app;
     std::string m_dest;
 };
 
@@ -190,6 +193,16 @@ TEST_F(ReportTest, AnIncompleteReportSaysSo)
     const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
     EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + "<BR><P ALIGN=\"center\">This report is incomplete: disk full" +
                                         Summary(1, 0, 10) + bar + kOrganized + foot + bar + kUnresolvedLink);
+}
+
+TEST_F(ReportTest, AnUpdateSaysWhatItFound)
+{
+    Capture(0, {1, 0, 10}, {}, "", CCrawlState::CChanges{12, 3, 9001, 2});
+    const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
+    EXPECT_EQ(Page("_StatUrl.htm"),
+              head + kSitesTitle + Summary(1, 0, 10) +
+                  "<BR><P ALIGN=\"center\">Update: 12 new, 3 changed, 9,001 unchanged, 2 gone from the server (kept)" +
+                  bar + kOrganized + foot + bar + kUnresolvedLink);
 }
 
 TEST_F(ReportTest, ListsEachInItsOrderWithAddressesEscaped)
@@ -268,7 +281,7 @@ TEST_F(ReportTest, TypeListStopsAtOneHundredNames)
         records.emplace_back(name, "Capture");
     }
     WriteMime(Mime(records));
-    const std::vector<std::string> types = ReadCaptureFileTypes().CaptureTypes();
+    const std::vector<std::string> types = ReadCaptureFileTypes(m_app).CaptureTypes();
     ASSERT_EQ(types.size(), kMaxCaptureTypes);
     EXPECT_EQ(types.back(), "t99");
 }

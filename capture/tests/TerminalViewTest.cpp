@@ -15,7 +15,7 @@ std::string Printed(bool bRows, Feed feed)
     size_t size = 0;
     std::FILE* out = open_memstream(&buf, &size);
     {
-        CTerminalView view({"a", "b"}, out, bRows, nullptr, 0);
+        CTerminalView view({"a", "b"}, out, bRows, nullptr, CTerminalView::FiguresStyle::Lines, 0);
         feed(view);
     }
     std::fclose(out);
@@ -71,6 +71,28 @@ TEST(TerminalView, PrintsEachRowOnceRecordedThenTheEnd)
                                        "s2\tindex.htm\tok\t10\t<-- Ok\t\n"
                                        "s2\tslow.gif\tConnection\t\t\t\n" +
                                            std::string(kEnd));
+}
+
+// On a terminal the figures are one line redrawn in place, gone before a row prints.
+TEST(TerminalView, TheFiguresStatusLineMakesWayForEachRow)
+{
+    char* buf = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buf, &size);
+    {
+        CTerminalView view({"a"}, out, true, out, CTerminalView::FiguresStyle::StatusLine, 0);
+        view.ShowFigures({2, 1, 0, 10, 1});
+        Start(view, 1, "s1", "index.htm");  // within a tenth of a second: not redrawn
+        Fetched(view, 1);
+        view.EndRow(1);
+    }
+    std::fclose(out);
+    const std::string text(buf, size);
+    std::free(buf);
+    const size_t figures = text.rfind("1 of 2 files saved, 0 not saved, 10 bytes, 1 transfer under way\r");
+    ASSERT_NE(figures, std::string::npos) << text;
+    EXPECT_EQ(text.rfind("\r\033[K", figures), figures - 4);  // redrawn from the start of the line
+    EXPECT_TRUE(text.ends_with("\r\033[Ks1\tindex.htm\tok\t10\t\t\n")) << text;
 }
 
 TEST(TerminalView, QuietPrintsOnlyTheEnd)

@@ -280,7 +280,7 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
     const std::string typeTitle = Centred("Trawlex has captured the following files on   DATE");
     EXPECT_EQ(Page("_StatUrl.htm"),
               kHead + siteTitle + "<BR><P ALIGN=\"left\">" + kBullet + "<A HREF=\"" + h + "/index.htm\">        " +
-                  url + "</A>\r\n" + Centred("3  files has been founded") + Centred("1  unresolved links:") +
+                  url + "</A>\r\n" + Centred("3  files saved") + Centred("1  unresolved links:") +
                   Centred(std::to_string(volume) + "  bytes on disk") + kBar +
                   Centred("Trawlex has organized by file type :") + ListLink("__htm.htm", "Links to ", "htm") +
                   ListLink("__gif.htm", "Links to ", "gif") + kFoot + kBar +
@@ -294,6 +294,34 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
     EXPECT_EQ(Page("_StatEmail.txt"), "someone@example.com\r\n");
     EXPECT_FALSE(fs::exists(m_dest / "__jpg.htm"));
     EXPECT_FALSE(MarkerExists());
+}
+
+// A destination that holds the user's own files and another capture in a folder of its
+// own: capturing into it needs consent, and replacing the capture there removes what that
+// capture wrote and nothing else.
+TEST_F(VeskCaptureTest, ReplacingRemovesOnlyWhatTheCaptureWrote)
+{
+    StartServer();
+    WriteFile(m_dest / "Documents" / "letter.txt", "mine");
+    WriteFile(m_dest / "Photos" / "a.jpg", "photo");
+    ASSERT_EQ(Run({"--dest", (m_dest / "pgdocs").string(), Host() + "/index.htm"}), 0) << Err();
+    const std::map<std::string, std::string> other = TreeOf(m_dest / "pgdocs");
+
+    EXPECT_EQ(Run({"--dest", m_dest.string(), Host() + "/index.htm"}), 3);
+    EXPECT_NE(Err().find("holds other files"), std::string::npos) << Err();
+    EXPECT_FALSE(fs::exists(m_dest / Host()));
+    ASSERT_EQ(Run({"--dest", m_dest.string(), "--continue", Host() + "/index.htm"}), 0) << Err();
+    ASSERT_TRUE(fs::exists(m_dest / Host() / "index.htm"));
+    WriteFile(m_dest / Host() / "notes.txt", "my notes beside the copy");
+
+    // Removed, then captured again: the copy comes back, the rest never went.
+    ASSERT_EQ(Run({"--dest", m_dest.string(), "--replace", "127.0.0.1:9/"}), 4) << Err();
+    EXPECT_FALSE(fs::exists(m_dest / Host() / "index.htm"));
+    EXPECT_FALSE(fs::exists(m_dest / Host() / "pics"));  // left empty, so removed
+    EXPECT_EQ(ReadFile(m_dest / Host() / "notes.txt"), "my notes beside the copy");
+    EXPECT_EQ(ReadFile(m_dest / "Documents" / "letter.txt"), "mine");
+    EXPECT_EQ(ReadFile(m_dest / "Photos" / "a.jpg"), "photo");
+    EXPECT_EQ(TreeOf(m_dest / "pgdocs"), other);
 }
 
 TEST_F(VeskCaptureTest, AnExistingCaptureIsReplacedOnlyOnRequest)
@@ -394,7 +422,7 @@ TEST_F(VeskCaptureTest, TermAndHangUpStopLikeCtrlCAndAKilledCaptureLeavesNothing
     WaitExit(pid);
     ASSERT_TRUE(fs::is_directory(m_dest / ".trawlex-partial"));
     WriteFile(m_dest / ".trawlex-partial" / "12345-6", "half a file");
-    EXPECT_EQ(Run({"--dest", m_dest.string(), "--continue", "--files", "1", "127.0.0.1:9/"}), 4);
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--continue", "127.0.0.1:9/"}), 4);
     EXPECT_FALSE(fs::exists(m_dest / ".trawlex-partial"));
     EXPECT_TRUE(fs::exists(first));  // what the killed capture saved stays
 }
@@ -453,8 +481,9 @@ TEST_F(VeskCaptureTest, PlantedLinksAreNotWrittenThrough)
                         reasons.push_back(cols[4]);
                 EXPECT_EQ(reasons, std::vector<std::string>{"not saved: " + inTheWay}) << Out();
             }
-            if (!c.report.empty() && nStatus == 5)
+            if (!c.report.empty() && nStatus == 5) {
                 EXPECT_NE(Err().find((m_dest / c.report).string() + ": " + inTheWay), std::string::npos) << Err();
+            }
         }
     }
 }
@@ -529,6 +558,22 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
     }
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(Out().find("usage: vesk-capture"), std::string::npos);
+}
+
+// A limit that cannot be read is named with its file and field before anything is
+// emptied or made: the old capture stays, even with --replace.
+TEST_F(VeskCaptureTest, AParamValueThatCannotBeReadStartsNothing)
+{
+    WriteFile(m_dest / "_StatHtml.htm", "old report");
+    WriteFile(m_app / "_param.txt", "-00000000001" "00004" "02000" "00060" "0" "00" "00" "00");
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--replace", "127.0.0.1:9/"}), 2);
+    const std::string param = (m_app / "_param.txt").string();
+    EXPECT_NE(Err().find("\"" + param + "\": the size field holds \"-00000000001\""), std::string::npos) << Err();
+    EXPECT_NE(Err().find("the capture is not started"), std::string::npos) << Err();
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(ReadFile(m_dest / "_StatHtml.htm"), "old report");
+    EXPECT_FALSE(fs::exists(m_dest / "bar.gif"));
+    EXPECT_FALSE(MarkerExists());
 }
 
 TEST_F(VeskCaptureTest, MissingParamFileIsTold)

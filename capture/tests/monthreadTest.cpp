@@ -9,9 +9,9 @@
 #include <map>
 #include <mutex>
 
+#include "CaptureLimits.h"
 #include "CrawlState.h"
 #include "ParamRecord.h"
-#include "ProcessValues.h"
 #include "Report.h"
 #include "TempFolder.h"
 #include "FileText.h"
@@ -26,6 +26,7 @@ public:
     std::vector<std::string> lines;
     std::map<std::pair<int, int>, std::string> grid;
     std::vector<std::string> calls;
+    std::vector<CCaptureFigures> figures;
     std::function<void()> onCell;
 
     int AddressLineCount() override { return static_cast<int>(lines.size()); }
@@ -38,8 +39,7 @@ public:
         if (onCell)
             onCell();
     }
-    void ClearGrid() override { grid.clear(); }
-    void SetTopRow(int nRow) override { calls.push_back("TopRow " + std::to_string(nRow)); }
+    void ShowFigures(const CCaptureFigures& shown) override { figures.push_back(shown); }
     void SetProgress(float fValue) override
     {
         if (fValue < 1)
@@ -63,7 +63,6 @@ protected:
     void SetUp() override
     {
         fs::create_directories(m_root / "app");
-        g_szAppDir = (m_root / "app").string();
         m_dest = (m_root / "dest").string();
         fs::create_directories(m_dest);
         // One transfer at a time, so that the requests come in the crawl's order.
@@ -104,10 +103,6 @@ protected:
     }
 
     std::string Site(const std::string& path) { return "127.0.0.1:" + std::to_string(m_port) + path; }
-    void WriteParams(const ParamRecord& rec)
-    {
-        std::ofstream(m_root / "app" / "_param.txt", std::ios::binary) << FormatParamRecord(rec);
-    }
     bool MarkerExists() { return fs::exists(m_root / "app" / "_reprise.txt"); }
     std::vector<std::string> Requests()
     {
@@ -117,18 +112,19 @@ protected:
     std::string Page(const std::string& name) { return ReadFile(fs::path(m_dest) / name); }
 
     // A capture as the window starts it, run to its end on the worker's own thread.
-    void Capture(CRecordingView& view, const ParamRecord& handed = {}, const monthread::Overrides& overrides = {})
+    void Capture(CRecordingView& view, const CCaptureLimits& limits, const monthread::Overrides& overrides = {})
     {
         monthread worker;
         m_pWorker = &worker;
-        worker.Setup(view, handed.MaxLevels, handed.MaxFiles, handed.MaxMinutes, handed.CollectEmail,
-                     handed.MaxFileSize, m_dest, std::time(nullptr));
+        worker.Setup(view, (m_root / "app").string(), limits, m_dest, std::time(nullptr));
         worker.SetOverrides(overrides);
         worker.ResumeThread();
         worker.Wait();
+        m_outcome = worker.Outcome();
         m_pWorker = nullptr;
     }
     monthread* m_pWorker = nullptr;  // the worker of the capture under way
+    CCaptureOutcome m_outcome;       // of the last capture
 
     CTempFolder m_temp{"trawlex-worker-"};
     const fs::path m_root = m_temp.Path();
@@ -140,26 +136,25 @@ protected:
     std::vector<std::string> m_requests;
 };
 
-const ParamRecord kOneLevel{100000, 1, 100, 10};
+const CCaptureLimits kOneLevel{100000, 1, 100, 10};
 
-TEST_F(monthreadTest, EveryAddressLineIsCrawledAndTheSecondSiteReusesTheGrid)
+TEST_F(monthreadTest, EveryAddressLineIsCrawledAndTheSitesFollowOneAnotherInTheGrid)
 {
-    WriteParams(kOneLevel);
     CRecordingView view;
     view.lines = {"  " + Site("/a/index.htm") + " ", "", " \t ", "HTTP://" + Site("/b/index.htm")};
     bool bMarkerDuringCrawl = false;
     view.onCell = [&] { bMarkerDuringCrawl = bMarkerDuringCrawl || MarkerExists(); };
-    Capture(view);
+    Capture(view, kOneLevel);
 
     EXPECT_EQ(Requests(), (std::vector<std::string>{"/a/index.htm", "/a/x.gif", "/a/y.gif", "/b/index.htm"}));
-    // Row 1 is the second site's; row 2 gets "Terminated" over the first site's row;
-    // row 3 keeps the first site's text.
+    // Rows 1 to 3 are the first site's, row 4 the second's, "Terminated" below them.
     EXPECT_EQ(view.Cell(1, 1), "index.htm");
-    EXPECT_EQ(view.Cell(1, 4), "ok");
-    EXPECT_EQ(view.Cell(2, 1), "Terminated");
     EXPECT_EQ(view.Cell(3, 1), "y.gif");
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"Progress 0.1", "Terminated 2,1", "TopRow 1", "ShowIdle",
-                                                    "StopElapsedTimer", "EndOfCapture"}));
+    EXPECT_EQ(view.Cell(4, 1), "index.htm");
+    EXPECT_EQ(view.Cell(4, 4), "ok");
+    EXPECT_EQ(view.Cell(5, 1), "Terminated");
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"Progress 0.1", "Terminated 5,1", "ShowIdle", "StopElapsedTimer",
+                                                    "EndOfCapture"}));
     EXPECT_TRUE(bMarkerDuringCrawl);
     EXPECT_FALSE(MarkerExists());
     EXPECT_TRUE(fs::exists(fs::path(m_dest) / Site("/b/index.htm")));
@@ -168,62 +163,94 @@ TEST_F(monthreadTest, EveryAddressLineIsCrawledAndTheSecondSiteReusesTheGrid)
 
 TEST_F(monthreadTest, StopLeavesTheMarkerAndClosesThePages)
 {
-    WriteParams(kOneLevel);
     CRecordingView view;
     view.lines = {Site("/a/index.htm"), Site("/b/index.htm")};
     view.onCell = [this] { m_pWorker->RequestStop(); };
-    Capture(view);
+    Capture(view, kOneLevel);
 
     // The stop came as the first fetch began: that one may or may not have reached the
     // server, nothing after it did.
     const std::vector<std::string> requests = Requests();
     EXPECT_LE(requests.size(), 1u);
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "/b/index.htm"), 0);
+    // The fetch under way when the stop came is cut, and its row says so.
+    EXPECT_EQ(view.Cell(1, 4), "cut");
     EXPECT_EQ(view.Cell(2, 1), "Terminated");
     EXPECT_EQ(view.calls.back(), "EndOfCapture");
+    EXPECT_TRUE(m_outcome.bStopped);
+    EXPECT_EQ(m_outcome.nCut, 1);
+    EXPECT_EQ(m_outcome.figures.nSaved, 0);
     EXPECT_TRUE(MarkerExists());
     for (const char* page : {"_StatHtml.htm", "_StatLN.htm", "__htm.htm", "__gif.htm"})
         EXPECT_TRUE(Page(page).ends_with(kReportFooter)) << page;
     EXPECT_TRUE(Page("_StatUrl.htm").ends_with("\"Unresolved links\"</A>\r\n"));
 }
 
+// What the window and the terminal tell at the end: every address planned, the files
+// saved, the one refused (unresolved, like a missing page), and where the copy starts.
+TEST_F(monthreadTest, TheOutcomeCountsWhatTheCaptureDid)
+{
+    CRecordingView view;
+    view.lines = {"127.0.0.1:1/refused.htm", Site("/a/index.htm")};
+    Capture(view, kOneLevel);
+
+    EXPECT_FALSE(m_outcome.bStopped);
+    EXPECT_EQ(m_outcome.figures.nPlanned, 4);
+    EXPECT_EQ(m_outcome.figures.nSaved, 3);
+    EXPECT_EQ(m_outcome.figures.nNotSaved, 1);
+    EXPECT_EQ(m_outcome.figures.nBytes, static_cast<int64_t>(Page(Site("/a/index.htm")).size() + 16));
+    EXPECT_EQ(m_outcome.nCut, 0);
+    EXPECT_EQ(m_outcome.notSavedBy, (std::vector<std::pair<std::string, int64_t>>{{"unresolved", 1}}));
+    EXPECT_EQ(m_outcome.strStartCopy, (fs::path(m_dest) / Site("/a/index.htm")).string());
+    EXPECT_EQ(m_outcome.emptyStarts, std::vector<std::string>{"http://127.0.0.1:1/refused.htm"});
+    // The figures grow as each fetch is recorded and end as the outcome has them.
+    ASSERT_FALSE(view.figures.empty());
+    for (size_t i = 1; i < view.figures.size(); ++i) {
+        EXPECT_GE(view.figures[i].nSaved, view.figures[i - 1].nSaved);
+        EXPECT_GE(view.figures[i].nPlanned, view.figures[i - 1].nPlanned);
+    }
+    EXPECT_EQ(view.figures.back().nSaved, 3);
+    EXPECT_EQ(view.figures.back().nNotSaved, 1);
+    EXPECT_EQ(view.figures.back().nUnderWay, 0);
+    EXPECT_EQ(view.Cell(1, 4), "refused");
+}
+
 TEST_F(monthreadTest, AMarkerAlreadyGoneDoesNotStopTheEnd)
 {
-    WriteParams(kOneLevel);
     CRecordingView view;
     view.lines = {Site("/b/index.htm")};
     view.onCell = [this] { fs::remove(m_root / "app" / "_reprise.txt"); };
-    Capture(view);
+    Capture(view, kOneLevel);
     EXPECT_EQ(view.calls.back(), "EndOfCapture");
     EXPECT_TRUE(Page("_StatUrl.htm").ends_with("\"Unresolved links\"</A>\r\n"));
 }
 
-TEST_F(monthreadTest, LimitsComeFromTheParamFileWhenItCanBeRead)
+// The worker takes the limits it is handed (the caller read "_param.txt" before anything
+// was made) and the terminal command's options over them; a "_param.txt" written since
+// changes nothing in this capture.
+TEST_F(monthreadTest, LimitsAreTheHandedOnesWithTheOptionsOverThem)
 {
-    const ParamRecord twoLevels{100000, 2, 100, 10};
+    const CCaptureLimits twoLevels{100000, 2, 100, 10};
     const std::vector<std::string> startOnly = {"/a/index.htm", "/a/x.gif", "/a/y.gif"};
     const std::vector<std::string> withLink = {"/a/index.htm", "/a/x.gif", "/a/y.gif", "/a/more.htm"};
     monthread::Overrides twoLevelsOption;
     twoLevelsOption.nMaxLevels = 2;
     struct Case {
         const char* name;
-        std::optional<ParamRecord> file;
-        ParamRecord handed;
+        CCaptureLimits handed;
         monthread::Overrides overrides;
         std::vector<std::string> requests;
     } cases[] = {
-        {"no file, nothing handed over", std::nullopt, {}, {}, {}},
-        {"no file, limits handed over", std::nullopt, twoLevels, {}, withLink},
-        {"file wins over the handed limits", kOneLevel, twoLevels, {}, startOnly},
-        {"options win over the file", kOneLevel, {}, twoLevelsOption, withLink},
+        {"nothing handed over", {}, {}, {}},
+        {"two levels", twoLevels, {}, withLink},
+        {"one level", kOneLevel, {}, startOnly},
+        {"options win over the handed limits", kOneLevel, twoLevelsOption, withLink},
     };
+    std::ofstream(m_root / "app" / "_param.txt", std::ios::binary) << "0000001000000000900100000100";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(m_root / "app" / "_param.txt");
         fs::remove_all(m_dest);
         fs::create_directories(m_dest);
-        if (c.file)
-            WriteParams(*c.file);
         m_requests.clear();
         CRecordingView view;
         view.lines = {Site("/a/index.htm")};

@@ -44,17 +44,22 @@ void CCrawlState::Load()
         const bool bSaved = bRecorded && stored.fate == CStoredTask::Fate::Saved;
         task->bPrevious = bSaved;
         m_nRecorded = std::max(m_nRecorded, stored.nRecorded);
+        // A saved file counts until it is replaced; what gave no file counts only when it
+        // is not asked again.
         if (bSaved) {
             m_counts[static_cast<int>(Counter::Files)] += 1;
             m_counts[static_cast<int>(Counter::Volume)] += stored.nSize;
-        } else if (stored.IsUnresolved()) {
-            m_counts[static_cast<int>(Counter::Unresolved)] += 1;
         }
         // Continued, what was recorded is done; a transfer that failed (no answer came)
         // is tried again. Updated, everything is asked again.
         if (bContinue && bRecorded && stored.nStatus != 0) {
             task->state = CCrawlTask::State::Recorded;
             task->fate = bSaved ? CCrawlTask::Fate::Saved : CCrawlTask::Fate::NotSaved;
+            if (!bSaved) {
+                nNotSaved += 1;
+                if (stored.IsUnresolved())
+                    m_counts[static_cast<int>(Counter::Unresolved)] += 1;
+            }
         } else {
             task->patches.clear();
         }

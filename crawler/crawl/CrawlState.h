@@ -65,6 +65,9 @@ public:
     // Files of the capture's own that could not be written (the sites' error pages):
     // "NAME: reason".
     std::vector<std::string> unwritten;
+    // Addresses recorded without a file of theirs, and transfers a stop or a limit cut.
+    int64_t nNotSaved = 0;
+    int64_t nCut = 0;
 
     // The task whose transfer the progress bar follows.
     uint32_t nProgressTask = CTaskTable::kNone;

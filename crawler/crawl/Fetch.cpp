@@ -115,6 +115,11 @@ void CFetch::OnRetry()
 
 void CFetch::OnEnd(const CTransferEnd& end)
 {
+    bEnded = true;
+    // An answer decided by its head or its size stays decided, whatever became of the
+    // rest of its body.
+    if (outcome != Outcome::Running)
+        return;
     if (end.result == CTransferEnd::Stopped) {
         outcome = Outcome::Stopped;
         return;
@@ -124,8 +129,6 @@ void CFetch::OnEnd(const CTransferEnd& end)
         strReason = end.strReason;
         return;
     }
-    if (outcome != Outcome::Running)
-        return;
     // The last, shorter block and the read that finds nothing more.
     if (nTotal > m_nShown)
         ShowBlock(nTotal);

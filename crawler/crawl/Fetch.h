@@ -47,7 +47,8 @@ public:
     void OnRetry() override;
     void OnEnd(const CTransferEnd& end) override;
 
-    Outcome outcome = Outcome::Running;
+    Outcome outcome = Outcome::Running;  // may be known before the transfer ends
+    bool bEnded = false;                 // the transfer is over: the fetch may go
     CHttpAnswer answer;
     BodyKind kind = BodyKind::File;
     std::string strContent;               // the body, unless it went to pFile

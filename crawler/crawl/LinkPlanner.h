@@ -50,7 +50,7 @@ public:
         int nLevel = 0;
         int nNewTasks = 0;
         int64_t nNotFollowed = 0;  // links to new addresses past the cap: to "_Erreur.htm"
-        std::string strEmails;     // of its mailto: links when asked, one a line
+        std::string strEmails = {};  // of its mailto: links when asked, one a line
     };
     static constexpr int kMaxNewTasksPerText = 100000;
     CText BeginText(const CFoundLinks& links, const CAddress& address, std::string_view localPath,

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileHash.h"
 #include "FileSaver.h"
-#include "FileSplice.h"
 #include "LinkScanner.h"
 
 // The rewritten text of a page or style sheet on its way to the disk: held in memory,

@@ -64,6 +64,7 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
         m_state.tasks, *m_site, m_nSite, m_settings, MaxLocalPath(m_state.destination.Root()),
         [this](uint32_t nTask, bool bNew, int nLevel) { Meet(nTask, bNew, nLevel); });
     const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
+    m_nStartTask = nStart;
     m_state.store.SetSite(m_nSite, m_state.tasks.Final(nStart).strLocalPath, m_site->FolderUrl());
     // The site's error page: where links to what was not taken lead.
     const std::optional<CSaveResult> copied =
@@ -107,7 +108,7 @@ void CSiteCrawler::Meet(uint32_t nTask, bool bNew, int nLevel)
     }
     task.bQueued = true;
     m_queue.Add(nTask, task.nLevel);
-    if (bNew || m_settings.mode == CaptureMode::Update)
+    if (bNew)
         m_state.store.Plan(StoredOf(task, nTask));
 }
 
@@ -223,8 +224,7 @@ void CSiteCrawler::Launch(int& nRow)
 bool CSiteCrawler::IsReady(uint32_t nTask) const
 {
     auto it = m_started.find(nTask);
-    return it != m_started.end() &&
-           (it->second->how != CStarted::Fetching || it->second->pFetch->outcome != CFetch::Outcome::Running);
+    return it != m_started.end() && (it->second->how != CStarted::Fetching || it->second->pFetch->bEnded);
 }
 
 void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
@@ -248,7 +248,7 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             if (!IsReady(nTask)) {
                 if (!m_state.transfers.Run(m_deadline))
                     m_state.strFatal = m_state.transfers.Broken();
-            } else if (m_processed.size() >= kMaxUnrecorded) {
+            } else if (DiskIsBehind()) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
                 Process(nTask);
@@ -264,24 +264,69 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
         }
     }
     // A stop or a limit cuts what is still under way; what was given to the disk is
-    // saved and recorded.
+    // saved and recorded, then the rows of what was cut say so.
     if (!m_started.empty() || !m_robotsFetches.empty())
         m_state.transfers.StopAll();
+    const std::vector<int> cutRows = StartedRows();
     m_started.clear();
     m_robotsFetches.clear();
     for (; !m_processed.empty(); RecordDone())
         if (m_processed.front().pSave)
             m_state.writer.WaitFor(*m_processed.front().pSave);
+    for (int nRow : cutRows) {
+        SetGridCell(m_state.view, "cut", Column::Saved, nRow);
+        m_state.view.EndRow(nRow);
+    }
+    m_state.nCut += static_cast<int64_t>(cutRows.size());
+    ShowFigures();
     PatchLinks();
     if (bDone)
         m_state.store.SetSiteDone(m_nSite, true);
     m_state.Checkpoint(true);
 }
 
+bool CSiteCrawler::DiskIsBehind() const
+{
+    return m_processed.size() >= kMaxUnrecorded || m_nUnrecordedBytes >= kMaxUnrecordedBytes;
+}
+
+// The rows of the tasks started but not processed, in the order they were started
+// (which is the order of their rows).
+std::vector<int> CSiteCrawler::StartedRows() const
+{
+    std::vector<int> rows;
+    for (const auto& [nTask, started] : m_started)
+        if (started->how != CStarted::Replayed)
+            rows.push_back(m_state.tasks[nTask].nRow);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CSiteCrawler::ShowFigures()
+{
+    CCaptureFigures figures;
+    figures.nPlanned = static_cast<int64_t>(m_state.tasks.Size());
+    figures.nSaved = m_state.Count(Counter::Files);
+    figures.nNotSaved = m_state.nNotSaved;
+    figures.nBytes = m_state.Count(Counter::Volume);
+    figures.nUnderWay = static_cast<int64_t>(m_state.transfers.Count());
+    m_state.view.ShowFigures(figures);
+}
+
+std::string CSiteCrawler::StartCopy() const
+{
+    if (m_nStartTask == CTaskTable::kNone)
+        return {};
+    const CCrawlTask& start = m_state.tasks.Final(m_nStartTask);
+    return start.fate == CCrawlTask::Fate::Saved ? start.strLocalPath : std::string();
+}
+
 void CSiteCrawler::RecordDone()
 {
     while (!m_processed.empty() && (!m_processed.front().pSave || m_processed.front().pSave->Done())) {
         Record(m_processed.front());
+        if (m_processed.front().pSave)
+            m_nUnrecordedBytes -= m_processed.front().nSize;
         m_processed.pop_front();
     }
 }
@@ -295,7 +340,13 @@ void CSiteCrawler::Record(CProcessed& processed)
     if (!task.patches.empty())
         m_patched.push_back(nTask);
     if (processed.bCut) {
-        // Asked again by a later run.
+        // Asked again by a later run: its fate is not known.
+        task.state = CCrawlTask::State::Planned;
+        task.fate = CCrawlTask::Fate::Open;
+        SetGridCell(m_state.view, "cut", Column::Saved, task.nRow);
+        m_state.view.EndRow(task.nRow);
+        m_state.nCut += 1;
+        return;
     } else if (processed.bReplayed) {
         // Recorded by an earlier run: only what led elsewhere now is kept anew.
         if (processed.bLinksChanged)
@@ -313,12 +364,16 @@ void CSiteCrawler::Record(CProcessed& processed)
         stored.strETag = processed.strETag;
         stored.strLastModified = processed.strLastModified;
         stored.nHash = processed.nHash;
+        stored.nBodyHash = processed.nBodyHash;
         stored.links = EncodeLinks(processed.links);
         stored.strEmails = processed.strEmails;
         m_state.store.Record(stored);
         m_state.view.EndRow(task.nRow);
     }
     task.state = CCrawlTask::State::Recorded;
+    if (task.fate != CCrawlTask::Fate::Saved && !processed.bReplayed)
+        m_state.nNotSaved += 1;
+    ShowFigures();
     m_state.Checkpoint(false);
 }
 
@@ -407,6 +462,8 @@ void CSiteCrawler::Process(uint32_t nTask)
             FailSave(processed, {CSaveResult::Failed, fetch.nWriteError});
             break;
         case CFetch::Outcome::Failed:
+            // A server that cannot be reached leaves the address unresolved, as a missing page does.
+            m_state.AddToCount(Counter::Unresolved, 1);
             Fail(processed, fetch.strReason);
             break;
         case CFetch::Outcome::Stopped:
@@ -432,6 +489,7 @@ void CSiteCrawler::KeepPrevious(CProcessed& processed)
         return;
     processed.nSize = stored->nSize;
     processed.nHash = stored->nHash;
+    processed.nBodyHash = stored->nBodyHash;
     const std::vector<std::string>& types = m_settings.types.CaptureTypes();
     const auto type = std::find(types.begin(), types.end(), stored->strType);
     processed.nType = type == types.end() ? -1 : static_cast<int>(type - types.begin());
@@ -577,7 +635,8 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
 
     // To the disk; recorded once saved.
     processed.nType = nType;
-    processed.nHash = out.Hash();
+    processed.nBodyHash = fetch.pFile ? fetch.pFile->Hash() : HashOn(kHashStart, fetch.strContent);
+    processed.nHash = links.empty() ? processed.nBodyHash : out.Hash();
     if (!links.empty()) {
         if (const int nError = out.Finish()) {
             FailSave(processed, {CSaveResult::Failed, nError});
@@ -592,12 +651,14 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
     CDestination& destination = m_state.destination;
     if (fetch.pFile) {
         processed.nSize = fetch.pFile->Size();
+        m_nUnrecordedBytes += processed.nSize;
         processed.pSave = m_state.writer.Give(
             [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath, bReplace] {
                 return file->Commit(path, bReplace);
             });
     } else {
         processed.nSize = static_cast<int64_t>(fetch.strContent.size());
+        m_nUnrecordedBytes += processed.nSize;
         processed.pSave = m_state.writer.Give(
             [&destination, content = std::move(fetch.strContent), path = task.strLocalPath, bReplace] {
                 return destination.Save(path, content, bReplace);
@@ -615,10 +676,15 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     if (result.outcome == CSaveResult::Failed)
         return FailSave(processed, result);
     m_nKept += 1;
-    if (task.bPrevious)
-        m_state.changes.nChanged += 1;
-    else
+    const std::optional<CStoredTask> previous =
+        task.bPrevious ? m_state.store.FindAddress(task.address.Text()) : std::nullopt;
+    // A server that gives no validators sends every file again: the same bytes are no change.
+    if (!previous)
         m_state.changes.nNew += 1;
+    else if (processed.nBodyHash == previous->nBodyHash)
+        m_state.changes.nUnchanged += 1;
+    else
+        m_state.changes.nChanged += 1;
     SetGridCell(m_state.view,
                 processed.nNotFollowed == 0 ? "ok" : "ok, " + std::to_string(processed.nNotFollowed) +
                                                          " links not followed",
@@ -628,14 +694,18 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     if (!task.bPrevious) {
         m_state.AddToCount(Counter::Files, 1);
         m_state.AddToCount(Counter::Volume, processed.nSize);
-    } else if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text())) {
-        m_state.AddToCount(Counter::Volume, processed.nSize - stored->nSize);
+    } else if (previous) {
+        m_state.AddToCount(Counter::Volume, processed.nSize - previous->nSize);
     }
     task.bPrevious = true;
     task.nFileHash = processed.nHash;
     task.patches = std::move(processed.patches);
 }
 
+// At the end of a site, every link written while its target was open is pointed at
+// where the target ended: its file, or the error page. A target still open (the crawl
+// was stopped, or a limit reached) gets the error page for now, with the link's "#..."
+// kept, and the link stays open in the state for a later run to point it right.
 void CSiteCrawler::PatchLinks()
 {
     // The fates the patches follow are in the state before any file changes, so a run
@@ -645,9 +715,10 @@ void CSiteCrawler::PatchLinks()
     const std::string errorPage = m_site->ErrorPage();
     struct CFileJob {
         uint32_t nTask;
-        std::vector<CPatch> patches;
+        std::vector<CPatch> spliced;  // the patches whose stretch is written anew
+        std::vector<CPatch> kept;     // those left open
         std::shared_ptr<const CFileWriter::CSave> pSave;
-        std::shared_ptr<CSpliced> pSpliced;
+        std::shared_ptr<CSpliced> pResult;
     };
     std::vector<CFileJob> jobs;
     for (uint32_t nTask : m_patched) {
@@ -656,49 +727,54 @@ void CSiteCrawler::PatchLinks()
         task.patches.clear();
         std::sort(patches.begin(), patches.end(),
                   [](const CPatch& a, const CPatch& b) { return a.nStart < b.nStart; });
-        // A link stays as written when its target ended where the link says.
-        std::erase_if(patches, [&](const CPatch& patch) {
+        CFileJob job{nTask, {}, {}, nullptr, nullptr};
+        std::vector<CFileSplice> splices;
+        for (CPatch patch : patches) {
             const CCrawlTask& target = tasks[patch.nTarget];
             const CCrawlTask& final = tasks.Final(patch.nTarget);
-            if (final.fate != CCrawlTask::Fate::Saved)
-                return patch.written == CPatch::Written::ErrorPage;
-            return patch.written == CPatch::Written::Final ||
-                   (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved);
-        });
-        if (patches.empty()) {
-            m_state.store.SetPatches(nTask, "");
+            const bool bDecided = final.state == CCrawlTask::State::Recorded;
+            const bool bSaved = bDecided && final.fate == CCrawlTask::Fate::Saved;
+            const bool bAsWritten =
+                bSaved ? patch.written == CPatch::Written::Final ||
+                             (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved)
+                       : patch.written == CPatch::Written::ErrorPage;
+            if (!bAsWritten) {
+                job.spliced.push_back(patch);
+                splices.push_back({patch.nStart, patch.nLength, bSaved || !bDecided ? patch.nTail : 0,
+                                   LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
+            }
+            if (!bDecided) {
+                patch.written = CPatch::Written::ErrorPage;
+                job.kept.push_back(patch);
+            }
+        }
+        if (splices.empty()) {
+            m_state.store.SetPatches(nTask, EncodePatches(job.kept));
             continue;
         }
-        std::vector<CFileSplice> splices;
-        for (const CPatch& patch : patches) {
-            const CCrawlTask& final = tasks.Final(patch.nTarget);
-            const bool bSaved = final.fate == CCrawlTask::Fate::Saved;
-            splices.push_back({patch.nStart, patch.nLength, bSaved ? patch.nTail : 0,
-                               LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
-        }
-        auto spliced = std::make_shared<CSpliced>();
+        job.pResult = std::make_shared<CSpliced>();
         CDestination& destination = m_state.destination;
-        auto save = m_state.writer.Give(
-            [&destination, spliced, splices = std::move(splices), path = task.strLocalPath, nHash = task.nFileHash] {
-                *spliced = SpliceFile(destination, path, splices, nHash);
-                return spliced->result;
-            });
-        jobs.push_back({nTask, std::move(patches), save, spliced});
+        job.pSave = m_state.writer.Give([&destination, result = job.pResult, splices = std::move(splices),
+                                         path = task.strLocalPath, nHash = task.nFileHash] {
+            *result = SpliceFile(destination, path, splices, nHash);
+            return result->result;
+        });
+        jobs.push_back(std::move(job));
     }
     m_patched.clear();
     for (CFileJob& job : jobs) {
         m_state.writer.WaitFor(*job.pSave);
-        const CSpliced& spliced = *job.pSpliced;
-        if (spliced.result.outcome == CSaveResult::Failed) {
-            if (spliced.result.Fatal() && m_state.strFatal.empty())
-                m_state.strFatal = spliced.result.Reason();
-            continue;  // the patches stay for a later run
+        const CSpliced& result = *job.pResult;
+        if (result.result.outcome == CSaveResult::Failed) {
+            if (result.result.Fatal() && m_state.strFatal.empty())
+                m_state.strFatal = result.result.Reason();
+            continue;  // the patches stay in the state for a later run
         }
-        // The links' places move with what was written over them.
-        CCrawlTask& task = m_state.tasks[job.nTask];
-        task.nFileHash = spliced.nHash;
+        // The places of the links, and of those left open, move with what was written.
+        m_state.tasks[job.nTask].nFileHash = result.nHash;
         std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(job.nTask));
-        MovePlaces(links, job.patches, spliced.newLengths);
-        m_state.store.SetFileAfterPatches(job.nTask, spliced.nHash, EncodeLinks(links));
+        MovePlaces(links, job.spliced, result.newLengths);
+        MovePlaces(job.kept, job.spliced, result.newLengths);
+        m_state.store.SetFileAfterPatches(job.nTask, result.nHash, EncodeLinks(links), EncodePatches(job.kept));
     }
 }

@@ -43,16 +43,19 @@ public:
     // The crawl began (no limit held it back) and the copy holds no file of the site,
     // neither written now nor kept from an earlier capture.
     bool GaveNothing() const { return m_bBegun && m_nKept == 0; }
+    // Where the copy of the start address lies below the destination, when it was saved
+    // (now or by an earlier capture); empty otherwise.
+    std::string StartCopy() const;
 
 private:
     struct CStarted;
     // A task processed, recorded once its file is saved (or at once, without one).
     struct CProcessed {
         uint32_t nTask = 0;
-        std::shared_ptr<const CFileWriter::CSave> pSave;
+        std::shared_ptr<const CFileWriter::CSave> pSave = nullptr;
         int nType = -1;
         int64_t nSize = 0;
-        std::vector<CPatch> patches;
+        std::vector<CPatch> patches = {};
         int64_t nNotFollowed = 0;  // links of the text past the cap on new tasks
         bool bReplayed = false;    // recorded by an earlier run
         bool bLinksChanged = false;
@@ -61,14 +64,18 @@ private:
         int nStatus = 0;  // the answer's; 0 when none came or nothing of it was kept
         std::string strReason;
         std::string strETag, strLastModified;
-        uint64_t nHash = 0;
+        uint64_t nHash = 0;      // of the file as written
+        uint64_t nBodyHash = 0;  // of the body as the server sent it
         std::vector<CLinkRecord> links;
         std::string strEmails;
     };
     // The status kept for a task decided without asking the server (robots.txt).
     static constexpr int kDecidedWithoutAnswer = -1;
-    // Tasks processed but not yet recorded: the disk may be this far behind.
+    // Tasks processed but not yet recorded, and their bytes: the disk may be this far
+    // behind, and no further.
     static constexpr size_t kMaxUnrecorded = 64;
+    static constexpr int64_t kMaxUnrecordedBytes = int64_t{32} << 20;
+    bool DiskIsBehind() const;
 
     bool WithinLimits() const;
     bool SetUpSite(const std::string& strStart, int& nRow);
@@ -93,6 +100,8 @@ private:
     void Fail(CProcessed& processed, const std::string& strReason, bool bInRow = true);
     void FailSave(CProcessed& processed, const CSaveResult& result);
     void PatchLinks();
+    std::vector<int> StartedRows() const;
+    void ShowFigures();
 
     CCrawlState& m_state;
     const CCrawlSettings& m_settings;
@@ -104,8 +113,10 @@ private:
     CLevelQueue m_queue;
     std::unordered_map<uint32_t, std::unique_ptr<CStarted>> m_started;
     std::deque<CProcessed> m_processed;
+    int64_t m_nUnrecordedBytes = 0;
     std::unordered_map<std::string, std::unique_ptr<CRobotsFetch>> m_robotsFetches;
     std::vector<uint32_t> m_patched;  // tasks of this site whose saved file has pending links
     bool m_bBegun = false;
+    uint32_t m_nStartTask = CTaskTable::kNone;
     int64_t m_nKept = 0;
 };

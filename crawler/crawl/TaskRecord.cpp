@@ -5,7 +5,7 @@ namespace {
 void PutNumber(std::string& out, uint64_t n)
 {
     for (; n >= 0x80; n >>= 7)
-        out += static_cast<char>(n & 0x7f | 0x80);
+        out += static_cast<char>((n & 0x7f) | 0x80);
     out += static_cast<char>(n);
 }
 
@@ -163,27 +163,4 @@ std::vector<CLinkRecord> DecodeLinks(std::string_view bytes)
         links.push_back(std::move(link));
     }
     return links;
-}
-
-void MovePlaces(std::vector<CLinkRecord>& links, const std::vector<CPatch>& patches,
-                const std::vector<uint32_t>& newLengths)
-{
-    // Both lists run in the order of the text.
-    int64_t nMoved = 0;
-    size_t nPatch = 0;
-    for (CLinkRecord& link : links) {
-        if (link.nLength == 0)
-            continue;
-        while (nPatch < patches.size() && patches[nPatch].nStart < link.nStart) {
-            nMoved += int64_t{newLengths[nPatch]} - patches[nPatch].nLength;
-            ++nPatch;
-        }
-        const bool bPatched = nPatch < patches.size() && patches[nPatch].nStart == link.nStart;
-        link.nStart = static_cast<uint32_t>(link.nStart + nMoved);
-        if (bPatched) {
-            nMoved += int64_t{newLengths[nPatch]} - patches[nPatch].nLength;
-            link.nLength = newLengths[nPatch];
-            ++nPatch;
-        }
-    }
 }

@@ -34,9 +34,30 @@ struct CLinkRecord {
 };
 std::string EncodeLinks(const std::vector<CLinkRecord>& links);
 
-// The links' places once the patches are written over their stretches: the stretches
-// after one that changed length move, and a patched one takes its new length.
-void MovePlaces(std::vector<CLinkRecord>& links, const std::vector<CPatch>& patches,
-                const std::vector<uint32_t>& newLengths);
+// The places of stretches of a file (links' names, with nStart and nLength) once the
+// patches are written over theirs: the stretches after one that changed length move, and
+// a patched one takes its new length. Both lists run in the order of the text.
+template <class TStretch>
+void MovePlaces(std::vector<TStretch>& stretches, const std::vector<CPatch>& patches,
+                const std::vector<uint32_t>& newLengths)
+{
+    int64_t nMoved = 0;
+    size_t nPatch = 0;
+    for (TStretch& stretch : stretches) {
+        if (stretch.nLength == 0)
+            continue;
+        while (nPatch < patches.size() && patches[nPatch].nStart < stretch.nStart) {
+            nMoved += int64_t{newLengths[nPatch]} - patches[nPatch].nLength;
+            ++nPatch;
+        }
+        const bool bPatched = nPatch < patches.size() && patches[nPatch].nStart == stretch.nStart;
+        stretch.nStart = static_cast<uint32_t>(stretch.nStart + nMoved);
+        if (bPatched) {
+            nMoved += int64_t{newLengths[nPatch]} - patches[nPatch].nLength;
+            stretch.nLength = newLengths[nPatch];
+            ++nPatch;
+        }
+    }
+}
 // What can be read of the bytes: a record cut short ends the list.
 std::vector<CLinkRecord> DecodeLinks(std::string_view bytes);

@@ -36,7 +36,7 @@ struct CCrawlTask {
     enum class Fate : uint8_t { Open, Saved, NotSaved };
 
     CAddress address;          // what is fetched: normalised, programmed form applied
-    std::string strLocalPath;  // below the destination root; final once recorded
+    std::string strLocalPath = {};  // below the destination root; final once recorded
     int nLevel = 0;
     int nRow = 0;              // its grid row, once started
     uint32_t nSite = 0;        // the site whose crawl planned it
@@ -51,8 +51,8 @@ struct CCrawlTask {
     State state = State::Planned;
     Fate fate = Fate::Open;
     uint32_t nSameAs = UINT32_MAX;  // saved as another task's file (a redirect to it)
-    std::vector<CPatch> patches;    // in its saved file, links written while open
-    uint64_t nFileHash = 0;         // of its saved file as the patches' places are counted
+    std::vector<CPatch> patches = {};  // in its saved file, links written while open
+    uint64_t nFileHash = 0;            // of its saved file as the patches' places are counted
 };
 
 // The tasks of a capture, the addresses that lead to them, and the local paths they

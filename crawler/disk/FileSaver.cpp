@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "Beneath.h"
-#include "FileSplice.h"
+#include "FileHash.h"
 
 namespace fs = std::filesystem;
 

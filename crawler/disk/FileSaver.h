@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Fd.h"
+#include "FileHash.h"
 
 // Where a capture writes: below the destination root, never outside it, and never
 // through a symbolic link below it (anything in the destination may have been planted
@@ -122,5 +123,5 @@ private:
     int m_nFolder = -1;     // that folder, held by the destination
     CFd m_file;
     int64_t m_nSize = 0;
-    uint64_t m_nHash = 0xcbf29ce484222325ULL;
+    uint64_t m_nHash = kHashStart;
 };

@@ -60,15 +60,6 @@ private:
 
 }  // namespace
 
-uint64_t HashOn(uint64_t nHash, std::string_view bytes)
-{
-    for (char c : bytes) {
-        nHash ^= static_cast<unsigned char>(c);
-        nHash *= 0x100000001b3ULL;
-    }
-    return nHash;
-}
-
 CSpliced SpliceFile(CDestination& destination, std::string_view localPath, const std::vector<CFileSplice>& splices,
                     uint64_t nExpectedHash)
 {

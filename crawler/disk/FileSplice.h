@@ -4,11 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "FileHash.h"
 #include "FileSaver.h"
-
-// A hash of a file's bytes (64-bit FNV-1a), taken piece by piece: start from kHashStart.
-inline constexpr uint64_t kHashStart = 0xcbf29ce484222325ULL;
-uint64_t HashOn(uint64_t nHash, std::string_view bytes);
 
 // A stretch of a saved file to write anew: [nStart, nStart + nLength) becomes strText
 // followed by the last nTail bytes of the old stretch (its "#...").

@@ -29,7 +29,7 @@ std::string Hash(std::string_view text)
 std::string KeptExtension(std::string_view name)
 {
     std::string_view ext = Extension(name);
-    return ext.empty() || ext.size() > kMaxKeptExtension ? std::string() : "." + std::string(ext);
+    return ext.empty() || ext.size() > kMaxKeptExtension ? std::string() : std::string(".").append(ext);
 }
 
 // A component too long for the file system: its start, "~", a hash of it, its extension.

@@ -533,15 +533,27 @@ bool CTransfers::Run(Clock::time_point deadline)
         }
         return bEnded;
     };
-    if (!perform() || collect() || now >= deadline)
+    // What ended made room: the transfers waiting go out at once, so that their servers
+    // work while the caller deals with what came.
+    auto startNext = [&] {
+        StartReady(Clock::now(), nextReady);
+        perform();
+    };
+    if (!perform())
+        return GoesOn();
+    if (collect()) {
+        startNext();
+        return GoesOn();
+    }
+    if (now >= deadline)
         return GoesOn();
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(nextReady, deadline) - now);
     const CURLMcode polled = curl_multi_poll(m_pMulti, nullptr, 0,
                                              static_cast<int>(std::clamp<int64_t>(wait.count(), 0, 1000)), nullptr);
     if (polled != CURLM_OK)
         NoteBroken(polled);
-    else if (perform())
-        collect();
+    else if (perform() && collect())
+        startNext();
     return GoesOn();
 }
 

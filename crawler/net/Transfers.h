@@ -58,8 +58,8 @@ struct CTransferRequest {
     uint64_t nOrder = 0;
     // A conditional GET sends the validators of the copy at hand: an answer 304 says it
     // is still the server's.
-    std::string strETag;          // If-None-Match
-    std::string strLastModified;  // If-Modified-Since
+    std::string strETag = {};          // If-None-Match
+    std::string strLastModified = {};  // If-Modified-Since
     // When given: the time the transfer gets from its first start, retries included; then
     // it fails as "time-out".
     std::chrono::milliseconds timeLimit{};

@@ -17,7 +17,8 @@ CREATE TABLE tasks(
   local_path TEXT NOT NULL, flags INTEGER NOT NULL, redirects INTEGER NOT NULL, state INTEGER NOT NULL,
   fate INTEGER NOT NULL, same_as INTEGER NOT NULL, recorded INTEGER NOT NULL, status INTEGER NOT NULL,
   reason TEXT NOT NULL, type TEXT NOT NULL, size INTEGER NOT NULL, etag TEXT NOT NULL,
-  last_modified TEXT NOT NULL, hash INTEGER NOT NULL, emails TEXT NOT NULL, links BLOB NOT NULL,
+  last_modified TEXT NOT NULL, hash INTEGER NOT NULL, body_hash INTEGER NOT NULL, emails TEXT NOT NULL,
+  links BLOB NOT NULL,
   patches BLOB NOT NULL);
 CREATE INDEX tasks_recorded ON tasks(recorded) WHERE recorded > 0;
 CREATE TABLE robots(authority TEXT PRIMARY KEY, status INTEGER NOT NULL, text BLOB NOT NULL);
@@ -39,7 +40,7 @@ const char* Trouble(int result)
 
 constexpr const char* kTaskColumns =
     "id, site, level, address, local_path, flags, redirects, state, fate, same_as, recorded, status, reason, type, "
-    "size, etag, last_modified, hash, emails";
+    "size, etag, last_modified, hash, body_hash, emails";
 
 }  // namespace
 
@@ -236,14 +237,15 @@ void CCaptureStore::Record(const CStoredTask& task)
     Write();
     CStatement& put = Prepared(
         "INSERT OR REPLACE INTO tasks(id, site, level, address, local_path, flags, redirects, state, fate, same_as, "
-        "recorded, status, reason, type, size, etag, last_modified, hash, emails, links, patches) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "recorded, status, reason, type, size, etag, last_modified, hash, body_hash, emails, links, patches) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     put.Bind(1, task.nId).Bind(2, task.nSite).Bind(3, task.nLevel).Bind(4, task.strAddress).Bind(5, task.strLocalPath);
     put.Bind(6, task.nFlags).Bind(7, task.nRedirects).Bind(8, static_cast<int>(task.state));
     put.Bind(9, static_cast<int>(task.fate)).Bind(10, task.nSameAs).Bind(11, task.nRecorded).Bind(12, task.nStatus);
     put.Bind(13, task.strReason).Bind(14, task.strType).Bind(15, task.nSize).Bind(16, task.strETag);
-    put.Bind(17, task.strLastModified).Bind(18, static_cast<int64_t>(task.nHash)).Bind(19, task.strEmails);
-    put.BindBlob(20, task.links).BindBlob(21, task.patches).Run();
+    put.Bind(17, task.strLastModified).Bind(18, static_cast<int64_t>(task.nHash));
+    put.Bind(19, static_cast<int64_t>(task.nBodyHash)).Bind(20, task.strEmails);
+    put.BindBlob(21, task.links).BindBlob(22, task.patches).Run();
 }
 
 void CCaptureStore::SetPatches(uint32_t nTask, std::string_view patches)
@@ -258,13 +260,15 @@ void CCaptureStore::SetLinksAndPatches(uint32_t nTask, std::string_view links, s
     Prepared("UPDATE tasks SET links = ?, patches = ? WHERE id = ?").BindBlob(1, links).BindBlob(2, patches).Bind(3, nTask).Run();
 }
 
-void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links)
+void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links,
+                                        std::string_view patches)
 {
     Write();
-    Prepared("UPDATE tasks SET hash = ?, links = ?, patches = x'' WHERE id = ?")
+    Prepared("UPDATE tasks SET hash = ?, links = ?, patches = ? WHERE id = ?")
         .Bind(1, static_cast<int64_t>(nHash))
         .BindBlob(2, links)
-        .Bind(3, nTask)
+        .BindBlob(3, patches)
+        .Bind(4, nTask)
         .Run();
 }
 
@@ -292,7 +296,8 @@ CStoredTask TaskOf(const Statement& row)
     task.strETag = row.Text(15);
     task.strLastModified = row.Text(16);
     task.nHash = static_cast<uint64_t>(row.Int(17));
-    task.strEmails = row.Text(18);
+    task.nBodyHash = static_cast<uint64_t>(row.Int(18));
+    task.strEmails = row.Text(19);
     return task;
 }
 
@@ -304,7 +309,7 @@ void CCaptureStore::ForEachTask(const std::function<void(CStoredTask&&)>& visit)
     CStatement& query = Prepared(sql.c_str());
     while (query.Step()) {
         CStoredTask task = TaskOf(query);
-        task.patches = query.Text(19);
+        task.patches = query.Text(20);
         visit(std::move(task));
     }
 }

@@ -50,16 +50,21 @@ struct CStoredTask {
     int64_t nSize = 0;
     std::string strETag, strLastModified;  // the server's validators, for an update
     uint64_t nHash = 0;                    // of the saved file as written
+    uint64_t nBodyHash = 0;                // of the body as the server sent it
     std::string strEmails;  // the e-mail addresses of its mailto: links, one a line
     std::string links;    // the links of a saved page or style sheet, for a later run
     std::string patches;  // its links still to point at their target's final place
 
-    // Recorded with an answer that says the address gives nothing: not 200, not a
-    // redirect, and not a file gone from the server but kept in the copy.
+    // Recorded as giving nothing: an answer other than 200 or a redirect (a file gone
+    // from the server but kept in the copy is saved), or no answer at all because the
+    // server could not be reached (a reason, but no status, and not the disk's).
     bool IsUnresolved() const
     {
-        return state == State::Recorded && fate != Fate::Saved && nStatus >= 100 && nStatus != 200 &&
-               (nStatus < 300 || nStatus >= 400);
+        if (state != State::Recorded || fate == Fate::Saved)
+            return false;
+        if (nStatus == 0)
+            return !strReason.empty() && !strReason.starts_with("not saved");
+        return nStatus >= 100 && nStatus != 200 && (nStatus < 300 || nStatus >= 400);
     }
 };
 
@@ -102,8 +107,9 @@ public:
     void Record(const CStoredTask& task);
     void SetPatches(uint32_t nTask, std::string_view patches);
     void SetLinksAndPatches(uint32_t nTask, std::string_view links, std::string_view patches);
-    // The task's file has its patches written: its new hash and its links' new places.
-    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links);
+    // The task's file has its patches written: its new hash, its links' new places, and
+    // the patches left open.
+    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links, std::string_view patches);
     // Every task in the order planned, without its links.
     void ForEachTask(const std::function<void(CStoredTask&&)>& visit);
     // The links kept for a task (empty when none).

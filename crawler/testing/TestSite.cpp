@@ -16,8 +16,24 @@
 
 namespace {
 
-std::mutex g_logMutex;
-std::vector<std::string> g_log;
+// The requests of every site of the test, in the order they came.
+struct CRequestLog {
+    std::mutex mutex;
+    std::vector<std::string> requests;
+};
+
+CRequestLog& Log()
+{
+    static CRequestLog log;
+    return log;
+}
+
+void Note(std::string request)
+{
+    CRequestLog& log = Log();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.requests.push_back(std::move(request));
+}
 
 // The Content-Type a plain web server gives a path, by its extension.
 std::string TypeOfPath(const std::string& target)
@@ -75,10 +91,7 @@ CTestSite::CTestSite(std::string host, const std::string& certFile, const std::s
     else
         m_pServer = std::make_unique<httplib::Server>();
     m_pServer->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        {
-            std::lock_guard<std::mutex> lock(g_logMutex);
-            g_log.push_back(Authority() + " " + request.target);
-        }
+        Note(Authority() + " " + request.target);
         CAnswer answer{404, "<html>missing</html>", {}};
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -89,6 +102,12 @@ CTestSite::CTestSite(std::string host, const std::string& certFile, const std::s
                 answer = it->second(++m_calls[request.target]);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(answer.nWaitMs));
+        // A conditional GET of an answer that carries the validator it names: unchanged.
+        for (const auto& [header, validator] : {std::pair{"If-None-Match", "ETag"}, {"If-Modified-Since", "Last-Modified"}})
+            for (const auto& [name, value] : answer.headers)
+                if (request.has_header(header) && strcasecmp(name.c_str(), validator) == 0 &&
+                    request.get_header_value(header) == value)
+                    answer = CAnswer{304, "", {{name, value}}};
         Serve(request.target, answer, response);
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_nAtOnce;
@@ -133,14 +152,16 @@ std::multimap<std::string, std::string> CTestSite::LastHeaders() const
 
 std::vector<std::string> RequestLog()
 {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    return g_log;
+    CRequestLog& log = Log();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    return log.requests;
 }
 
 void ClearRequestLog()
 {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_log.clear();
+    CRequestLog& log = Log();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.requests.clear();
 }
 
 void KeepRequestsLocal()
@@ -288,10 +309,7 @@ void CRawServer::Serve(int fd)
         // The request line is enough: "GET /path HTTP/1.1".
         const size_t start = head.find(' ') + 1;
         const std::string path = head.substr(start, head.find(' ', start) - start);
-        {
-            std::lock_guard<std::mutex> lock(g_logMutex);
-            g_log.push_back(Authority() + " " + path);
-        }
+        Note(Authority() + " " + path);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(std::move(head));

@@ -27,7 +27,8 @@ struct CAnswer {
 };
 
 // A web site described as data, served on a loopback address and a free port chosen
-// at run time. Every GET is logged in order as "host:port target".
+// at run time. Every GET is logged in order as "host:port target". A conditional GET
+// whose validator the answer carries (ETag, Last-Modified) is answered 304.
 class CTestSite {
 public:
     // certFile/keyFile: serve HTTPS with that certificate.

@@ -5,8 +5,6 @@
 
 #include "DialogUnits.h"
 
-std::string g_newPathName;
-
 CNewPathDlg::CNewPathDlg(QWidget* parent) : QDialog(parent)
 {
     CDialogUnits::Frame(this, QStringLiteral("Create new path"), 186, 57);
@@ -23,6 +21,6 @@ CNewPathDlg::CNewPathDlg(QWidget* parent) : QDialog(parent)
 
 void CNewPathDlg::accept()
 {
-    g_newPathName = m_editName->text().toStdString();
+    m_strName = m_editName->text().toStdString();
     QDialog::accept();
 }

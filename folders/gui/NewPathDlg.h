@@ -6,9 +6,6 @@
 class QLineEdit;
 class QPushButton;
 
-// The folder name typed in the last CNewPathDlg closed with OK; nothing else changes it.
-extern std::string g_newPathName;
-
 // Asks for the name of a folder to add below the folder shown in CPathDlg. The name
 // is taken as typed.
 class CNewPathDlg : public QDialog {
@@ -16,10 +13,14 @@ class CNewPathDlg : public QDialog {
 public:
     explicit CNewPathDlg(QWidget* parent = nullptr);
 
+    // The name typed, once OK closed the dialog; empty otherwise.
+    const std::string& Name() const { return m_strName; }
+
     void accept() override;
 
 private:
     QPushButton* m_btnOK = nullptr;
     QPushButton* m_btnCancel = nullptr;
     QLineEdit* m_editName = nullptr;
+    std::string m_strName;
 };

@@ -1,6 +1,8 @@
 #include "PathDlg.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,23 +20,23 @@
 
 namespace fs = std::filesystem;
 
-std::string g_pathResult;
-
 namespace {
 
-// The roots of the mounted file systems, "/" always among them.
-std::vector<std::string> MountRoots()
+// Where "Go to:" leads: the home folder, the root, then the other mounted file systems.
+std::vector<std::string> Places()
 {
-    std::vector<std::string> roots{"/"};
+    std::vector<std::string> roots;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         std::error_code ec;
         std::string root = volume.rootPath().toStdString();
-        if (fs::is_directory(root, ec))
+        if (root != "/" && fs::is_directory(root, ec))
             roots.push_back(root);
     }
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
-    return roots;
+    std::vector<std::string> places{QDir::homePath().toStdString(), "/"};
+    places.insert(places.end(), roots.begin(), roots.end());
+    return places;
 }
 
 // The folder `name` names inside `folder`, in the form a current directory has: ".."
@@ -64,15 +66,15 @@ std::string NearestFolder(const std::string& folder)
     return nearest;
 }
 
-// The mounted root that holds the folder: the longest root it lies below.
-std::string RootOf(const std::string& folder, const std::vector<std::string>& roots)
+// The place that holds the folder: the longest one it lies below.
+std::string PlaceOf(const std::string& folder, const std::vector<std::string>& places)
 {
     std::string best = "/";
-    for (const std::string& root : roots) {
+    for (const std::string& place : places) {
         const bool bBelow =
-            folder == root || (folder.starts_with(root) && (root.back() == '/' || folder[root.size()] == '/'));
-        if (bBelow && root.size() > best.size())
-            best = root;
+            folder == place || (folder.starts_with(place) && (place.back() == '/' || folder[place.size()] == '/'));
+        if (bBelow && place.size() > best.size())
+            best = place;
     }
     return best;
 }
@@ -89,7 +91,9 @@ CPathDlg::CPathDlg(QWidget* parent, const std::string& strStart) : QDialog(paren
     };
     m_listFolders = CDialogUnits::Named(new QListWidget(this), "m_listFolders", 15, 43, 94, 40);
     m_listFolders->setSortingEnabled(true);
-    m_comboDrives = CDialogUnits::Named(new QComboBox(this), "m_comboDrives", 15, 93, 94, 12);
+    auto* goTo = new QLabel(QStringLiteral("Go to:"), this);
+    CDialogUnits::Place(goTo, 15, 95, 24, 8);
+    m_comboPlaces = CDialogUnits::Named(new QComboBox(this), "m_comboPlaces", 40, 93, 69, 12);
     m_btnOK = button("m_btnOK", "OK", 42);
     m_btnOK->setDefault(true);
     m_btnCancel = button("m_btnCancel", "Cancel", 61);
@@ -103,7 +107,8 @@ CPathDlg::CPathDlg(QWidget* parent, const std::string& strStart) : QDialog(paren
     // A larger dialog gives its room to the folder list; it opens large enough to show a
     // dozen folders at a time.
     m_anchors.Add(m_listFolders, {0, 0, 1, 1});
-    m_anchors.Add(m_comboDrives, {0, 1, 1, 1});
+    m_anchors.Add(goTo, {0, 1, 0, 1});
+    m_anchors.Add(m_comboPlaces, {0, 1, 1, 1});
     m_anchors.Add(m_editPath, {0, 0, 1, 0});
     for (QPushButton* each : {m_btnOK, m_btnCancel, m_btnNewPath})
         m_anchors.Add(each, {1, 0, 1, 0});
@@ -113,16 +118,16 @@ CPathDlg::CPathDlg(QWidget* parent, const std::string& strStart) : QDialog(paren
     const std::string start = strStart.empty() ? std::string("/") : strStart;
     m_strCurrentDir = NearestFolder(start);
     FillFolderList(m_strCurrentDir);
-    const std::vector<std::string> roots = MountRoots();
-    for (const std::string& root : roots)
-        m_comboDrives->addItem(QString::fromStdString(root));
-    m_comboDrives->setCurrentText(QString::fromStdString(RootOf(m_strCurrentDir, roots)));
+    const std::vector<std::string> places = Places();
+    for (const std::string& place : places)
+        m_comboPlaces->addItem(QString::fromStdString(place));
+    m_comboPlaces->setCurrentText(QString::fromStdString(PlaceOf(m_strCurrentDir, places)));
     m_editPath->setText(QString::fromStdString(start));
 
     connect(m_btnOK, &QPushButton::clicked, this, &CPathDlg::accept);
     connect(m_btnCancel, &QPushButton::clicked, this, &CPathDlg::reject);
     connect(m_btnNewPath, &QPushButton::clicked, this, &CPathDlg::NewPath);
-    connect(m_comboDrives, &QComboBox::currentIndexChanged, this, &CPathDlg::ShowDrive);
+    connect(m_comboPlaces, &QComboBox::currentIndexChanged, this, &CPathDlg::GoToPlace);
     connect(m_listFolders, &QListWidget::itemSelectionChanged, this, &CPathDlg::ShowSelected);
     // Queued: the list is refilled once the double click that chose the entry is over.
     connect(m_listFolders, &QListWidget::itemDoubleClicked, this, &CPathDlg::EnterFolder, Qt::QueuedConnection);
@@ -152,16 +157,16 @@ void CPathDlg::FillFolderList(const std::string& folder)
     m_listFolders->addItems(names);
 }
 
-void CPathDlg::ShowDrive()
+void CPathDlg::GoToPlace()
 {
-    const std::string root = m_comboDrives->currentText().toStdString();
-    FillFolderList(root);
-    if (root.empty())
+    const std::string place = m_comboPlaces->currentText().toStdString();
+    FillFolderList(place);
+    if (place.empty())
         return;
-    m_editPath->setText(QString::fromStdString(root));
-    // A root that cannot be entered is shown, but the dialog stays in its folder.
-    if (CanEnter(root))
-        m_strCurrentDir = root;
+    m_editPath->setText(QString::fromStdString(place));
+    // A place that cannot be entered is shown, but the dialog stays in its folder.
+    if (CanEnter(place))
+        m_strCurrentDir = place;
 }
 
 // The selected folder is the one OK hands back.
@@ -189,24 +194,24 @@ void CPathDlg::NewPath()
 {
     auto* dlg = new CNewPathDlg(this);
     connect(dlg, &QDialog::finished, dlg, &QObject::deleteLater);
-    connect(dlg, &QDialog::accepted, this, [this] {
+    connect(dlg, &QDialog::accepted, this, [this, dlg] {
         QString path = m_editPath->text();
         if (!path.endsWith('/'))
             path += '/';
         // Only the path box changes: the folder is made when a capture starts.
-        m_editPath->setText(path + QString::fromStdString(g_newPathName));
+        m_editPath->setText(path + QString::fromStdString(dlg->Name()));
     });
     dlg->open();
 }
 
 void CPathDlg::accept()
 {
-    g_pathResult = m_editPath->text().toStdString();
+    m_strResult = m_editPath->text().toStdString();
     QDialog::accept();
 }
 
 void CPathDlg::reject()
 {
-    g_pathResult.clear();
+    m_strResult.clear();
     QDialog::reject();
 }

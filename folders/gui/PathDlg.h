@@ -10,14 +10,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// The folder chosen in the last CPathDlg: OK sets it to the path box, Cancel empties
-// it. It keeps its value between runs.
-extern std::string g_pathResult;
-
-// Picks a folder by walking the mounted file systems and their folders: a click (or a
-// typed letter) selects a folder, a double click enters it. It only composes a path:
-// nothing is created, and the process's current directory is left alone (the capture
-// thread works relative to it); the dialog keeps its own.
+// Picks a folder by walking the folders: a click (or a typed letter) selects a folder,
+// a double click enters it, "Go to:" jumps to the home folder, the root or another
+// mounted file system. It only composes a path: nothing is created, and the process's
+// current directory is left alone (the capture thread works relative to it); the
+// dialog keeps its own.
 class CPathDlg : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +23,9 @@ public:
     // hands it back.
     explicit CPathDlg(QWidget* parent = nullptr, const std::string& strStart = {});
 
+    // The folder chosen: the path box as OK left it; empty until then, and after Cancel.
+    const std::string& Path() const { return m_strResult; }
+
     void accept() override;
     void reject() override;  // Cancel, Escape and the close box
 
@@ -33,7 +33,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void ShowDrive();
+    void GoToPlace();
     void ShowSelected();
     void EnterFolder();
     void NewPath();
@@ -43,10 +43,11 @@ private:
     QPushButton* m_btnCancel = nullptr;
     QPushButton* m_btnOK = nullptr;
     QLineEdit* m_editPath = nullptr;
-    QComboBox* m_comboDrives = nullptr;
+    QComboBox* m_comboPlaces = nullptr;
     QListWidget* m_listFolders = nullptr;
 
     // The folder being shown, as the current directory would be for the dialog.
     std::string m_strCurrentDir = "/";
+    std::string m_strResult;
     CAnchors m_anchors;
 };

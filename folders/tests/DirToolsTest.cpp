@@ -52,26 +52,3 @@ TEST_F(DirToolsTest, CopyIntoReplacesTheTargetAndCreatesItsFolder)
     EXPECT_FALSE(fs::exists(m_dir / "new" / "dst" / "x"));
 }
 
-TEST_F(DirToolsTest, EmptyFolderRemovesEverythingInsideButTheFolder)
-{
-    Touch(m_dir / "cap" / "a.htm");
-    Touch(m_dir / "cap" / "site" / "sub" / "deeper" / "b.gif");
-    fs::create_directories(m_dir / "cap" / "empty");
-    EXPECT_TRUE(m_tools.EmptyFolder((m_dir / "cap").string()));
-    EXPECT_TRUE(fs::is_directory(m_dir / "cap"));
-    EXPECT_TRUE(fs::is_empty(m_dir / "cap"));
-    EXPECT_TRUE(m_tools.EmptyFolder((m_dir / "missing").string()));
-}
-
-TEST_F(DirToolsTest, EmptyFolderRemovesLinksWithoutTouchingTheirTargets)
-{
-    Touch(m_dir / "outside" / "keep.txt");
-    Touch(m_dir / "outside" / "inner" / "keep2.txt");
-    Touch(m_dir / "cap" / "a.htm");
-    fs::create_directory_symlink(m_dir / "outside", m_dir / "cap" / "link-to-folder");
-    fs::create_symlink(m_dir / "outside" / "keep.txt", m_dir / "cap" / "link-to-file");
-    m_tools.EmptyFolder((m_dir / "cap").string());
-    EXPECT_TRUE(fs::is_empty(m_dir / "cap"));
-    EXPECT_EQ(ReadFile(m_dir / "outside" / "keep.txt"), "x");
-    EXPECT_TRUE(fs::exists(m_dir / "outside" / "inner" / "keep2.txt"));
-}

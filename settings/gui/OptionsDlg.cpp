@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -21,11 +22,6 @@
 #include "MSFlexGrid.h"
 #include "MessageBox.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
-
-ParamRecord g_optParams;
-int g_nNextTypeRow = 1;
-int g_nSelTypeRow = 1;
 
 namespace {
 
@@ -138,6 +134,15 @@ QLineEdit* DigitsBox(int nMaxChars, QWidget* parent)
     return edit;
 }
 
+// A box that takes only the texts of a whole number in its range (a regular expression
+// of the whole text): a digit that would leave the range is not taken.
+QLineEdit* NumberBox(const QString& pattern, QWidget* parent)
+{
+    QLineEdit* edit = TextBox(2, parent);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+    return edit;
+}
+
 QComboBox* DropDown(int nMaxChars, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
@@ -159,154 +164,199 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 
 }  // namespace
 
-COptionsDlg::COptionsDlg(QWidget* parent) : QDialog(parent)
+COptionsDlg::COptionsDlg(std::string strAppFolder, QWidget* parent)
+    : QDialog(parent), m_strAppFolder(std::move(strAppFolder))
 {
-    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 298);
-    // A caption, but neither system menu nor close box: Quit and Escape close it.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    constexpr int kWidth = 407, kHeight = 298;  // the template, in dialog units
+    CDialogUnits::Frame(this, QStringLiteral("Options"), kWidth, kHeight);
+    CDialogUnits::LetGrow(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
 
     CreateControls();
     LoadSettings();
     LoadFileTypes();
+    WatchChanges();
+    // Larger than the template: the table of file types shows a dozen rows at once.
+    const CDialogUnits units(font());
+    resize(units.X(kWidth + 40), units.Y(kHeight + 96));
+}
+
+COptionsDlg::~COptionsDlg()
+{
+    // The boxes still signal while they go (a combo box sets its text as it loses the
+    // focus), after this part of the dialog is gone: they reach it no more.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 void COptionsDlg::CreateControls()
 {
-    auto place = [](QWidget* widget, int x, int y, int cx, int cy) { CDialogUnits::Place(widget, x, y, cx, cy); };
+    // Shares of the extra room (see CAnchors): the table of file types takes it all; the
+    // controls below it and the lower half of the dialog move down with its bottom, the
+    // boxes of the forms and the fetching line widen with the window.
+    const CAnchors::Share kFixed{0, 0, 0, 0}, kTable{0, 0, 1, 1}, kTopBand{0, 0, 0, 1}, kBelowTable{0, 1, 0, 1},
+        kLower{0, 1, 0, 1}, kLowerWide{0, 1, 1, 1}, kRightWide{0, 0, 1, 1};
+    auto place = [this](QWidget* widget, int x, int y, int cx, int cy, CAnchors::Share share) {
+        CDialogUnits::Place(widget, x, y, cx, cy);
+        m_anchors.Add(widget, share);
+    };
     // Statics first, so that the controls lie above the group boxes around them.
-    auto label = [&](const char* text, int x, int y, int cx, int cy) {
+    auto label = [&](const char* text, int x, int y, int cx, int cy, CAnchors::Share share) {
         auto* widget = new QLabel(QString::fromLatin1(text), this);
         widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         widget->setWordWrap(true);
-        place(widget, x, y, cx, cy);
+        place(widget, x, y, cx, cy, share);
     };
-    auto group = [&](const char* text, int x, int y, int cx, int cy) {
-        place(new QGroupBox(QString::fromLatin1(text), this), x, y, cx, cy);
+    auto group = [&](const char* text, int x, int y, int cx, int cy, CAnchors::Share share) {
+        place(new QGroupBox(QString::fromLatin1(text), this), x, y, cx, cy, share);
     };
-    auto button = [&](const char* name, const char* text, int x, int y, int cx, void (COptionsDlg::*handler)()) {
+    auto button = [&](const char* name, const char* text, int x, int y, int cx, CAnchors::Share share,
+                      auto handler) {
         auto* widget = CDialogUnits::Named(new QPushButton(QString::fromLatin1(text), this), name, x, y, cx, 12);
-        widget->setAutoDefault(false);  // Enter in a box is the dialog's OK, not a button
+        m_anchors.Add(widget, share);
+        widget->setAutoDefault(false);  // Enter in a box presses no button
         connect(widget, &QPushButton::clicked, this, handler);
     };
-    group("Filter on token", 7, 20, 158, 82);
-    group("Limits", 11, 111, 134, 75);
-    group("Filter on file", 173, 0, 222, 103);
-    group("Delayed capture", 173, 111, 148, 76);
-    group("Programm your forms URL?fieldName1=whatever&&fieldName2=whatever2&&fieldNameN=whateverN", 7, 197, 315, 40);
-    group("Fetching", 7, 242, 393, 50);
-    label("Token :", 15, 32, 48, 41);
-    label("Maximum levels :", 23, 121, 72, 8);
-    label("Maximum files :", 24, 135, 66, 8);
-    label("Maximum minutes :", 24, 151, 80, 8);
-    label("Max size of a file :", 23, 166, 67, 17);
-    label("Mime", 193, 77, 44, 8);
-    label("Type", 239, 77, 44, 8);
-    label("Extensions", 285, 77, 44, 8);
-    label("State", 331, 77, 58, 8);
-    label("Connections :", 15, 258, 52, 8);
-    label("Delay between requests (ms) :", 110, 258, 112, 8);
-    label("Day :", 179, 125, 79, 8);
-    label("Hour :", 179, 145, 86, 8);
-    label("Minutes :", 179, 166, 90, 8);
+    group("Filter on token", 7, 20, 158, 82, kTopBand);
+    group("Limits", 11, 111, 134, 75, kLower);
+    group("Filter on file", 173, 0, 222, 103, kRightWide);
+    group("Delayed capture", 173, 111, 148, 76, kLower);
+    group("Programmed forms, one per line: URL?field1=value1&&field2=value2", 7, 197, 315, 40, kLowerWide);
+    group("Fetching", 7, 242, 393, 50, kLowerWide);
+    label("Token :", 15, 32, 48, 41, kFixed);
+    label("Maximum levels :", 23, 121, 72, 8, kLower);
+    label("Maximum files :", 24, 135, 66, 8, kLower);
+    label("Maximum minutes :", 24, 151, 80, 8, kLower);
+    label("Max size of a file :", 23, 166, 67, 17, kLower);
+    label("Mime", 193, 77, 44, 8, kBelowTable);
+    label("Type", 239, 77, 44, 8, kBelowTable);
+    label("Extensions", 285, 77, 44, 8, kBelowTable);
+    label("State", 331, 77, 58, 8, kBelowTable);
+    label("Connections :", 15, 258, 52, 8, kLower);
+    label("Delay between requests (ms) :", 110, 258, 112, 8, kLower);
+    label("Day :", 179, 125, 79, 8, kLower);
+    label("Hour (0 to 23) :", 179, 145, 86, 8, kLower);
+    label("Minutes (0 to 59) :", 179, 166, 90, 8, kLower);
 
     // The focusable controls in their tab order, named as their members.
-    auto control = [](auto* widget, const char* name, int x, int y, int cx, int cy) {
-        return CDialogUnits::Named(widget, name, x, y, cx, cy);
+    auto control = [this](auto* widget, const char* name, int x, int y, int cx, int cy, CAnchors::Share share) {
+        CDialogUnits::Named(widget, name, x, y, cx, cy);
+        m_anchors.Add(widget, share);
+        return widget;
     };
-    m_checkEmail =
-        control(new QCheckBox(QStringLiteral("Email address capture"), this), "m_checkEmail", 17, 1, 104, 14);
-    m_editTokens = control(new CLimitedTextEdit(kMaxTextChars, this), "m_editTokens", 65, 28, 96, 69);
+    m_checkEmail = control(new QCheckBox(QStringLiteral("Email address capture"), this), "m_checkEmail", 17, 1, 104,
+                           14, kFixed);
+    m_editTokens = control(new CLimitedTextEdit(kMaxTextChars, this), "m_editTokens", 65, 28, 96, 69, kTopBand);
     m_editTokens->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editTokens->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editTokens->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_editMaxLevels = control(DigitsBox(5, this), "m_editMaxLevels", 105, 119, 37, 12);
-    m_editMaxFiles = control(DigitsBox(5, this), "m_editMaxFiles", 105, 134, 37, 12);
-    m_editMaxMinutes = control(DigitsBox(5, this), "m_editMaxMinutes", 105, 149, 37, 12);
-    m_editMaxSize = control(DigitsBox(8, this), "m_editMaxSize", 105, 164, 37, 12);
+    m_editMaxLevels = control(DigitsBox(5, this), "m_editMaxLevels", 105, 119, 37, 12, kLower);
+    m_editMaxFiles = control(DigitsBox(5, this), "m_editMaxFiles", 105, 134, 37, 12, kLower);
+    m_editMaxMinutes = control(DigitsBox(5, this), "m_editMaxMinutes", 105, 149, 37, 12, kLower);
+    m_editMaxSize = control(DigitsBox(8, this), "m_editMaxSize", 105, 164, 37, 12, kLower);
 
-    m_gridTypes = control(new CMSFlexGrid(kTypeRows, 5, this), "m_gridTypes", 179, 10, 210, 51);
+    m_gridTypes = control(new CMSFlexGrid(kTypeRows, 5, this), "m_gridTypes", 179, 10, 210, 51, kTable);
     m_gridTypes->SetColWidth(0, 200);
     for (int nCol = 1; nCol <= 4; ++nCol)
         m_gridTypes->SetColWidth(nCol, 1050);
+    m_gridTypes->SetStretchColumns({1, 2, 3, 4});
+    m_gridTypes->SetToolTip([](int nRow, int) {
+        return nRow >= 1 ? QStringLiteral("Click to edit this type in the boxes below") : QString();
+    });
     WriteTypeRow(0, QStringLiteral("Mime"), QStringLiteral("Type"), QStringLiteral("Extensions"),
                  QStringLiteral("State"));
     connect(m_gridTypes, &CMSFlexGrid::Click, this, &COptionsDlg::OnGridClick);
 
-    m_editMime = control(TextBox(50, this), "m_editMime", 193, 64, 44, 12);
-    m_editType = control(TextBox(20, this), "m_editType", 239, 64, 44, 12);
-    m_editExt = control(TextBox(10, this), "m_editExt", 285, 64, 44, 12);
-    m_comboState = control(DropDown(20, this), "m_comboState", 331, 64, 58, 12);
+    m_editMime = control(TextBox(50, this), "m_editMime", 193, 64, 44, 12, kBelowTable);
+    m_editType = control(TextBox(20, this), "m_editType", 239, 64, 44, 12, kBelowTable);
+    m_editExt = control(TextBox(10, this), "m_editExt", 285, 64, 44, 12, kBelowTable);
+    m_comboState = control(DropDown(20, this), "m_comboState", 331, 64, 58, 12, kBelowTable);
     m_comboState->addItems({QStringLiteral("Capture"), QStringLiteral("No capture")});  // sorted
     m_comboState->setCurrentIndex(-1);
 
-    button("btnAdd", "Add", 217, 87, 44, &COptionsDlg::OnAdd);
-    button("btnModify", "Modify", 267, 87, 44, &COptionsDlg::OnModify);
-    button("btnDelete", "Delete", 317, 87, 44, &COptionsDlg::OnDelete);
+    button("btnAdd", "Add", 217, 87, 44, kBelowTable, &COptionsDlg::OnAdd);
+    button("btnModify", "Modify", 267, 87, 44, kBelowTable, &COptionsDlg::OnModify);
+    button("btnDelete", "Delete", 317, 87, 44, kBelowTable, &COptionsDlg::OnDelete);
 
-    m_comboDay = control(DropDown(20, this), "m_comboDay", 261, 121, 54, 12);
+    m_comboDay = control(DropDown(20, this), "m_comboDay", 261, 121, 54, 12, kLower);
     for (const char* day : kDayNames)
         m_comboDay->addItem(QString::fromLatin1(day));
-    m_editHour = control(TextBox(2, this), "m_editHour", 289, 141, 25, 12);
-    m_editMinute = control(TextBox(2, this), "m_editMinute", 289, 162, 25, 12);
+    m_editHour = control(NumberBox(QStringLiteral("[01]?[0-9]|2[0-3]"), this), "m_editHour", 289, 141, 25, 12, kLower);
+    m_editMinute = control(NumberBox(QStringLiteral("[0-5]?[0-9]"), this), "m_editMinute", 289, 162, 25, 12, kLower);
 
-    button("btnSave", "Save", 335, 117, 43, &COptionsDlg::OnSave);
-    button("btnQuit", "Quit", 337, 135, 43, &COptionsDlg::reject);
+    button("btnSave", "Save", 335, 117, 43, kLower, [this] { OnSave(); });
+    button("btnQuit", "Quit", 337, 135, 43, kLower, &COptionsDlg::reject);
 
-    m_editForms = control(new CLimitedTextEdit(kMaxTextChars, this), "m_editForms", 13, 207, 303, 24);
+    m_editForms = control(new CLimitedTextEdit(kMaxTextChars, this), "m_editForms", 13, 207, 303, 24, kLowerWide);
     m_editForms->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    m_spinConnections = control(new QSpinBox(this), "m_spinConnections", 68, 256, 30, 12);
+    m_spinConnections = control(new QSpinBox(this), "m_spinConnections", 68, 256, 30, 12, kLower);
     m_spinConnections->setRange(1, CFetchSettings::kMaxConnections);
-    m_spinDelay = control(new QSpinBox(this), "m_spinDelay", 222, 256, 44, 12);
+    m_spinDelay = control(new QSpinBox(this), "m_spinDelay", 222, 256, 44, 12, kLower);
     m_spinDelay->setRange(0, CFetchSettings::kMaxDelayMs);
-    m_checkRobots = control(new QCheckBox(QStringLiteral("Obey robots.txt"), this), "m_checkRobots", 290, 255, 90, 14);
+    m_checkRobots =
+        control(new QCheckBox(QStringLiteral("Obey robots.txt"), this), "m_checkRobots", 290, 255, 90, 14, kLower);
     m_checkRender = control(new QCheckBox(QStringLiteral("Run the pages' scripts (needs Chromium)"), this),
-                            "m_checkRender", 15, 272, 180, 14);
+                            "m_checkRender", 15, 272, 180, 14, kLower);
 
     // Whether the last Save wrote every file, said beside the button.
-    m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40);
+    m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40, kLower);
     m_labelSaved->setWordWrap(true);
     m_labelSaved->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void COptionsDlg::LoadSettings()
 {
-    g_optParams.MaxLevels = 1;
-    g_optParams.MaxFiles = 1000;
-    g_optParams.MaxMinutes = 1000;
-    g_optParams.MaxFileSize = 100000;
+    m_params.MaxLevels = 1;
+    m_params.MaxFiles = 1000;
+    m_params.MaxMinutes = 1000;
+    m_params.MaxFileSize = 100000;
     CParamStore store;
-    store.ReadParams(g_optParams);
+    if (const CSettingsResult<ParamRecord> rec = store.ReadParams(m_strAppFolder))
+        m_params = *rec;
 
-    m_editMaxLevels->setText(QString::number(g_optParams.MaxLevels));
-    m_editMaxFiles->setText(QString::number(g_optParams.MaxFiles));
-    m_editMaxMinutes->setText(QString::number(g_optParams.MaxMinutes));
-    m_editMaxSize->setText(QString::number(g_optParams.MaxFileSize));
-    m_editHour->setText(QString::number(g_optParams.TrigHour));
-    m_editMinute->setText(QString::number(g_optParams.TrigMinute));
-    m_checkEmail->setChecked(g_optParams.CollectEmail != 0);
-    // A day out of range stays shown as its number.
-    const int nDay = g_optParams.TrigDay;
-    ShowInCombo(m_comboDay, nDay >= 0 && nDay <= 7 ? QString::fromLatin1(kDayNames[nDay]) : QString::number(nDay));
+    m_editMaxLevels->setText(QString::number(m_params.MaxLevels));
+    m_editMaxFiles->setText(QString::number(m_params.MaxFiles));
+    m_editMaxMinutes->setText(QString::number(m_params.MaxMinutes));
+    m_editMaxSize->setText(QString::number(m_params.MaxFileSize));
+    m_editHour->setText(QString::number(m_params.TrigHour));
+    m_editMinute->setText(QString::number(m_params.TrigMinute));
+    m_checkEmail->setChecked(m_params.CollectEmail != 0);
+    // The reader and DayFromText keep the day within 0 to 7.
+    ShowInCombo(m_comboDay, QString::fromLatin1(kDayNames[m_params.TrigDay]));
 
     std::string tokens, forms;
-    store.ReadTokens(tokens);
-    store.ReadForms(forms);
+    store.ReadTokens(tokens, m_strAppFolder);
+    store.ReadForms(forms, m_strAppFolder);
     m_editTokens->setPlainText(FromFileText(tokens));
     m_editForms->setPlainText(FromFileText(forms));
-    g_strProgramList = Trim(forms);
 
-    const CFetchSettings fetch = ReadFetchSettings(g_szAppDir);
+    const CFetchSettings fetch = ReadFetchSettings(m_strAppFolder);
     m_spinConnections->setValue(fetch.nConnections);
     m_spinDelay->setValue(fetch.nDelayMs);
     m_checkRobots->setChecked(fetch.bObeyRobots);
     m_checkRender->setChecked(fetch.bRender);
 }
 
+// Every edit of the user marks the dialog as changed; the loading above does not.
+void COptionsDlg::WatchChanges()
+{
+    auto changed = [this] { m_bChanged = true; };
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        connect(edit, &QLineEdit::textEdited, this, changed);
+    for (QPlainTextEdit* edit : {m_editTokens, m_editForms})
+        connect(edit, &QPlainTextEdit::textChanged, this, changed);
+    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkRender})
+        connect(check, &QCheckBox::toggled, this, changed);
+    for (QSpinBox* spin : {m_spinConnections, m_spinDelay})
+        connect(spin, &QSpinBox::valueChanged, this, changed);
+    connect(m_comboDay, &QComboBox::currentTextChanged, this, changed);
+}
+
 void COptionsDlg::LoadFileTypes()
 {
     std::string text;
-    CParamStore().ReadFileTypes(text);
+    CParamStore().ReadFileTypes(text, m_strAppFolder);
     const std::vector<FileTypeRecord> records = SplitFileTypes(text);
     const int nShown = std::min(static_cast<int>(records.size()), kTypeRows - 1);
     for (int k = 0; k < nShown; ++k) {
@@ -314,7 +364,7 @@ void COptionsDlg::LoadFileTypes()
         WriteTypeRow(k + 1, QString::fromStdString(TrimRight(rec.Mime)), QString::fromStdString(TrimRight(rec.Type)),
                      QString::fromStdString(TrimRight(rec.Extensions)), QString::fromStdString(TrimRight(rec.State)));
     }
-    g_nNextTypeRow = nShown + 1;
+    m_nNextTypeRow = nShown + 1;
     m_nDroppedTypes = static_cast<int>(records.size()) - nShown;
 }
 
@@ -341,15 +391,44 @@ void COptionsDlg::showEvent(QShowEvent* event)
 void COptionsDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter on a button presses it; anywhere else it is the dialog's OK, which
-        // closes the dialog without writing.
+        // Enter on a button presses it; in a box it keeps the edit and closes nothing.
         if (auto* focused = qobject_cast<QPushButton*>(focusWidget()))
             focused->click();
-        else
-            accept();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void COptionsDlg::closeEvent(QCloseEvent* event)
+{
+    // The close box asks as Quit does; the dialog goes only through reject().
+    event->ignore();
+    reject();
+}
+
+void COptionsDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_anchors.Apply(size() - minimumSize());
+}
+
+void COptionsDlg::reject()
+{
+    if (m_bChanged) {
+        switch (ShowMessage(QMessageBox::Question, QStringLiteral("Options"),
+                            QStringLiteral("Save the changes to the options?"),
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+        case QMessageBox::Yes:
+            if (!OnSave())
+                return;  // a value out of range: the dialog stays, and says which
+            break;
+        case QMessageBox::No:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 void COptionsDlg::WriteTypeRow(int nRow, const QString& mime, const QString& type, const QString& ext,
@@ -366,7 +445,7 @@ void COptionsDlg::OnGridClick()
     const int nRow = m_gridTypes->RowSel();
     if (nRow < 1)  // the header row holds no file type
         return;
-    g_nSelTypeRow = nRow;
+    m_nSelTypeRow = nRow;
     m_editMime->setText(m_gridTypes->TextMatrix(nRow, 1));
     m_editType->setText(m_gridTypes->TextMatrix(nRow, 2));
     m_editExt->setText(m_gridTypes->TextMatrix(nRow, 3));
@@ -377,49 +456,84 @@ void COptionsDlg::OnAdd()
 {
     if (m_editMime->text().isEmpty())
         return;
-    if (g_nNextTypeRow >= kTypeRows) {
+    if (m_nNextTypeRow >= kTypeRows) {
         ShowMessage(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
                     QStringLiteral("The table of file types is full (%1 rows). Save, then open the options again "
                                    "to use the rows of deleted types.")
                         .arg(kTypeRows - 1));
         return;
     }
-    WriteTypeRow(g_nNextTypeRow, m_editMime->text(), m_editType->text(), m_editExt->text(),
+    WriteTypeRow(m_nNextTypeRow, m_editMime->text(), m_editType->text(), m_editExt->text(),
                  m_comboState->currentText());
-    m_gridTypes->scrollTo(m_gridTypes->model()->index(g_nNextTypeRow, 1));
-    ++g_nNextTypeRow;
+    m_gridTypes->ShowRow(m_nNextTypeRow);
+    ++m_nNextTypeRow;
+    m_bChanged = true;
 }
 
+// Modify and Delete act on the row clicked last, never on one the user did not pick.
 void COptionsDlg::OnModify()
 {
-    WriteTypeRow(g_nSelTypeRow, m_editMime->text(), m_editType->text(), m_editExt->text(), m_comboState->currentText());
+    if (m_nSelTypeRow < 1)
+        return;
+    WriteTypeRow(m_nSelTypeRow, m_editMime->text(), m_editType->text(), m_editExt->text(),
+                 m_comboState->currentText());
+    m_bChanged = true;
 }
 
 void COptionsDlg::OnDelete()
 {
+    if (m_nSelTypeRow < 1)
+        return;
     // The row stays, empty, until the next opening packs the table.
-    WriteTypeRow(g_nSelTypeRow, QString(), QString(), QString(), QString());
+    WriteTypeRow(m_nSelTypeRow, QString(), QString(), QString(), QString());
+    m_bChanged = true;
 }
 
-void COptionsDlg::OnSave()
+QString COptionsDlg::RangeProblem()
 {
-    g_bModified = 1;
-    g_optParams.MaxLevels = LeadingNumber(m_editMaxLevels->text());
-    g_optParams.MaxFiles = LeadingNumber(m_editMaxFiles->text());
-    g_optParams.MaxMinutes = LeadingNumber(m_editMaxMinutes->text());
-    g_optParams.CollectEmail = m_checkEmail->isChecked() ? 1 : 0;
-    const int nHour = LeadingNumber(m_editHour->text());
-    g_optParams.TrigHour = nHour >= 0 && nHour <= 23 ? nHour : 0;
-    const int nMinute = LeadingNumber(m_editMinute->text());
-    g_optParams.TrigMinute = nMinute >= 0 && nMinute <= 59 ? nMinute : 0;
-    const QString day = m_comboDay->currentText().left(19);
+    auto outOf = [](const QString& text, int nTop) {
+        bool bNumber = false;
+        const int n = text.toInt(&bNumber);
+        return !bNumber || n < 0 || n > nTop;
+    };
+    if (outOf(m_editHour->text(), 23)) {
+        m_editHour->setFocus();
+        return QStringLiteral("the hour must be a whole number from 0 to 23");
+    }
+    if (outOf(m_editMinute->text(), 59)) {
+        m_editMinute->setFocus();
+        return QStringLiteral("the minutes must be a whole number from 0 to 59");
+    }
+    const QString day = m_comboDay->currentText();
+    if (!day.isEmpty() && day != QLatin1String(kDayNames[0]) && DayFromText(day) == 0) {
+        m_comboDay->setFocus();
+        return QStringLiteral("the day must be one of the list");
+    }
+    return {};
+}
+
+bool COptionsDlg::OnSave()
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    if (const QString problem = RangeProblem(); !problem.isEmpty()) {
+        m_labelSaved->setText(QStringLiteral("Not saved at %1: %2.").arg(time, problem));
+        return false;
+    }
+    emit settingsSaved();
+    m_params.MaxLevels = LeadingNumber(m_editMaxLevels->text());
+    m_params.MaxFiles = LeadingNumber(m_editMaxFiles->text());
+    m_params.MaxMinutes = LeadingNumber(m_editMaxMinutes->text());
+    m_params.CollectEmail = m_checkEmail->isChecked() ? 1 : 0;
+    m_params.TrigHour = LeadingNumber(m_editHour->text());
+    m_params.TrigMinute = LeadingNumber(m_editMinute->text());
+    const QString day = m_comboDay->currentText();
     if (!day.isEmpty())
-        g_optParams.TrigDay = DayFromText(day);
-    g_optParams.MaxFileSize = LeadingNumber(m_editMaxSize->text());
+        m_params.TrigDay = DayFromText(day);
+    m_params.MaxFileSize = LeadingNumber(m_editMaxSize->text());
 
     CParamStore store;
     QStringList failed;
-    if (!store.WriteParams(g_optParams))
+    if (!store.WriteParams(m_params, m_strAppFolder))
         failed << QStringLiteral("_param.txt");
 
     std::string types;
@@ -430,22 +544,21 @@ void COptionsDlg::OnSave()
             {FitField(m_gridTypes->TextMatrix(nRow, 1), 50), FitField(m_gridTypes->TextMatrix(nRow, 2), 20),
              FitField(m_gridTypes->TextMatrix(nRow, 3), 10), FitField(m_gridTypes->TextMatrix(nRow, 4), 20)});
     }
-    if (!store.WriteFileTypes(types))
+    if (!store.WriteFileTypes(types, m_strAppFolder))
         failed << QStringLiteral("_mime.txt");
 
-    const std::string forms = ToFileText(m_editForms->toPlainText());
-    if (!store.WriteTokens(ToFileText(m_editTokens->toPlainText())))
+    if (!store.WriteTokens(ToFileText(m_editTokens->toPlainText()), m_strAppFolder))
         failed << QStringLiteral("Mots.txt");
-    if (!store.WriteForms(forms))
+    if (!store.WriteForms(ToFileText(m_editForms->toPlainText()), m_strAppFolder))
         failed << QStringLiteral("Program.txt");
-    g_strProgramList = Trim(forms);
 
     const CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked(),
                                m_checkRender->isChecked()};
-    if (!WriteFetchSettings(g_szAppDir, fetch))
+    if (!WriteFetchSettings(m_strAppFolder, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
 
-    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     m_labelSaved->setText(failed.isEmpty() ? QStringLiteral("Settings saved at %1.").arg(time)
                                            : QStringLiteral("Not saved at %1: %2").arg(time, failed.join(", ")));
+    m_bChanged = !failed.isEmpty();
+    return failed.isEmpty();
 }

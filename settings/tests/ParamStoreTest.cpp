@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "ProcessValues.h"
 #include "TempFolder.h"
 #include "FileText.h"
 
@@ -12,53 +11,56 @@ namespace fs = std::filesystem;
 
 class ParamStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { g_szAppDir = m_dir.string(); }
-
     std::string ReadFile(const std::string& name) { return ::ReadFile(m_dir / name); }
     void WriteFile(const std::string& name, const std::string& text) { ::WriteFile(m_dir / name, text); }
 
     CTempFolder m_temp{"trawlex-store-"};
     const fs::path m_dir = m_temp.Path();
+    const std::string m_folder = m_dir.string();  // the application folder
     CParamStore m_store;
 };
 
 TEST_F(ParamStoreTest, WritesAndReadsTheParamRecord)
 {
-    ASSERT_TRUE(m_store.WriteParams({250000, 3, 500, 60, 1, 2, 14, 5}));
+    ASSERT_TRUE(m_store.WriteParams({250000, 3, 500, 60, 1, 2, 14, 5}, m_folder));
     EXPECT_EQ(ReadFile("_param.txt"), "0000002500000000300500000601021405");
 
-    int64_t size = 0;
-    int levels = 0, files = 0, minutes = 0, email = 0;
-    ASSERT_TRUE(m_store.ReadLimits(size, levels, files, minutes, email));
-    EXPECT_EQ(size, 250000);
-    EXPECT_EQ(levels, 3);
-    EXPECT_EQ(files, 500);
-    EXPECT_EQ(minutes, 60);
-    EXPECT_EQ(email, 1);
+    const CSettingsResult<CCaptureLimits> limits = m_store.ReadLimits(m_folder);
+    ASSERT_TRUE(limits);
+    EXPECT_EQ(*limits, (CCaptureLimits{250000, 3, 500, 60, true}));
 
-    ParamRecord rec{};
-    ASSERT_TRUE(m_store.ReadParams(rec));
-    EXPECT_EQ(FormatParamRecord(rec), "0000002500000000300500000601021405");
+    const CSettingsResult<ParamRecord> rec = m_store.ReadParams(m_folder);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(FormatParamRecord(*rec), "0000002500000000300500000601021405");
 }
 
-TEST_F(ParamStoreTest, MissingParamFileLeavesTheCallersValues)
+// The messages the programs show: the file by its path, the field by its name.
+TEST_F(ParamStoreTest, AParamFileThatCannotBeReadIsNamedWithItsField)
 {
-    ParamRecord rec{1, 2, 3, 4, 0, 5, 6, 7};
-    EXPECT_FALSE(m_store.ReadParams(rec));
-    EXPECT_EQ(FormatParamRecord(rec), FormatParamRecord({1, 2, 3, 4, 0, 5, 6, 7}));
+    const std::string path = m_folder + "/_param.txt";
+    const CSettingsResult<ParamRecord> missing = m_store.ReadParams(m_folder);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.Error().Message(), "\"" + path + "\" cannot be read");
+
+    WriteFile("_param.txt", "-000000000010000400200000600000000");
+    const CSettingsResult<CCaptureLimits> limits = m_store.ReadLimits(m_folder);
+    ASSERT_FALSE(limits);
+    EXPECT_EQ(limits.Error().Message(), "\"" + path +
+                                            "\": the size field holds \"-00000000001\", not a whole number from 0 to "
+                                            "999999999999 in 12 digits");
 }
 
 TEST_F(ParamStoreTest, ReadsStopAtTheirLimits)
 {
     WriteFile("Mots.txt", std::string(6000, 'a'));
     std::string tokens;
-    ASSERT_TRUE(m_store.ReadTokens(tokens));
+    ASSERT_TRUE(m_store.ReadTokens(tokens, m_folder));
     EXPECT_EQ(tokens.size(), 5000u);
 
     WriteFile("_param.txt", "0000002500000000300500000601021405" + std::string(200, '9'));
-    ParamRecord rec{};
-    ASSERT_TRUE(m_store.ReadParams(rec));
-    EXPECT_EQ(rec.TrigMinute, 5);
+    const CSettingsResult<ParamRecord> rec = m_store.ReadParams(m_folder);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->TrigMinute, 5);
 
     WriteFile("note.txt", "0123456789");
     std::string text;
@@ -102,12 +104,12 @@ TEST_F(ParamStoreTest, WritesReplaceTheWholeFile)
 {
     WriteFile("_mime.txt", std::string(300, 'x'));
     std::string table = FormatFileTypeRecord({"image/gif", "Image", "gif", "Capture"});
-    ASSERT_TRUE(m_store.WriteFileTypes(table));
+    ASSERT_TRUE(m_store.WriteFileTypes(table, m_folder));
     std::string read;
-    ASSERT_TRUE(m_store.ReadFileTypes(read));
+    ASSERT_TRUE(m_store.ReadFileTypes(read, m_folder));
     EXPECT_EQ(read, table);
-    ASSERT_TRUE(m_store.WriteForms("a\r\nb"));
-    ASSERT_TRUE(m_store.ReadForms(read));
+    ASSERT_TRUE(m_store.WriteForms("a\r\nb", m_folder));
+    ASSERT_TRUE(m_store.ReadForms(read, m_folder));
     EXPECT_EQ(read, "a\r\nb");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 2);  // no temporary left
 }

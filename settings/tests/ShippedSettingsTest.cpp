@@ -6,27 +6,26 @@
 
 #include "FetchSettings.h"
 #include "ParamStore.h"
-#include "ProcessValues.h"
 
 // The settings files that ship with the program must read back whole in their
 // fixed-width formats: a slip of one character shifts every field after it.
 TEST(ShippedSettings, ReadBackInTheirExactFormats)
 {
-    g_szAppDir = TRAWLEX_APPFOLDER;
+    const std::string folder = TRAWLEX_APPFOLDER;
     CParamStore store;
     std::string ref, work;
 
-    ASSERT_TRUE(store.ReadText("_Refparam.txt", g_szAppDir, ref, 100));
-    ASSERT_TRUE(store.ReadText("_param.txt", g_szAppDir, work, 100));
+    ASSERT_TRUE(store.ReadText("_Refparam.txt", folder, ref, 100));
+    ASSERT_TRUE(store.ReadText("_param.txt", folder, work, 100));
     EXPECT_EQ(ref, work);
-    ParamRecord rec{};
-    EXPECT_EQ(ParseParamRecord(work, rec, 8), 8);
-    EXPECT_EQ(FormatParamRecord(rec), work);
-    EXPECT_GT(rec.MaxLevels, 0);
-    EXPECT_GT(rec.MaxFiles, 0);
+    const CSettingsResult<ParamRecord> rec = ParseParamRecord(work, ParamForm::Whole);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(FormatParamRecord(*rec), work);
+    EXPECT_GT(rec->MaxLevels, 0);
+    EXPECT_GT(rec->MaxFiles, 0);
 
-    ASSERT_TRUE(store.ReadText("_Refmime.txt", g_szAppDir, ref, 50000));
-    ASSERT_TRUE(store.ReadFileTypes(work));
+    ASSERT_TRUE(store.ReadText("_Refmime.txt", folder, ref, 50000));
+    ASSERT_TRUE(store.ReadFileTypes(work, folder));
     EXPECT_EQ(ref, work);
     EXPECT_EQ(work.size() % kFileTypeRecordSize, 0u);
     std::vector<std::string> captured;
@@ -51,13 +50,13 @@ TEST(ShippedSettings, ReadBackInTheirExactFormats)
 
     const std::pair<const char*, const char*> copies[] = {{"_RefMots.txt", "Mots.txt"}, {"_Program.txt", "Program.txt"}};
     for (const auto& [reference, working] : copies) {
-        ASSERT_TRUE(store.ReadText(reference, g_szAppDir, ref, 5000));
-        ASSERT_TRUE(store.ReadText(working, g_szAppDir, work, 5000));
+        ASSERT_TRUE(store.ReadText(reference, folder, ref, 5000));
+        ASSERT_TRUE(store.ReadText(working, folder, work, 5000));
         EXPECT_EQ(ref, work);
     }
 
-    ASSERT_TRUE(store.ReadText(kFetchSettingsReference, g_szAppDir, ref, 5000));
-    ASSERT_TRUE(store.ReadText(kFetchSettingsFile, g_szAppDir, work, 5000));
+    ASSERT_TRUE(store.ReadText(kFetchSettingsReference, folder, ref, 5000));
+    ASSERT_TRUE(store.ReadText(kFetchSettingsFile, folder, work, 5000));
     EXPECT_EQ(ref, work);
     EXPECT_EQ(FormatFetchSettings(ParseFetchSettings(work)), work);
 }

@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 
+#include "Address.h"
 #include "CrawlFixture.h"
 
 namespace fs = std::filesystem;
@@ -192,20 +193,28 @@ std::map<std::string, std::string> Tree(const fs::path& root)
     return files;
 }
 
-TEST_F(CrawlFixture, TheCopyDoesNotDependOnHowManyTransfersRunAtOnce)
+// A site of every sort of answer: programmed forms, redirects, 404s and pages in
+// nested folders.
+void ServeVariedSite(CrawlFixture& fixture)
 {
     CGeneratedSite generated(60, 11);
-    generated.Serve(*this);
-    // Programmed forms, redirects and answers that are not pages besides.
-    settings.strForms = Fill("{H}/g/form.cgi?who=me\r\n");
-    site.Add("/g/", Fill("<form action=\"form.cgi\"></form><a href=\"moved.htm\">m</a><a href=\"gone.htm\">g</a>"
-                         "<a href=\"f1/\">1</a><a href=\"f2/s1/p2.htm\">2</a><img src=\"img/i3.gif\">"));
-    site.Add("/g/form.cgi?who=me", "<a href=\"f3/\">3</a>");
-    site.Add("/g/moved.htm", CAnswer{301, "", {{"Location", "/g/f4/"}}});
+    generated.Serve(fixture);
+    fixture.settings.strForms = fixture.Fill("{H}/g/form.cgi?who=me\r\n");
+    fixture.site.Add("/g/", fixture.Fill("<form action=\"form.cgi\"></form><a href=\"moved.htm\">m</a>"
+                                         "<a href=\"gone.htm\">g</a><a href=\"f1/\">1</a><a href=\"f2/s1/p2.htm\">2</a>"
+                                         "<img src=\"img/i3.gif\">"));
+    fixture.site.Add("/g/form.cgi?who=me", "<a href=\"f3/\">3</a>");
+    fixture.site.Add("/g/moved.htm", CAnswer{301, "", {{"Location", "/g/f4/"}}});
     for (int k = 1; k <= 4; ++k)
-        site.Add("/g/f" + std::to_string(k) + "/", "<a href=\"../" + generated.Path(static_cast<size_t>(k) * 7).substr(3) +
-                                                       "\">x</a><a href=\"../gone.htm\">g</a>");
-    settings.nMaxLevels = 4;
+        fixture.site.Add("/g/f" + std::to_string(k) + "/", "<a href=\"../" +
+                                                               generated.Path(static_cast<size_t>(k) * 7).substr(3) +
+                                                               "\">x</a><a href=\"../gone.htm\">g</a>");
+    fixture.settings.nMaxLevels = 4;
+}
+
+TEST_F(CrawlFixture, TheCopyDoesNotDependOnHowManyTransfersRunAtOnce)
+{
+    ServeVariedSite(*this);
 
     std::map<std::string, std::string> trees[2];
     std::set<std::string> rows[2];
@@ -223,6 +232,59 @@ TEST_F(CrawlFixture, TheCopyDoesNotDependOnHowManyTransfersRunAtOnce)
     EXPECT_GT(trees[0].size(), 20u);
     EXPECT_EQ(trees[0], trees[1]);
     EXPECT_EQ(rows[0], rows[1]);
+}
+
+// A capture stopped after any number of files, then continued, gives the copy of one
+// that was never stopped, and asks for nothing the first run recorded.
+TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
+{
+    ServeVariedSite(*this);
+    Crawl(site.Url("/g/"));
+    const std::map<std::string, std::string> whole = Tree(dest);
+    ASSERT_GT(whole.size(), 20u);
+    auto counts = [this] {
+        return std::vector<int64_t>{state->Count(Counter::Files), state->Count(Counter::Unresolved),
+                                    state->Count(Counter::Volume), state->nNotSaved};
+    };
+    const std::vector<int64_t> wholeCounts = counts();
+
+    for (int nConnections : {1, 8}) {
+        int nCutShort = 0;  // the stops that came before the last file: on a busy machine a late one may not
+        for (int nStopAfter : {1, 3, 9, 18}) {
+            SCOPED_TRACE(std::to_string(nConnections) + " connections, stopped after " + std::to_string(nStopAfter));
+            fs::remove_all(dest);
+            Prepare();
+            settings.fetch.nConnections = nConnections;
+            settings.mode = CaptureMode::New;
+            stop = std::stop_source();
+            view = CRecordingView();
+            view.onEndRow = [this, nStopAfter, nEnded = 0]() mutable {
+                if (++nEnded == nStopAfter)
+                    stop.request_stop();
+            };
+            Crawl(site.Url("/g/"));
+            std::set<std::string> recorded;
+            store->ForEachRecorded([&](const CStoredTask& task) {
+                const CAddress address = *CAddress::Parse(task.strAddress);
+                recorded.insert(std::string(address.Authority()) + " " + std::string(address.PathAndQuery()));
+            });
+            if (Tree(dest).size() < whole.size())
+                ++nCutShort;
+
+            ClearRequestLog();
+            stop = std::stop_source();
+            view = CRecordingView();
+            settings.mode = CaptureMode::Continue;
+            Crawl(site.Url("/g/"));
+            EXPECT_EQ(Tree(dest), whole);
+            EXPECT_EQ(counts(), wholeCounts);
+            for (const std::string& request : RequestLog())
+                EXPECT_FALSE(recorded.contains(request)) << request << " asked again";
+            EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
+            EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
+        }
+        EXPECT_GE(nCutShort, 2) << nConnections << " connections";
+    }
 }
 
 TEST_F(CrawlFixture, AStopEndsTransfersInFlightAtOnce)

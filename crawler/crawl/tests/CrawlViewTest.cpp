@@ -4,20 +4,13 @@
 
 namespace {
 
-TEST(SetGridCell, KeepsTheRowInViewAndStartsOverAt198)
+TEST(SetGridCell, WritesEveryRowWhereverItIs)
 {
     CRecordingView view;
-    SetGridCell(view, "a", Column::Statement, 8);
-    EXPECT_EQ(view.Cell(8, 2), "a");
-    EXPECT_EQ(view.topRow, 0);  // rows up to 8 need no scrolling
-
-    SetGridCell(view, "b", Column::Name, 9);
-    EXPECT_EQ(view.topRow, 2);
-
-    EXPECT_EQ(SetGridCell(view, "c", Column::Server, 198), 1);
-    EXPECT_EQ(view.calls.back(), "cell 1,0 c");
-    EXPECT_EQ(view.calls[view.calls.size() - 2], "clear");
-    EXPECT_EQ(view.Cell(9, 1), "");
+    for (int nRow : {1, 198, 199, 100000})
+        EXPECT_EQ(SetGridCell(view, std::string("r").append(std::to_string(nRow)), Column::Statement, nRow), nRow);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"cell 1,2 r1", "cell 198,2 r198", "cell 199,2 r199",
+                                                    "cell 100000,2 r100000"}));
 }
 
 }  // namespace

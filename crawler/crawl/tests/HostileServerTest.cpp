@@ -80,8 +80,9 @@ TEST_F(CrawlFixture, HostileAnswersGetAClearRow)
             EXPECT_EQ(view.Cell(nRow, 4), c.saved);
         const std::string copy = dest + "/" + raw.Authority() + c.path;
         EXPECT_EQ(fs::exists(copy), !c.content.empty());
-        if (!c.content.empty())
+        if (!c.content.empty()) {
             EXPECT_EQ(ReadFile(copy), c.content);
+        }
     }
     EXPECT_EQ(view.Cell(4, 3), "120000");  // the endless answer, cut at the read limit
     EXPECT_EQ(state->strFatal, "");        // the capture went on to its end

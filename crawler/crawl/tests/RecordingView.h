@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,14 +15,15 @@ public:
         cells[{nRow, nCol}] = text;
         calls.push_back("cell " + std::to_string(nRow) + "," + std::to_string(nCol) + " " + text);
     }
-    void ClearGrid() override
-    {
-        cells.clear();
-        calls.push_back("clear");
-    }
-    void SetTopRow(int nRow) override { topRow = nRow; }
     void SetProgress(float fValue) override { progress.push_back(fValue); }
     void SetCounter(Counter which, int64_t nValue) override { counters[which] = nValue; }
+    void EndRow(int nRow) override
+    {
+        calls.push_back("end " + std::to_string(nRow));
+        if (onEndRow)
+            onEndRow();
+    }
+    void ShowFigures(const CCaptureFigures& shown) override { figures.push_back(shown); }
 
     std::string Cell(int nRow, int nCol) const
     {
@@ -41,5 +43,6 @@ public:
     std::vector<std::string> calls;
     std::vector<float> progress;
     std::map<Counter, int64_t> counters;
-    int topRow = 0;
+    std::function<void()> onEndRow;  // told when a row ends
+    std::vector<CCaptureFigures> figures;
 };

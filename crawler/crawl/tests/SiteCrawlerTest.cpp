@@ -19,8 +19,8 @@ struct CSiteCase {
     const char* start;
     int nLevels;
     std::set<std::string> saved;                         // local paths, filled in
-    std::vector<std::pair<std::string, std::string>> holds;  // a saved file and a text it must hold
-    std::vector<std::string> notAsked;                   // paths never requested
+    std::vector<std::pair<std::string, std::string>> holds = {};  // a saved file and a text it must hold
+    std::vector<std::string> notAsked = {};                   // paths never requested
     const char* tokens = "";
 };
 
@@ -363,6 +363,51 @@ TEST_F(SiteTest, ContinuingFetchesOnlyWhatIsMissing)
     EXPECT_EQ(Listed().size(), 7u);
 }
 
+// An update asks for each file with what it knows of it: what is unchanged is neither
+// sent nor written again, what changed is replaced and followed, what is gone stays. A
+// file sent again without validators is unchanged when its bytes are.
+TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
+{
+    auto page = [](std::string body, std::string tag) { return CAnswer{200, std::move(body), {{"ETag", std::move(tag)}}}; };
+    site.Add("/u/", page("<a href=a.htm>a</a><a href=b.htm>b</a><a href=gone.htm>g</a><img src=pic.gif>"
+                         "<a href=plain.htm>p</a>",
+                         "\"i1\""));
+    site.Add("/u/plain.htm", "PLAIN");
+    site.Add("/u/a.htm", page("A", "\"a1\""));
+    site.Add("/u/b.htm", page("B", "\"b1\""));
+    site.Add("/u/gone.htm", page("GONE", "\"g1\""));
+    site.Add("/u/pic.gif", CAnswer{200, "GIF", {{"Last-Modified", "Tue, 15 Dec 2026 10:00:00 GMT"}}});
+    Crawl(site.Url("/u/"));
+    const std::string folder = dest + "/" + site.Authority() + "/u/";
+    const auto aTime = fs::last_write_time(folder + "a.htm");
+    const auto picTime = fs::last_write_time(folder + "pic.gif");
+
+    site.Add("/u/b.htm", page("B2 <a href=new.htm>n</a>", "\"b2\""));
+    site.Add("/u/new.htm", "NEW");
+    site.Add("/u/gone.htm", CAnswer{404, "", {}});
+    ClearRequestLog();
+    view = CRecordingView();
+    settings.mode = CaptureMode::Update;
+    Crawl(site.Url("/u/"));
+
+    EXPECT_EQ(Saved(Fill("{HA}/u/a.htm")), "A");
+    EXPECT_EQ(fs::last_write_time(folder + "a.htm"), aTime);
+    EXPECT_EQ(fs::last_write_time(folder + "pic.gif"), picTime);
+    EXPECT_EQ(Saved(Fill("{HA}/u/b.htm")), Fill("B2 <a href=\"new.htm\" OLDREF=\"{H}/u/new.htm\" >n</a>"));
+    EXPECT_EQ(Saved(Fill("{HA}/u/new.htm")), "NEW");
+    EXPECT_EQ(Saved(Fill("{HA}/u/gone.htm")), "GONE");
+    const CCrawlState::CChanges& changes = state->changes;
+    EXPECT_EQ(changes.nNew, 1);
+    EXPECT_EQ(changes.nChanged, 1);
+    EXPECT_EQ(changes.nUnchanged, 4);
+    EXPECT_EQ(changes.nGone, 1);
+    EXPECT_EQ(view.Row(5), "127.0.0.1 | gone.htm | URL not found |  | gone: kept | ");
+    EXPECT_EQ(view.Cell(2, 2), "unchanged");
+    EXPECT_EQ(Listed().size(), 7u);
+    EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
+    EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
+}
+
 TEST_F(SiteTest, TypeAndTokenFilters)
 {
     settings.types = CFileTypes({{"gif", "image/gif", true}, {"jpg", "image/jpeg", false}}, 100);
@@ -429,8 +474,10 @@ TEST_F(CrawlFixture, ProgressClimbsByTenPerBlock)
 {
     settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=a.gif><img src=b.gif>");
-    site.Add("/d/a.gif", std::string(2500, 'a'));  // blocks of 1023, 1023 and 454 bytes
-    site.Add("/d/b.gif", std::string(1023 * 10, 'b'));
+    // Blocks of 1023, 1023 and 454 bytes, then ten. Each answer waits a little, so that it
+    // comes when the bar follows its file: the next transfer starts while one ends.
+    site.Add("/d/a.gif", CAnswer{200, std::string(2500, 'a'), {}, std::string::npos, 0, 200});
+    site.Add("/d/b.gif", CAnswer{200, std::string(1023 * 10, 'b'), {}, std::string::npos, 0, 200});
     Crawl(site.Url("/d/"));
     EXPECT_EQ(view.progress, (std::vector<float>{10, 20, 20, 100,                    // the page
                                                  10, 20, 20, 30, 30, 40, 40, 100,  // a.gif
@@ -460,7 +507,9 @@ TEST_F(CrawlFixture, FailuresOfTheClientSayWhy)
     Crawl(site.Url("/d/"));
     EXPECT_EQ(view.Row(2), "127.0.0.1 | x.gif | Connection |  | refused | ");
     EXPECT_EQ(view.Row(3), "127.0.0.1 | n.htm | ok | 4 | ok | " + dest + "/" + site.Authority() + "/d/n.htm");
-    EXPECT_EQ(state->Count(Counter::Unresolved), 0);
+    // A server that cannot be reached leaves its address unresolved, as a missing page does.
+    EXPECT_EQ(state->Count(Counter::Unresolved), 1);
+    EXPECT_EQ(Unresolved(), std::vector<std::string>{"http://127.0.0.1:1/x.gif"});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
@@ -468,9 +517,10 @@ TEST_F(CrawlFixture, RedirectsThatLeadNowhereSayWhy)
 {
     settings.fetch.nConnections = 1;
     site.Add("/d/", "<img src=r0.gif><img src=self.gif><img src=\"ftp.gif\">");
-    for (int i = 0; i < 20; ++i)
-        site.Add("/d/r" + std::to_string(i) + ".gif",
-                 CAnswer{302, "", {{"Location", "r" + std::to_string(i + 1) + ".gif"}}});
+    for (int i = 0; i < 20; ++i) {
+        const std::string next = std::to_string(i + 1);
+        site.Add("/d/r" + std::to_string(i) + ".gif", CAnswer{302, "", {{"Location", "r" + next + ".gif"}}});
+    }
     site.Add("/d/self.gif", CAnswer{301, "", {{"Location", "/d/self.gif"}}});
     site.Add("/d/ftp.gif", CAnswer{301, "", {{"Location", "ftp://127.0.0.1/x.gif"}}});
     Crawl(site.Url("/d/"));

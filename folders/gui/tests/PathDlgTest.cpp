@@ -101,11 +101,14 @@ protected:
 TEST_F(PathDlgTest, OpensOnTheRootWithTheRootSelected)
 {
     EXPECT_EQ(PathBox(), "/");
-    auto* drives = m_dlg.findChild<QComboBox*>("m_comboDrives");
-    EXPECT_EQ(drives->currentText(), "/");
+    auto* places = m_dlg.findChild<QComboBox*>("m_comboPlaces");
+    EXPECT_EQ(places->currentText(), "/");
+    // "Go to:" leads home, to the root, then to the other mounted file systems in order.
     QStringList roots;
-    for (int i = 0; i < drives->count(); ++i)
-        roots.append(drives->itemText(i));
+    for (int i = 2; i < places->count(); ++i)
+        roots.append(places->itemText(i));
+    EXPECT_EQ(places->itemText(0), QDir::homePath());
+    EXPECT_EQ(places->itemText(1), "/");
     EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
     QStringList names = FolderNames();
     ASSERT_GE(names.size(), 2);
@@ -146,18 +149,17 @@ TEST_F(PathDlgTest, TheParentOfTheRootIsTheRoot)
     EXPECT_TRUE(FolderNames().contains("tmp") || FolderNames().contains("usr"));
 }
 
-TEST_F(PathDlgTest, ChoosingADriveShowsItsRoot)
+TEST_F(PathDlgTest, GoingToAPlaceShowsIt)
 {
     WalkTo(m_strTop + "/A");
-    auto* drives = m_dlg.findChild<QComboBox*>("m_comboDrives");
-    const int nOther = drives->findText("/") == 0 ? 1 : 0;  // a root other than "/"
-    if (nOther >= drives->count())
-        GTEST_SKIP() << "one mounted file system only";
-    drives->setCurrentIndex(nOther);
-    const std::string root = drives->currentText().toStdString();
-    EXPECT_EQ(PathBox().toStdString(), root);
+    auto* places = m_dlg.findChild<QComboBox*>("m_comboPlaces");
+    places->setCurrentIndex(0);
+    EXPECT_EQ(PathBox(), QDir::homePath());
     Enter(".");
-    EXPECT_EQ(PathBox().toStdString(), root);
+    EXPECT_EQ(PathBox(), QDir::homePath());
+    places->setCurrentIndex(1);
+    EXPECT_EQ(PathBox(), "/");
+    EXPECT_TRUE(FolderNames().contains("tmp") || FolderNames().contains("usr"));
 }
 
 TEST_F(PathDlgTest, AClickOrALetterSelectsAFolderWithoutEnteringIt)
@@ -172,7 +174,7 @@ TEST_F(PathDlgTest, AClickOrALetterSelectsAFolderWithoutEnteringIt)
     Select("..");
     EXPECT_EQ(PathBox().toStdString(), m_strTop);
     m_dlg.findChild<QPushButton*>("m_btnOK")->click();
-    EXPECT_EQ(g_pathResult, m_strTop);
+    EXPECT_EQ(m_dlg.Path(), m_strTop);
 }
 
 TEST_F(PathDlgTest, OpensOnTheFolderItIsGivenOrOnTheNearestOneAbove)
@@ -188,7 +190,7 @@ TEST_F(PathDlgTest, OpensOnTheFolderItIsGivenOrOnTheNearestOneAbove)
             names.append(list->item(i)->text());
         EXPECT_EQ(names, QStringList({".", "..", "B", "Zeta"}));
         dlg.findChild<QPushButton*>("m_btnOK")->click();
-        EXPECT_EQ(g_pathResult, start);  // OK alone keeps it, though it does not exist yet
+        EXPECT_EQ(dlg.Path(), start);  // OK alone keeps it, though it does not exist yet
     }
     EXPECT_FALSE(fs::exists(m_strTop + "/A/new"));
 }
@@ -209,7 +211,6 @@ TEST_F(PathDlgTest, NewPathComposesWithOneSlashAndCreatesNothing)
 {
     NewPath("site1");
     EXPECT_EQ(PathBox(), "/site1");
-    EXPECT_EQ(g_newPathName, "site1");
 
     WalkTo(m_strTop + "/A");
     NewPath("site1");
@@ -224,22 +225,20 @@ TEST_F(PathDlgTest, NewPathComposesWithOneSlashAndCreatesNothing)
 
     NewPath("web");
     m_dlg.findChild<QPushButton*>("m_btnOK")->click();
-    EXPECT_EQ(g_pathResult, m_strTop + "/A/web");  // handed back though it does not exist
+    EXPECT_EQ(m_dlg.Path(), m_strTop + "/A/web");  // handed back though it does not exist
     EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
 }
 
 TEST_F(PathDlgTest, CancelAndEscapeHandBackNothing)
 {
-    g_pathResult = "/earlier";
     m_dlg.findChild<QPushButton*>("m_btnCancel")->click();
-    EXPECT_EQ(g_pathResult, "");
+    EXPECT_EQ(m_dlg.Path(), "");
     EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
 
-    CPathDlg again;
+    CPathDlg again(nullptr, "/tmp");
     again.show();
-    g_pathResult = "/earlier";
     QTest::keyClick(&again, Qt::Key_Escape);
-    EXPECT_EQ(g_pathResult, "");
+    EXPECT_EQ(again.Path(), "");
     EXPECT_FALSE(again.isVisible());
 }
 

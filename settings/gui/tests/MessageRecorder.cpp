@@ -5,9 +5,10 @@
 MessageRecorder::MessageRecorder()
 {
     SetMessageAnswerer(
-        [this](QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons) {
+        [this](QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons,
+               const ButtonWords&) {
             m_messages.push_back({icon, caption, text});
-            return QMessageBox::Ok;
+            return m_answer;
         });
 }
 

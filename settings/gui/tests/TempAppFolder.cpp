@@ -4,18 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "ProcessValues.h"
-
-TempAppFolder::TempAppFolder()
-{
-    g_szAppDir = Path();
-}
-
-TempAppFolder::~TempAppFolder()
-{
-    g_szAppDir.clear();
-}
-
 std::string TempAppFolder::Path() const
 {
     return m_dir.path().toStdString();

@@ -3,12 +3,9 @@
 
 #include <string>
 
-// A fresh application folder for one test: g_szAppDir points at it while it lives.
+// A fresh application folder for one test, removed with it.
 class TempAppFolder {
 public:
-    TempAppFolder();
-    ~TempAppFolder();
-
     std::string Path() const;
     std::string PathOf(const std::string& name) const;
     // The whole file, or "<missing>" when it cannot be read.

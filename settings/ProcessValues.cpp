@@ -1,5 +1,0 @@
-#include "ProcessValues.h"
-
-std::string g_szAppDir;
-std::string g_strProgramList;
-int g_bModified = 0;
