@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     CTransferFetcher fetcher(transfers);
     try {
         const auto start = Clock::now();
-        CRenderer renderer(options, fetcher, [&] { transfers.Wake(); });
+        CRenderer renderer(options, [&] { transfers.Wake(); });
         const auto started = Clock::now();
 
         std::atomic<bool> bDone{false};
@@ -110,7 +110,7 @@ int main(int argc, char** argv)
 
         int nSettled = 0, nCut = 0, nFailed = 0, nFetchedData = 0;
         for (const std::string& url : urls)
-            renderer.Render(*CAddress::Parse(url), [&](CRenderResult result) {
+            renderer.Render(*CAddress::Parse(url), fetcher, [&](CRenderResult result) {
                 nSettled += result.end == CRenderResult::End::Settled;
                 nCut += result.end == CRenderResult::End::Cut;
                 nFetchedData += result.bFetchedData;
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "failed: %s: %s\n", result.strUrl.c_str(), result.strError.c_str());
                 if (result.end == CRenderResult::End::Cut && nCut <= 3)
                     std::fprintf(stderr, "cut: %s (%zu addresses asked)\n", result.strUrl.c_str(),
-                                 result.requested.size());
+                                 result.requested.size() + result.data.size());
             });
         while (renderer.Count() > 0) {
             const auto next = std::min(renderer.Pump(), Clock::now() + 1s);

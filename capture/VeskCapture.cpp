@@ -244,6 +244,10 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
         std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
         return kExitBadState;
     }
+    if (!outcome.strRenderError.empty()) {
+        std::fprintf(stderr, "vesk-capture: %s\n", outcome.strRenderError.c_str());
+        return kExitNoBrowser;
+    }
     if (mode == CaptureMode::Update)
         std::fprintf(stderr, "vesk-capture: %s\n", ChangesText(outcome.changes).c_str());
     std::fprintf(stderr, "vesk-capture: %s\n", CaptureSummary(outcome).c_str());
@@ -292,7 +296,7 @@ int Capture(const Options& opts, const std::string& appFolder)
 
     // Nothing is made or emptied for a capture that cannot run the pages' scripts it is to run.
     if (opts.overrides.bRender.value_or(ReadFetchSettings(appFolder).bRender)) {
-        const std::string refusal = CheckBrowser(kDefaultBrowser);
+        const std::string refusal = CheckBrowser(BrowserProgram());
         if (!refusal.empty()) {
             std::fprintf(stderr, "vesk-capture: %s\n", refusal.c_str());
             return kExitNoBrowser;

@@ -6,6 +6,7 @@
 #include "FetchSettings.h"
 #include "FileSaver.h"
 #include "ParamStore.h"
+#include "RenderError.h"
 #include "Report.h"
 #include "SiteCrawler.h"
 #include "StartAddress.h"
@@ -131,6 +132,8 @@ int monthread::Run()
             m_outcome.strFatal = CSaveResult{CSaveResult::Failed, ENOSPC}.Reason();
         else
             m_outcome.strStateError = error.what();
+    } catch (const CRenderError& error) {
+        m_outcome.strRenderError = error.what();
     }
     m_outcome.nMilliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
@@ -140,7 +143,8 @@ int monthread::Run()
     view.SetCell(nRow + 1, 1, "Terminated");
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
-    if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strStateError.empty()) {
+    if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strStateError.empty() &&
+        m_outcome.strRenderError.empty()) {
         try {
             store.Remove(kMarker, m_strAppFolder);
         } catch (const CFileException&) {

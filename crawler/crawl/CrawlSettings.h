@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -28,4 +29,8 @@ struct CCrawlSettings {
     std::string strAppDir;  // where "_Erreur.htm" is copied from
     CFetchSettings fetch;
     CTransferTimes times;
+    // With fetch.bRender: a page is read once its network was idle renderIdle, at the
+    // latest renderBound after it was opened.
+    std::chrono::milliseconds renderIdle{500};
+    std::chrono::milliseconds renderBound{10000};
 };

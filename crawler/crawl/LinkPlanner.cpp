@@ -147,6 +147,12 @@ CLinkPlanner::CAsked CLinkPlanner::Ask(int nLevel, const CFoundLink& link, const
             (m_site.Contains(address) || bPicture) && m_settings.types.TypeOfName(name) >= 0};
 }
 
+bool CLinkPlanner::WouldFollow(int nLevel, const CFoundLink& link, const CAddress& address) const
+{
+    std::optional<CAddress> sent;
+    return Ask(nLevel, link, address, sent).bFollow;
+}
+
 CLinkPlanner::CText CLinkPlanner::BeginText(const CFoundLinks& links, const CAddress& address,
                                             std::string_view localPath, int nLevel) const
 {

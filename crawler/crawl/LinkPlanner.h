@@ -71,6 +71,10 @@ public:
     // anew. True when it leads elsewhere now: written as the error page, it is pending.
     bool Replay(CText& text, CLinkRecord& link, CEdited& edited);
 
+    // Whether a link of a text found at nLevel would plan a task for an address not yet
+    // known.
+    bool WouldFollow(int nLevel, const CFoundLink& link, const CAddress& address) const;
+
     // The task of a start address (planned if new): a page of level 0.
     uint32_t PlanStart(const CAddress& address);
     // A new task for the address a task's answer redirected to, with that task's level

@@ -49,6 +49,8 @@ public:
     int TypeOfContent(std::string_view contentType) const;
     // The extension of the first record of that Content-Type; empty for none.
     std::string ExtensionOfContent(std::string_view contentType) const;
+    // The Content-Type of the first record that names the file's extension; empty for none.
+    std::string ContentOfName(std::string_view name) const;
 
 private:
     std::vector<CFileType> m_records;

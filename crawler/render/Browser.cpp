@@ -1,5 +1,7 @@
 #include "Browser.h"
 
+#include <cstdlib>
+
 #include "RenderError.h"
 
 namespace {
@@ -52,6 +54,12 @@ std::string CBrowser::Gone() const
     const std::string tail = m_process.ErrorTail();
     const size_t nLastLine = tail.rfind('\n');
     return tail.empty() ? reason : reason + " (" + tail.substr(nLastLine == std::string::npos ? 0 : nLastLine + 1) + ")";
+}
+
+std::string BrowserProgram()
+{
+    const char* named = std::getenv("TRAWLEX_BROWSER");
+    return named && *named ? named : kDefaultBrowser;
 }
 
 std::string CheckBrowser(const std::string& strProgram)

@@ -38,3 +38,5 @@ private:
 [[nodiscard]] std::string CheckBrowser(const std::string& strProgram);
 
 inline constexpr const char* kDefaultBrowser = "/usr/bin/chromium";
+// The browser the capture runs: the program TRAWLEX_BROWSER names, else kDefaultBrowser.
+std::string BrowserProgram();

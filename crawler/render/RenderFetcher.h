@@ -13,11 +13,11 @@ struct CRenderAnswer {
     };
     Outcome outcome = Outcome::Failed;
     int nStatus = 200;
-    std::string strContentType;
+    std::string strContentType = {};
     // Where a redirect leads (absolute); the browser then asks for that address. Empty
     // for an answer that is no redirect.
-    std::string strRedirect;
-    std::string strBody;  // decoded; one over CRenderer::kMaxAnswerBytes is failed
+    std::string strRedirect = {};
+    std::string strBody = {};  // decoded; one over CRenderer::kMaxAnswerBytes is failed
 };
 
 // How the renderer gets what a page asks for: from the crawl, so that every address is

@@ -52,8 +52,8 @@ bool IsBrowsersOwnIcon(const CAddress& address, const std::string& resourceType)
 
 }  // namespace
 
-CRenderer::CRenderer(const Options& options, CRenderFetcher& fetcher, std::function<void()> wake)
-    : m_options(options), m_fetcher(fetcher), m_browser(options.strBrowser)
+CRenderer::CRenderer(const Options& options, std::function<void()> wake)
+    : m_options(options), m_browser(options.strBrowser)
 {
     m_browser.Pipe().SetWake(std::move(wake));
     m_tabs.resize(static_cast<size_t>(std::max(1, options.nTabs)));
@@ -66,10 +66,23 @@ CRenderer::~CRenderer()
     m_browser.Pipe().SetWake({});
 }
 
-void CRenderer::Render(const CAddress& page, std::function<void(CRenderResult)> done)
+void CRenderer::Render(const CAddress& page, CRenderFetcher& fetcher, std::function<void(CRenderResult)> done)
 {
-    m_queue.emplace_back(page.Text(), std::move(done));
+    m_queue.push_back({page.Text(), &fetcher, std::move(done)});
     StartQueued();
+}
+
+void CRenderer::Drop()
+{
+    m_queue.clear();
+    for (size_t n = 0; n < m_tabs.size(); ++n) {
+        if (!m_tabs[n].page)
+            continue;
+        m_tabs[n].page.reset();
+        ++m_tabs[n].nGeneration;
+        if (m_strBroken.empty())
+            Open(n);
+    }
 }
 
 size_t CRenderer::Count() const
@@ -132,9 +145,9 @@ std::chrono::steady_clock::time_point CRenderer::Pump()
     for (size_t n = 0; n < m_tabs.size(); ++n)
         CheckSettled(n, now);
     while (!m_strBroken.empty() && !m_queue.empty()) {
-        auto [url, done] = std::move(m_queue.front());
+        Queued queued = std::move(m_queue.front());
         m_queue.pop_front();
-        done(Failed(url, m_strBroken));
+        queued.done(Failed(queued.strUrl, m_strBroken));
     }
     StartQueued();
 
@@ -241,13 +254,15 @@ void CRenderer::OnRequest(size_t nTab, const json& params)
     page.lastActivity = Clock::now();
     if (AsksForData(resourceType))
         page.bFetchedData = true;
-    // The crawl only reads: a form sent or data posted is no file of the page.
-    if (request.value("method", "") != "GET")
+    // The crawl only reads: a form sent or data posted is no file of the page. A frame's
+    // document is a page of its own, which the crawl renders when it takes it.
+    if (request.value("method", "") != "GET" ||
+        (resourceType == "Document" && params.value("frameId", "") != tab.strTarget))
         return fail("BlockedByClient");
     if (address->Text() != page.strUrl)
-        page.requested.insert(address->Text());
+        (AsksForData(resourceType) ? page.data : page.requested).insert(address->Text());
     page.pending.insert(requestId);
-    m_fetcher.Fetch(*address, [alive = std::weak_ptr<bool>(m_alive), this, nTab, nGeneration = tab.nGeneration,
+    page.fetcher->Fetch(*address, [alive = std::weak_ptr<bool>(m_alive), this, nTab, nGeneration = tab.nGeneration,
                                requestId](CRenderAnswer answer) {
         if (!alive.expired())
             Answer(nTab, nGeneration, requestId, answer);
@@ -344,15 +359,16 @@ void CRenderer::StartQueued()
         Tab& tab = m_tabs[n];
         if (tab.state != Tab::State::Ready)
             continue;
-        auto [url, done] = std::move(m_queue.front());
+        Queued queued = std::move(m_queue.front());
         m_queue.pop_front();
         const auto now = Clock::now();
         tab.state = Tab::State::Rendering;
         tab.page = Page{};
-        tab.page->strUrl = url;
-        tab.page->done = std::move(done);
+        tab.page->strUrl = queued.strUrl;
+        tab.page->fetcher = queued.fetcher;
+        tab.page->done = std::move(queued.done);
         tab.page->start = tab.page->lastActivity = now;
-        Send(tab.strSession, "Page.navigate", {{"url", url}},
+        Send(tab.strSession, "Page.navigate", {{"url", tab.page->strUrl}},
              ForTab(n, [this, n](const json& result, const std::string& error) {
                  if (m_tabs[n].state != Tab::State::Rendering)
                      return;
@@ -411,6 +427,7 @@ void CRenderer::Finish(size_t nTab, CRenderResult result)
     m_tabs[nTab].state = Tab::State::Opening;
     result.strUrl = page.strUrl;
     result.requested.assign(page.requested.begin(), page.requested.end());
+    result.data.assign(page.data.begin(), page.data.end());
     result.bFetchedData = page.bFetchedData;
     // Answers and replies for this page are dropped from now on.
     ++m_tabs[nTab].nGeneration;
@@ -436,8 +453,8 @@ void CRenderer::Break(const std::string& reason)
         if (m_tabs[n].page)
             Fail(n, reason);
     while (!m_queue.empty()) {
-        auto [url, done] = std::move(m_queue.front());
+        Queued queued = std::move(m_queue.front());
         m_queue.pop_front();
-        done(Failed(url, reason));
+        queued.done(Failed(queued.strUrl, reason));
     }
 }

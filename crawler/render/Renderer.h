@@ -33,8 +33,10 @@ struct CRenderResult {
     // Every address the page asked to GET while it rendered (its scripts' workers included),
     // as normalised texts (CAddress), once each, the page's own left out; sorted, as the
     // order in which scripts running side by side ask is not the same from one run to the
-    // next.
+    // next. The files it loaded (scripts, style sheets, pictures, fonts...), and apart the
+    // data its scripts asked for (fetch, XMLHttpRequest, EventSource).
     std::vector<std::string> requested;
+    std::vector<std::string> data;
     // A script asked for data (fetch, XMLHttpRequest, EventSource): the page as served
     // cannot work from disk, the rendered document can. Otherwise its scripts only loaded
     // files, which the copy holds, and the page as served works.
@@ -43,8 +45,9 @@ struct CRenderResult {
 
 // Renders pages in one headless browser with a few tabs: each page is opened from its
 // server address, left until its network is idle (bounded), and read back. Every request
-// of a tab is held by the browser and answered through the fetcher, so the browser
-// fetches nothing itself; a request other than GET is failed.
+// of a tab is held by the browser and answered through the fetcher given with its page,
+// so the browser fetches nothing itself; a request other than GET is failed, and so is
+// a frame's document: a frame is a page of its own, rendered when the crawl takes it.
 //
 // Threading: everything runs on the crawl's thread, in Pump(). A thread of the pipe's own
 // reads the browser's messages and calls `wake` (any thread) when one is there: the crawl
@@ -68,14 +71,18 @@ public:
     static constexpr std::chrono::seconds kCallBound{10};
 
     // Starts the browser; throws CRenderError (naming the package) when it cannot be used.
-    CRenderer(const Options& options, CRenderFetcher& fetcher, std::function<void()> wake);
+    CRenderer(const Options& options, std::function<void()> wake);
     ~CRenderer();  // ends the browser; `done` of pages not rendered is not called
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;
 
-    // Queues a page, once the crawl has fetched it; `done` is called from Pump(), once.
-    // `done` may call Render, but must not destroy the renderer.
-    void Render(const CAddress& page, std::function<void(CRenderResult)> done);
+    // Queues a page, once the crawl has fetched it; its requests go to `fetcher`, which
+    // must live until `done` is called (from Pump(), once) or the page is dropped. `done`
+    // may call Render, but must not destroy the renderer.
+    void Render(const CAddress& page, CRenderFetcher& fetcher, std::function<void(CRenderResult)> done);
+    // Forgets every page queued or being rendered, without calling their `done`: their
+    // fetchers are asked nothing more, and answers they still give are dropped.
+    void Drop();
     // Handles what the browser said, answers that came and the time bounds. Returns when
     // it must be called again at the latest (time_point::max(): only after a wake-up).
     std::chrono::steady_clock::time_point Pump();
@@ -84,6 +91,8 @@ public:
     void Wait(std::chrono::steady_clock::time_point deadline) { m_browser.Pipe().Wait(deadline); }
     // Pages queued or being rendered.
     size_t Count() const;
+    // The longest a page is rendered.
+    std::chrono::milliseconds Bound() const { return m_options.bound; }
     // Why the browser can no longer render, or empty.
     const std::string& Broken() const { return m_strBroken; }
     const CBrowser& Browser() const { return m_browser; }
@@ -92,8 +101,14 @@ private:
     using Clock = std::chrono::steady_clock;
     using Reply = std::function<void(const nlohmann::json& result, const std::string& error)>;
 
+    struct Queued {
+        std::string strUrl;
+        CRenderFetcher* fetcher;
+        std::function<void(CRenderResult)> done;
+    };
     struct Page {
         std::string strUrl;
+        CRenderFetcher* fetcher = nullptr;
         std::function<void(CRenderResult)> done;
         Clock::time_point start;
         Clock::time_point lastActivity;
@@ -102,6 +117,7 @@ private:
         bool bRunsNothing = false;  // loaded, and holds no script nor handler
         std::set<std::string> pending;  // requests asked of the fetcher, not yet answered
         std::set<std::string> requested;
+        std::set<std::string> data;
         bool bFetchedData = false;
     };
     struct Tab {
@@ -134,13 +150,12 @@ private:
     Reply ForTab(size_t nTab, std::function<void(const nlohmann::json&, const std::string&)> then);
 
     Options m_options;
-    CRenderFetcher& m_fetcher;
     CBrowser m_browser;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);  // answers after the end are dropped
     int m_nNextId = 1;
     std::map<int, Call> m_calls;
     std::vector<Tab> m_tabs;
     std::unordered_map<std::string, size_t> m_sessions;
-    std::deque<std::pair<std::string, std::function<void(CRenderResult)>>> m_queue;
+    std::deque<Queued> m_queue;
     std::string m_strBroken;
 };

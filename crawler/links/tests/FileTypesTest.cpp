@@ -51,6 +51,9 @@ TEST(FileTypes, TypesByNameAndByContent)
     EXPECT_EQ(types.ExtensionOfContent("application/zip"), "zip");
     EXPECT_EQ(types.ExtensionOfContent("text/html"), "html");
     EXPECT_EQ(types.ExtensionOfContent(""), "");
+    EXPECT_EQ(types.ContentOfName("a/b.PNG"), "image/png");
+    EXPECT_EQ(types.ContentOfName("a.zip"), "application/zip");  // captured or not
+    EXPECT_EQ(types.ContentOfName("a.png.php"), "");
 
     const CFileTypes few({{"a", "", true}, {"b", "", true}, {"c", "", true}}, 2);
     EXPECT_EQ(few.CaptureTypes(), (std::vector<std::string>{"a", "b"}));

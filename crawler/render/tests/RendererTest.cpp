@@ -28,7 +28,7 @@ const CTransferTimes kQuick{10ms};
 constexpr const char* kStart =
     "<!DOCTYPE html><html><head><meta charset=\"iso-8859-1\"><title>Start</title>"
     "<script src=\"/app.js\"></script></head><body><p>caf\xe9</p><div id=\"nav\"></div><div id=\"pics\"></div>"
-    "<button onclick=\"this.textContent = 'pressed'\">press</button>"
+    "<button onclick=\"this.textContent = 'pressed'\">press</button><iframe src=\"/frame.html\"></iframe>"
     "<script type=\"application/json\" id=\"data\">{\"a\": 1}</script>"
     "<script>\n"
     "document.getElementById('nav').innerHTML = '<a href=\"/second.html\">Second</a> <a href=\"/never.html\">Never</a>';\n"
@@ -75,6 +75,7 @@ struct RendererTest : ::testing::Test {
         site.Add("/late.json", CAnswer{200, "{}", {}, std::string::npos, 0, 5000});
         site.Add("/worker.js", "fetch('/from-worker.json');");
         site.Add("/from-worker.json", "{}");
+        site.Add("/frame.html", "<img src=\"/pics/in-frame.png\">");
         ClearRequestLog();
     }
 };
@@ -103,11 +104,11 @@ CRun RenderPages(const std::vector<std::string>& urls, CRenderer::Options option
 {
     CTransfers transfers({4, 0, kQuick});
     CTransferFetcher fetcher(transfers);
-    CRenderer renderer(options, fetcher, [&] { transfers.Wake(); });
+    CRenderer renderer(options, [&] { transfers.Wake(); });
     CRun run;
     run.results.resize(urls.size());
     for (size_t i = 0; i < urls.size(); ++i)
-        renderer.Render(*CAddress::Parse(urls[i]),
+        renderer.Render(*CAddress::Parse(urls[i]), fetcher,
                         [&run, i](CRenderResult result) { run.results[i] = std::move(result); });
     Drive(renderer, transfers);
     EXPECT_EQ(renderer.Count(), 0u) << "rendering did not end";
@@ -150,6 +151,7 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
                              "<button onclick=\"this.textContent = 'pressed'\">"})
         EXPECT_NE(start.strDocument.find(kept), std::string::npos) << kept << " in\n" << start.strDocument;
     EXPECT_EQ(start.strDocument.find("iso-8859-1"), std::string::npos);
+    // A frame is a page of its own: neither its document nor what it shows is the page's.
     EXPECT_EQ(start.requested, (std::vector<std::string>{site.Url("/app.js"), site.Url("/js/app.js"),
                                                          site.Url("/pics/a.png"), site.Url("/pics/b.png")}));
     EXPECT_FALSE(start.bFetchedData);
@@ -158,15 +160,15 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
     EXPECT_NE(second.strDocument.find("Text that came as JSON <a href=\"/third.html\">next</a>"), std::string::npos)
         << second.strDocument;
     // A worker's requests are answered by the crawl too; a WebSocket reaches nothing.
-    EXPECT_EQ(second.requested, (std::vector<std::string>{site.Url("/data.json"), site.Url("/from-worker.json"),
-                                                          site.Url("/second.js"), site.Url("/worker.js")}));
+    EXPECT_EQ(second.requested, (std::vector<std::string>{site.Url("/second.js"), site.Url("/worker.js")}));
+    EXPECT_EQ(second.data, (std::vector<std::string>{site.Url("/data.json"), site.Url("/from-worker.json")}));
     EXPECT_TRUE(second.bFetchedData);
 
     // Cut at the bound, with the document as it stood.
     ASSERT_EQ(never.end, End::Cut) << never.strError;
     EXPECT_NE(never.strDocument.find("<p>busy</p>"), std::string::npos);
     EXPECT_TRUE(never.bFetchedData);
-    EXPECT_GE(never.requested.size(), 5u);
+    EXPECT_GE(never.data.size(), 5u);
 
     // Each address fetched once, and the server saw the fetcher's requests only: the
     // browser asked it for nothing itself. (Some of the never-ending page's were stopped
@@ -181,8 +183,9 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
         EXPECT_TRUE(Has(run.fetched, url)) << url << " was asked by the browser itself";
     EXPECT_TRUE(Has(served, site.Url("/from-worker.json")));
     for (const CRenderResult& result : run.results)
-        for (const std::string& url : result.requested)
-            EXPECT_TRUE(Has(run.fetched, url)) << url;
+        for (const auto* list : {&result.requested, &result.data})
+            for (const std::string& url : *list)
+                EXPECT_TRUE(Has(run.fetched, url)) << url;
 
     // One tab or three: the same pages.
     for (int nTabs : {1, 3}) {
@@ -192,6 +195,7 @@ TEST_F(RendererTest, WhatScriptsMakeIsInTheRenderedDocumentAndEveryRequestGoesTh
             EXPECT_EQ(mine->end, theirs->end) << nTabs << " tabs: " << mine->strUrl;
             EXPECT_EQ(mine->strDocument, theirs->strDocument) << nTabs << " tabs";
             EXPECT_EQ(mine->requested, theirs->requested) << nTabs << " tabs";
+            EXPECT_EQ(mine->data, theirs->data) << nTabs << " tabs";
         }
     }
 }
@@ -228,11 +232,9 @@ TEST(BrowserTest, AnUnusableBrowserIsRefusedNamingThePackage)
         const std::string refusal = CheckBrowser(c.program);
         EXPECT_NE(refusal.find("needs Chromium (the Debian package chromium): "), std::string::npos) << refusal;
         EXPECT_NE(refusal.find(c.reason), std::string::npos) << refusal;
-        CTransfers transfers({1, 0, kQuick});
-        CTransferFetcher fetcher(transfers);
         CRenderer::Options options;
         options.strBrowser = c.program;
-        EXPECT_THROW(CRenderer(options, fetcher, [] {}), CRenderError) << c.program;
+        EXPECT_THROW(CRenderer(options, [] {}), CRenderError) << c.program;
     }
     EXPECT_EQ(CheckBrowser(kDefaultBrowser), "");
 }
@@ -261,12 +263,12 @@ TEST_F(RendererTest, ABrowserThatDiesEndsItsPagesAtOnce)
         CRenderer::Options options;
         options.nTabs = 2;
         options.bound = 30s;
-        CRenderer renderer(options, fetcher, [&] { transfers.Wake(); });
+        CRenderer renderer(options, [&] { transfers.Wake(); });
         pid = renderer.Browser().Process().Pid();
         folder = renderer.Browser().Process().Folder();
         std::vector<CRenderResult> results;
         for (const char* page : {"/never.html", "/never.html", "/"})
-            renderer.Render(*CAddress::Parse(site.Url(page)),
+            renderer.Render(*CAddress::Parse(site.Url(page)), fetcher,
                             [&](CRenderResult result) { results.push_back(std::move(result)); });
 
         const auto start = Clock::now();
@@ -282,7 +284,7 @@ TEST_F(RendererTest, ABrowserThatDiesEndsItsPagesAtOnce)
         EXPECT_NE(renderer.Broken(), "");
         // Later pages fail at once.
         bool bFailed = false;
-        renderer.Render(*CAddress::Parse(site.Url("/")),
+        renderer.Render(*CAddress::Parse(site.Url("/")), fetcher,
                         [&](CRenderResult result) { bFailed = result.end == End::Failed; });
         renderer.Pump();
         EXPECT_TRUE(bFailed);
