@@ -560,6 +560,26 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
     EXPECT_NE(Out().find("usage: vesk-capture"), std::string::npos);
 }
 
+// A capture that is to run the pages' scripts, asked by --render or by "_fetch.txt", and
+// finds no browser that starts, says so naming the package, before anything is emptied
+// or made.
+TEST_F(VeskCaptureTest, NoUsableBrowserForThePagesScriptsStartsNothing)
+{
+    WriteFile(m_dest / "_StatHtml.htm", "old report");
+    setenv("TRAWLEX_BROWSER", "/nonexistent/chromium", 1);
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--replace", "--render", Host() + "/index.htm"}), 7);
+    WriteFile(m_app / "_fetch.txt", "render=1\r\n");
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--replace", Host() + "/index.htm"}), 7);
+    unsetenv("TRAWLEX_BROWSER");
+    EXPECT_NE(Err().find("vesk-capture: Running the pages' scripts needs Chromium (the Debian package chromium): "
+                         "/nonexistent/chromium cannot be run: No such file or directory"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(ReadFile(m_dest / "_StatHtml.htm"), "old report");
+    EXPECT_FALSE(MarkerExists());
+}
+
 // A limit that cannot be read is named with its file and field before anything is
 // emptied or made: the old capture stays, even with --replace.
 TEST_F(VeskCaptureTest, AParamValueThatCannotBeReadStartsNothing)

@@ -22,44 +22,57 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\x
 constexpr const char* kNever = "<!DOCTYPE html><html><body><p>Busy page</p><script>"
                                "let n = 0; setInterval(() => fetch('tick.json?' + n++), 100);</script></body></html>";
 
-// A site built by its scripts. The start page writes its links and inserts its pictures
-// (site-relative names: they read from disk only once rewritten); the second page
-// fetches its text as JSON; the third writes relative names that the copy keeps, so it
-// works from disk as served, its script running there; the last is never idle.
+// The start page of the scripted site: its version 1, or a later one that shows one
+// more picture.
+std::string StartPage(int nVersion)
+{
+    return std::string("<!DOCTYPE html><html><head><title>Start</title><link rel=\"stylesheet\" href=\"style.css\">"
+                       "<script src=\"app.js\"></script></head><body><h1>Start page</h1><div id=\"nav\"></div>"
+                       "<div id=\"pics\"></div><script>\n"
+                       "document.getElementById('nav').innerHTML = '<a href=\"/r/second.html\">Second</a> "
+                       "<a href=\"third.html\">Third</a> <a href=\"/r/never.html\">Never</a>';\n") +
+           (nVersion > 1 ? "pictureNames.push('new.gif');\n" : "") +
+           "for (const name of pictureNames) {\n"
+           "  const img = document.createElement('img');\n"
+           "  img.src = '/r/pics/' + name;\n"
+           "  document.getElementById('pics').appendChild(img);\n"
+           "}\n"
+           "</script></body></html>";
+}
+
+// A site built by its scripts, every answer with a validator. The start page writes its
+// links and inserts its pictures (site-relative names: they read from disk only once
+// rewritten); the second page fetches its text as JSON; the third writes relative names
+// that the copy keeps, so it works from disk as served, its script running there; the
+// last is never idle.
 void ServeScriptedSite(CrawlFixture& fixture)
 {
-    CTestSite& site = fixture.site;
-    site.Add("/r/", "<!DOCTYPE html><html><head><title>Start</title><link rel=\"stylesheet\" href=\"style.css\">"
-                    "<script src=\"app.js\"></script></head><body><h1>Start page</h1><div id=\"nav\"></div>"
-                    "<div id=\"pics\"></div><script>\n"
-                    "document.getElementById('nav').innerHTML = '<a href=\"/r/second.html\">Second</a> "
-                    "<a href=\"third.html\">Third</a> <a href=\"/r/never.html\">Never</a>';\n"
-                    "for (const name of pictureNames) {\n"
-                    "  const img = document.createElement('img');\n"
-                    "  img.src = '/r/pics/' + name;\n"
-                    "  document.getElementById('pics').appendChild(img);\n"
-                    "}\n"
-                    "</script></body></html>");
-    site.Add("/r/app.js", "var pictureNames = ['a.gif', 'b.gif'];");
-    site.Add("/r/style.css", "body { background: url(pics/bg.gif) }");
-    site.Add("/r/second.html",
-             "<!DOCTYPE html><html><head><title>Second</title><link rel=\"stylesheet\" href=\"style.css\"></head>"
-             "<body><p id=\"text\">loading</p><script>\n"
-             "fetch('data.json').then(r => r.json()).then(d => {\n"
-             "  document.getElementById('text').innerHTML = d.text + ' <a href=\"' + d.next + '\">next</a>';\n"
-             "});\n"
-             "</script></body></html>");
-    site.Add("/r/data.json", CAnswer{200, "{\"text\": \"Text that came as JSON\", \"next\": \"/r/fourth.html\"}",
-                                     {{"Content-Type", "application/json"}}});
-    site.Add("/r/third.html", "<!DOCTYPE html><html><head><title>Third</title><link rel=\"stylesheet\" "
-                              "href=\"style.css\"></head><body><p>Third page</p><div id=\"more\"></div>"
-                              "<script src=\"third.js\"></script></body></html>");
-    site.Add("/r/third.js", "document.getElementById('more').innerHTML = "
-                            "'<a href=\"fourth.html\">Fourth</a> <img src=\"pics/c.gif\">';");
-    site.Add("/r/fourth.html", "<!DOCTYPE html><html><body><p>Fourth page</p></body></html>");
-    site.Add("/r/never.html", kNever);
-    for (const char* name : {"a", "b", "c", "bg"})
-        site.Add(std::string("/r/pics/") + name + ".gif", kGif);
+    const auto add = [&](const std::string& path, std::string body, const char* type = nullptr) {
+        CAnswer answer{200, std::move(body), {{"ETag", "\"1\""}}};
+        if (type)
+            answer.headers.emplace_back("Content-Type", type);
+        fixture.site.Add(path, answer);
+    };
+    add("/r/", StartPage(1));
+    add("/r/app.js", "var pictureNames = ['a.gif', 'b.gif'];");
+    add("/r/style.css", "body { background: url(pics/bg.gif) }");
+    add("/r/second.html",
+        "<!DOCTYPE html><html><head><title>Second</title><link rel=\"stylesheet\" href=\"style.css\"></head>"
+        "<body><p id=\"text\">loading</p><script>\n"
+        "fetch('data.json').then(r => r.json()).then(d => {\n"
+        "  document.getElementById('text').innerHTML = d.text + ' <a href=\"' + d.next + '\">next</a>';\n"
+        "});\n"
+        "</script></body></html>");
+    add("/r/data.json", "{\"text\": \"Text that came as JSON\", \"next\": \"/r/fourth.html\"}", "application/json");
+    add("/r/third.html", "<!DOCTYPE html><html><head><title>Third</title><link rel=\"stylesheet\" "
+                         "href=\"style.css\"></head><body><p>Third page</p><div id=\"more\"></div>"
+                         "<script src=\"third.js\"></script></body></html>");
+    add("/r/third.js", "document.getElementById('more').innerHTML = "
+                       "'<a href=\"fourth.html\">Fourth</a> <img src=\"pics/c.gif\">';");
+    add("/r/fourth.html", "<!DOCTYPE html><html><body><p>Fourth page</p></body></html>");
+    add("/r/never.html", kNever);
+    for (const char* name : {"a", "b", "c", "bg", "new"})
+        add(std::string("/r/pics/") + name + ".gif", kGif);
     fixture.settings.fetch.bRender = true;
     fixture.settings.renderBound = 2s;
     fixture.settings.nMaxLevels = 3;
@@ -181,3 +194,83 @@ TEST_F(RenderCrawlTest, WithoutRenderingTheCopyIsThePagesAsServed)
 }
 
 }  // namespace
+
+// An update asks whether each file changed: what did not is neither fetched nor
+// rendered again, and what its pages led to is followed from the state. The start page
+// changed: it is rendered again, and its scripts' files are answered from the copy.
+TEST_F(RenderCrawlTest, AnUpdateRendersOnlyWhatChanged)
+{
+    Crawl(site.Url("/r/"));
+    const std::set<std::string> files = SavedFiles();
+    std::map<std::string, std::string> whole;
+    for (const std::string& file : files)
+        whole[file] = Saved(file);
+    site.Add("/r/", CAnswer{200, StartPage(2), {{"ETag", "\"2\""}}});
+    settings.mode = CaptureMode::Update;
+    ClearRequestLog();
+    Crawl(site.Url("/r/"));
+
+    std::set<std::string> now = files;
+    now.insert(Page("pics/new.gif"));
+    EXPECT_EQ(SavedFiles(), now);
+    whole[Page("Index.htm")] = Saved(Page("Index.htm"));
+    for (const std::string& file : files)
+        EXPECT_EQ(Saved(file), whole[file]) << file;
+    EXPECT_NE(RowOf("Index.htm").find("| ok, rendered | "), std::string::npos) << RowOf("Index.htm");
+    EXPECT_NE(RowOf("second.html").find("| unchanged | "), std::string::npos) << RowOf("second.html");
+    EXPECT_NE(Saved(Page("Index.htm")).find("<img src=\"pics/new.gif\""), std::string::npos);
+    EXPECT_EQ(state->changes.nNew, 1);
+    EXPECT_EQ(state->changes.nChanged, 1);
+    EXPECT_EQ(state->changes.nUnchanged, static_cast<int64_t>(files.size()) - 1);
+    EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
+}
+
+// Stopped after any number of files, then continued, a capture that runs the scripts
+// gives the copy of one that was never stopped: what the first run recorded is neither
+// asked for nor rendered again, and what its pages led to is followed from the state.
+TEST_F(RenderCrawlTest, AStoppedCaptureContinuedIsTheSameCopy)
+{
+    settings.fetch.nConnections = 2;
+    auto tree = [this] {
+        std::map<std::string, std::string> files;
+        for (const std::string& file : SavedFiles())
+            files[file] = Saved(file);
+        return files;
+    };
+    Crawl(site.Url("/r/"));
+    const std::map<std::string, std::string> whole = tree();
+    const int64_t nWholeFiles = state->Count(Counter::Files);
+    ASSERT_GT(whole.size(), 10u);
+
+    for (int nStopAfter : {1, 4, 8}) {
+        SCOPED_TRACE("stopped after " + std::to_string(nStopAfter));
+        fs::remove_all(dest);
+        Prepare();
+        settings.mode = CaptureMode::New;
+        stop = std::stop_source();
+        view = CRecordingView();
+        view.onEndRow = [this, nStopAfter, nEnded = 0]() mutable {
+            if (++nEnded == nStopAfter)
+                stop.request_stop();
+        };
+        ClearRequestLog();
+        Crawl(site.Url("/r/"));
+        std::set<std::string> recorded;
+        store->ForEachRecorded([&](const CStoredTask& task) {
+            if (task.nStatus != 0)
+                recorded.insert(std::string(CAddress::Parse(task.strAddress)->PathAndQuery()));
+        });
+        EXPECT_LT(tree().size(), whole.size());
+
+        ClearRequestLog();
+        stop = std::stop_source();
+        view = CRecordingView();
+        settings.mode = CaptureMode::Continue;
+        Crawl(site.Url("/r/"));
+        EXPECT_EQ(tree(), whole);
+        EXPECT_EQ(state->Count(Counter::Files), nWholeFiles);
+        for (const std::string& request : RequestLog())
+            EXPECT_FALSE(recorded.contains(request.substr(request.find(' ') + 1))) << request << " asked again";
+        EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
+    }
+}
