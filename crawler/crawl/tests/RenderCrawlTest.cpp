@@ -247,12 +247,7 @@ TEST_F(RenderCrawlTest, AStoppedCaptureContinuedIsTheSameCopy)
         fs::remove_all(dest);
         Prepare();
         settings.mode = CaptureMode::New;
-        stop = std::stop_source();
-        view = CRecordingView();
-        view.onEndRow = [this, nStopAfter, nEnded = 0]() mutable {
-            if (++nEnded == nStopAfter)
-                stop.request_stop();
-        };
+        StopAfterRows(nStopAfter);
         ClearRequestLog();
         Crawl(site.Url("/r/"));
         std::set<std::string> recorded;
