@@ -14,11 +14,13 @@ packages=(cmake g++ make pkg-config ca-certificates openssl
           qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
           libgtest-dev libgmock-dev libbenchmark-dev nginx wget wget2 curl python3 time xdg-utils
           nlohmann-json3-dev dpkg-dev file)
-# The tests: Chromium, which runs the pages' scripts (vesk-capture --render: the program
-# itself needs it only then); the sanitizer tree: clang, its sanitizer and libFuzzer
-# runtimes, and llvm-symbolizer for the reports' stacks.
+# The sanitizer tree: clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer
+# for the reports' stacks.
 if [ "$command" = test ]; then
-  packages+=(chromium clang libclang-rt-14-dev llvm)
+  packages+=(clang libclang-rt-14-dev llvm)
+  # The error page's test reads it in headless Chromium; the pages' scripts run in it
+  # (vesk-capture --render: the program itself needs it only then).
+  packages+=(chromium)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -54,44 +54,9 @@ here1="127.0.0.1:$port" other="127.0.0.2:$port"
 
 # --- the site --------------------------------------------------------------------
 www=$work/www
-mkdir -p "$www/img" "$www/far"
-depth=$(awk -v n="$pages" 'BEGIN { d = 0; for (k = n - 1; k > 0; k = int((k - 1) / 10)) d++; print d }')
-awk -v n="$pages" -v pictures="$pictures" -v www="$www" -v here="$here1" -v other="$other" '
-function picture(path) { printf "GIF89a%s", blob > path; close(path) }
-BEGIN {
-  blob = sprintf("%1500s", ""); gsub(/ /, "x", blob)
-  text = "<p>Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p>\n"
-  filler = text text text text text text text text
-  for (j = 0; j < 50; j++) picture(www "/img/s" j ".gif")
-  for (j = 0; j < 20; j++) picture(www "/far/f" j ".gif")
-  dir[0] = ""; file[0] = "index.htm"
-  for (k = 1; k < n; k++) {
-    p = int((k - 1) / 10)
-    dir[k] = dir[p] "/n" p
-    file[k] = "p" k ".htm"
-  }
-  for (k = 0; k < n; k++) {
-    p = int((k - 1) / 10)
-    folder = www dir[k]
-    if (!(folder in made)) { system("mkdir -p \"" folder "\""); made[folder] = 1 }
-    own = "p" k (k % 2 ? ".jpg" : ".gif")
-    if (pictures) picture(folder "/" own)
-    out = folder "/" file[k]
-    printf "<html><head><title>Page %d</title></head><body>\n<h1>Page %d</h1>\n", k, k > out
-    if (pictures) {
-      printf "<img src=\"%s\" alt=\"own\">\n<img src=\"/img/s%d.gif\">\n", own, k % 50 > out
-      printf "<img src=\"http://%s/far/f%d.gif\">\n", other, k % 20 > out
-    }
-    for (c = 10 * k + 1; c <= 10 * k + 10 && c < n; c++)
-      printf "<a href=\"n%d/%s\">Page %d</a>\n", k, file[c], c > out
-    if (k > 0) printf "<a href=\"http://%s%s/%s\">Up</a>\n", here, dir[p], file[p] > out
-    printf "<a href=\"/index.htm\">Home</a>\n<a href=\"http://%s/elsewhere/x%d.htm\">Elsewhere</a>\n", other, k > out
-    if (k % 10 == 0) printf "<a href=\"%s?view=print\">Print</a>\n", file[k] > out
-    if (k % 7 == 0) printf "<a href=\"mailto:user%d@example.invalid\">Write</a>\n", k > out
-    printf "%s</body></html>\n", filler > out
-    close(out)
-  }
-}'
+source "$here/bench/synthetic-site.sh"
+synthetic_site "$www" "$pages" "$pictures" "http://$here1" "http://$other"
+depth=$(synthetic_depth "$pages")
 
 # --- the server ------------------------------------------------------------------
 source "$here/bench/nginx.sh"
@@ -137,7 +102,8 @@ for tool in $tools; do
     wget2)  measure wget2 "$work/wget2" wget2 -r -l "$depth" -k --no-parent -q -P "$work/wget2" "http://$here1/index.htm" ;;
     curl)
       # The addresses vesk-capture saved, in its order.
-      list=$(ls -d "$work"/vesk1 "$work"/vesk "$work"/vesk16 2>/dev/null | head -1)
+      list=""
+      for dir in "$work"/vesk1 "$work"/vesk "$work"/vesk16; do [[ -d $dir ]] && { list=$dir; break; }; done
       [[ -n $list ]] || { echo "curl: no vesk-capture run to take the addresses from" >&2; continue; }
       sed -n 's/^<BR><A HREF="[^"]*">\(.*\)<\/A>\r$/\1/p' "$list/_StatHtml.htm" | sed 's/&amp;/\&/g' |
         awk '{ printf "url = \"%s\"\noutput = \"/dev/null\"\n", $0 }' >"$work/curl.list"

@@ -25,16 +25,17 @@ std::string Rate(int64_t nBytes, int64_t nMilliseconds)
            "/s";
 }
 
-// ", 12 not saved (3 unresolved, 1 disk full)", or nothing when every address gave a file.
-std::string NotSavedPart(const CCaptureOutcome& outcome)
+// ", 1,686 not in the copy (3 not found, 1,683 outside the site)", as the report of what
+// the copy lacks counts them; nothing when it lacks nothing.
+std::string LeftOutPart(const CCaptureOutcome& outcome)
 {
-    if (outcome.figures.nNotSaved == 0)
-        return {};
-    std::string part = ", " + WithThousands(outcome.figures.nNotSaved) + " not saved";
+    int64_t nLeftOut = 0;
     std::string reasons;
-    for (const auto& [reason, count] : outcome.notSavedBy)
+    for (const auto& [reason, count] : outcome.leftOut) {
+        nLeftOut += count;
         reasons += (reasons.empty() ? "" : ", ") + WithThousands(count) + " " + reason;
-    return reasons.empty() ? part : part + " (" + reasons + ")";
+    }
+    return nLeftOut == 0 ? std::string() : ", " + WithThousands(nLeftOut) + " not in the copy (" + reasons + ")";
 }
 
 std::string CutPart(const CCaptureOutcome& outcome)
@@ -115,10 +116,10 @@ std::string CaptureSummary(const CCaptureOutcome& outcome)
         summary = reason + ": " + CountOf(outcome.nFatalFiles, "file") + " could not be saved. The capture stopped after " +
                   duration + " with " + saved + CutPart(outcome) + "; the report pages say they are incomplete.";
     } else if (outcome.bStopped) {
-        summary = "Capture stopped after " + duration + ": " + saved + NotSavedPart(outcome) + CutPart(outcome);
+        summary = "Capture stopped after " + duration + ": " + saved + CutPart(outcome);
     } else {
         summary = "Capture complete in " + duration + ": " + CountOf(figures.nSaved, "file") + " (" +
-                  ReadableSize(figures.nBytes) + ")" + NotSavedPart(outcome) + CutPart(outcome);
+                  ReadableSize(figures.nBytes) + ")" + LeftOutPart(outcome) + CutPart(outcome);
         if (const std::string rate = Rate(figures.nBytes, outcome.nMilliseconds); !rate.empty() && figures.nBytes > 0)
             summary += ", at " + rate;
     }

@@ -10,6 +10,7 @@
 #include "CrawlState.h"
 #include "FileSaver.h"
 #include "FileTypes.h"
+#include "LeftOut.h"
 
 // The report pages of a capture, all in the destination folder: "_StatUrl.htm" (the
 // sites and a summary), one "__" + type + ".htm" per capture type, "_StatHtml.htm"
@@ -34,6 +35,21 @@ std::string TypePageName(std::string_view type);
 CFileTypes ReadCaptureFileTypes(std::string_view appFolder);
 inline constexpr size_t kMaxCaptureTypes = 100;
 
+// An address that links lead to and the copy does not hold: why, and the saved files
+// whose links lead to it (the first kShownReferrers, and how many more).
+struct CLeftOutAddress {
+    std::string strAddress;
+    LeftOut why = LeftOut::No;
+    int nStatus = 0;
+    std::string strDetail;  // the reason as the row said it: "refused", "redirect loop"...
+    std::vector<std::string> referrers;
+    int64_t nMoreReferrers = 0;
+};
+inline constexpr size_t kShownReferrers = 3;
+
+// "not found (404)", "no answer (refused)", "outside the site"...
+std::string LeftOutReason(const CLeftOutAddress& address);
+
 // What the pages list, each in its order.
 class CReportSource {
 public:
@@ -44,7 +60,9 @@ public:
     virtual void ForEachFile(
         const std::function<void(std::string_view localPath, std::string_view address, std::string_view type)>&
             visit) = 0;
-    virtual void ForEachUnresolved(const std::function<void(std::string_view address)>& visit) = 0;
+    // Each address not in the copy, once, by reason (in the order of LeftOut), then in the
+    // order met. Asked more than once: the same each time.
+    virtual void ForEachLeftOut(const std::function<void(const CLeftOutAddress&)>& visit) = 0;
     virtual void ForEachEmail(const std::function<void(std::string_view address)>& visit) = 0;
 };
 

@@ -54,9 +54,13 @@ constexpr const char* kUsage =
     "                    override MaxLevels, MaxFiles, MaxMinutes, MaxFileSize, and set CollectEmail to 1,\n"
     "                    after \"_param.txt\" is read (levels, files and minutes: 0 to 99999;\n"
     "                    bytes: 0 to 999999999999)\n"
-    "  --connections N   transfers at once, 1 to 16 (default: \"_fetch.txt\", else 4)\n"
+    "  --connections N   transfers at once, 1 to 16 (default: \"_fetch.txt\", else 6)\n"
     "  --delay MS        pause between two requests to one server, 0 to 60000 ms\n"
     "  --no-robots       ignore the servers' robots.txt (obeyed by default)\n"
+    "  --outside-links original|error-page\n"
+    "                    where links to what the copy does not hold lead: their original address, or the\n"
+    "                    site's \"_Erreur.htm\", which names the address and why (default: \"_fetch.txt\",\n"
+    "                    else error-page)\n"
     "  --render          run the pages' scripts in a headless browser (needs the package chromium)\n"
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
@@ -155,6 +159,11 @@ Options ParseArguments(int argc, char** argv)
         } else if (name == "--render") {
             noValue();
             opts.overrides.bRender = true;
+        } else if (name == "--outside-links") {
+            const std::string_view where = value();
+            if (where != "original" && where != "error-page")
+                throw UsageError{"--outside-links needs original or error-page, not \"" + std::string(where) + "\""};
+            opts.overrides.outsideLinks = where == "original" ? OutsideLinks::Original : OutsideLinks::ErrorPage;
         } else if (name == "--email") {
             noValue();
             opts.overrides.bCollectEmail = true;
@@ -248,6 +257,10 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
         std::fprintf(stderr, "vesk-capture: %s\n", outcome.strRenderError.c_str());
         return kExitNoBrowser;
     }
+    // After the counters: how many addresses the copy does not hold, and why.
+    for (const auto& [reason, nCount] : outcome.leftOut)
+        std::printf("Not in the copy\t%s\t%lld\n", reason.c_str(), static_cast<long long>(nCount));
+    std::fflush(stdout);
     if (mode == CaptureMode::Update)
         std::fprintf(stderr, "vesk-capture: %s\n", ChangesText(outcome.changes).c_str());
     std::fprintf(stderr, "vesk-capture: %s\n", CaptureSummary(outcome).c_str());

@@ -66,7 +66,7 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
         if (const std::string copy = site.StartCopy(); !copy.empty() && m_outcome.strStartCopy.empty())
             m_outcome.strStartCopy = JoinPath(state.destination.Root(), copy);
     }
-    state.Checkpoint(true);
+    state.Settle();
     const int64_t nUnresolved = state.Count(Counter::Unresolved);
     m_outcome.nFiles = state.Count(Counter::Files);
     m_outcome.strFatal = state.strFatal;
@@ -75,10 +75,6 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
     m_outcome.figures = {static_cast<int64_t>(state.tasks.Size()), state.Count(Counter::Files), state.nNotSaved,
                          state.Count(Counter::Volume), 0};
     m_outcome.nCut = state.nCut;
-    if (nUnresolved > 0)
-        m_outcome.notSavedBy.emplace_back("unresolved", nUnresolved);
-    if (state.nFatalFiles > 0)
-        m_outcome.notSavedBy.emplace_back(state.strFatal, state.nFatalFiles);
 
     CReportSummary summary;
     summary.types = settings.types.CaptureTypes();
@@ -89,10 +85,11 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
     summary.strAppDir = m_strAppFolder;
     if (settings.mode == CaptureMode::Update)
         summary.changes = state.changes;
-    CStateReport source(*store);
+    CStateReport source(*store, state.openWhy);
     m_outcome.unwrittenReports = state.unwritten;
     for (const std::string& note : WriteReports(state.destination, source, summary))
         m_outcome.unwrittenReports.push_back(note);
+    m_outcome.leftOut = source.LeftOutCounts();
 }
 
 int monthread::Run()
@@ -110,6 +107,7 @@ int monthread::Run()
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
     settings.fetch.bRender = m_overrides.bRender.value_or(settings.fetch.bRender);
+    settings.fetch.outsideLinks = m_overrides.outsideLinks.value_or(settings.fetch.outsideLinks);
     store.ReadForms(settings.strForms, m_strAppFolder);
 
     CDestination(m_strPath).ClearPartialFiles();

@@ -27,10 +27,10 @@ struct CCaptureOutcome {
     CCaptureFigures figures;   // as the last fetch left them, nothing running
     int64_t nCut = 0;          // transfers a stop or a limit cut
     int64_t nMilliseconds = 0; // from the worker's start to the crawl's end
-    // Why addresses gave no file, as far as the crawl tells: (reason, count), in the
-    // order to show; the counts need not add up to figures.nNotSaved.
-    std::vector<std::pair<std::string, int64_t>> notSavedBy;
     std::string strStartCopy;  // the copy of the first start address, a full path; or empty
+    // How many addresses the copy does not hold, by reason ("outside the site", "not
+    // found"...), in the order of the reasons; reasons with none are left out.
+    std::vector<std::pair<std::string, int64_t>> leftOut;
 };
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
@@ -59,6 +59,7 @@ public:
         std::optional<int64_t> lMaxFileSize;
         std::optional<int> nConnections, nDelayMs;
         std::optional<bool> bObeyRobots, bRender;
+        std::optional<OutsideLinks> outsideLinks;
     };
     void SetOverrides(const Overrides& overrides) { m_overrides = overrides; }
     // What the capture does with what the destination holds (New by default).

@@ -40,6 +40,8 @@ CFetchSettings ParseFetchSettings(std::string_view text)
             ReadNumber(value, 0, CFetchSettings::kMaxDelayMs, settings.nDelayMs);
         else if (name == "robots" && ReadNumber(value, 0, 1, flag))
             settings.bObeyRobots = flag == 1;
+        else if (name == "outside-links" && (value == "error-page" || value == "original"))
+            settings.outsideLinks = value == "original" ? OutsideLinks::Original : OutsideLinks::ErrorPage;
         else if (name == "render" && ReadNumber(value, 0, 1, flag))
             settings.bRender = flag == 1;
     }
@@ -49,8 +51,9 @@ CFetchSettings ParseFetchSettings(std::string_view text)
 std::string FormatFetchSettings(const CFetchSettings& settings)
 {
     return "connections=" + std::to_string(settings.nConnections) + "\r\ndelay=" + std::to_string(settings.nDelayMs) +
-           "\r\nrobots=" + (settings.bObeyRobots ? "1" : "0") + "\r\nrender=" + (settings.bRender ? "1" : "0") +
-           "\r\n";
+           "\r\nrobots=" + (settings.bObeyRobots ? "1" : "0") + "\r\noutside-links=" +
+           (settings.outsideLinks == OutsideLinks::Original ? "original" : "error-page") + "\r\nrender=" +
+           (settings.bRender ? "1" : "0") + "\r\n";
 }
 
 CFetchSettings ReadFetchSettings(std::string_view folder)

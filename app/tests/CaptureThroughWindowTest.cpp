@@ -176,9 +176,9 @@ TEST_F(CaptureThroughWindowTest, AFullCaptureFillsTheLogCountersFiguresAndReport
 
     // The two pages and the picture saved, each in a row with its copy; the page that
     // is not there in a row of its own, unresolved.
-    int64_t nBytes = 0;  // as fetched: the end of the site may still rewrite a link in a page
+    int64_t nBytes = 0;  // on disk: the end of the site rewrites the link to the missing page
     for (int nRow = 1; nRow <= 3; ++nRow)
-        nBytes += Grid()->TextMatrix(nRow, 3).toLongLong();
+        nBytes += static_cast<int64_t>(fs::file_size(Grid()->TextMatrix(nRow, 5).toStdString()));
     EXPECT_EQ(Box("m_editFiles")->text(), "3");
     EXPECT_EQ(Box("m_editUnresolved")->text(), "1");
     EXPECT_EQ(Box("m_editVolume")->text(), QString("%1 bytes").arg(nBytes));
@@ -198,7 +198,7 @@ TEST_F(CaptureThroughWindowTest, AFullCaptureFillsTheLogCountersFiguresAndReport
     const QString summary = EndNotices()[0];
     EXPECT_TRUE(std::regex_match(summary.toStdString(),
                                  std::regex("Capture complete in [0-9.]+ s: 3 files \\(" + std::to_string(nBytes) +
-                                            " bytes\\), 1 not saved \\(1 unresolved\\), at .*/s")))
+                                            " bytes\\), 1 not in the copy \\(1 not found\\), at .*/s")))
         << summary.toStdString();
     EXPECT_EQ(Status(), summary);
 
@@ -357,8 +357,8 @@ TEST_F(CaptureThroughWindowTest, ACaptureThatSavesNothingSaysSo)
     EXPECT_EQ(Column(4)[0], "refused");
     ASSERT_EQ(EndNotices().size(), 1u);
     EXPECT_TRUE(std::regex_match(EndNotices()[0].toStdString(),
-                                 std::regex("Capture complete in [0-9.]+ s: 0 files \\(0 bytes\\), 1 not saved "
-                                            "\\(1 unresolved\\)\\. The Statement and Saved columns of the log say why\\.")))
+                                 std::regex("Capture complete in [0-9.]+ s: 0 files \\(0 bytes\\), 1 not in the copy "
+                                            "\\(1 no answer\\)\\. The Statement and Saved columns of the log say why\\.")))
         << EndNotices()[0].toStdString();
     EXPECT_EQ(Status(), EndNotices()[0]);
 }
@@ -382,7 +382,7 @@ TEST_F(CaptureThroughWindowTest, AnExistingCaptureIsUpdatedOrReplacedAndNothingE
     ASSERT_TRUE(ProcessUntil([&] { return EndNotices().size() == 2; }));
     EXPECT_TRUE(m_messages[1].text.startsWith(question)) << m_messages[1].text.toStdString();
     EXPECT_EQ(m_messages[1].words.front(), std::make_pair(QMessageBox::Yes, QString("Update")));
-    EXPECT_TRUE(EndNotices()[1].contains(", 1 not saved (1 unresolved)")) << EndNotices()[1].toStdString();
+    EXPECT_TRUE(EndNotices()[1].contains(", 1 not in the copy (1 not found)")) << EndNotices()[1].toStdString();
     EXPECT_TRUE(EndNotices()[1].endsWith("Update: 0 new, 0 changed, 3 unchanged, 0 gone from the server (kept)"))
         << EndNotices()[1].toStdString();
     EXPECT_EQ(Box("m_editUnresolved")->text(), "1");

@@ -115,6 +115,35 @@ class Copy:
                 counts[1].append((rel, value))
         return result
 
+    def error_page_links(self):
+        """{reason code: [(file, address)]} of the links of saved pages to the error page
+        (Trawlex's "_Erreur.htm#CODE:ADDRESS"; the OLDREF beside it when the link names no
+        address) whose address the server serves inside the start folder: files the copy
+        could have held."""
+        found = collections.defaultdict(list)
+        for rel in self.pages():
+            for value, oldref in self.parts(rel).oldrefs:
+                path, _, fragment = value.strip().partition("#")
+                if posixpath.basename(path) not in OWN_PAGES:
+                    continue
+                code, _, address = fragment.partition(":")
+                if not re.match(r"^https?:", address, re.I):
+                    code, address = "", oldref.strip()
+                address = urllib.parse.unquote(address)
+                served = self.site.served_file(address)
+                if served is not None and self.site.in_start_folder(served):
+                    found[code or "?"].append((rel, address))
+        return found
+
+    def reasons_table(self):
+        """[(reason, addresses)] of the table that Trawlex's "_StatLN.htm" opens with."""
+        try:
+            with open(os.path.join(self.dest, "_StatLN.htm"), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            return []
+        return [(reason, int(n)) for reason, n in re.findall(r"<TR><TD>([^<]*)</TD><TD>(\d+)</TD></TR>", text)]
+
     def network_links(self):
         """[(file, value)] of references that are absolute addresses of the served host:
         reading them needs the server."""

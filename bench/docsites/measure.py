@@ -62,6 +62,8 @@ def examine(copy, site, reachable):
         "unmapped": sorted(set(copy.site_pages()) - set(originals)),
         "dangling": copy.dangling(),
         "network": copy.network_links(),
+        "error_page": copy.error_page_links(),
+        "reasons": copy.reasons_table(),
         "compared": len(originals),
         "texts": texts,
     }
@@ -100,6 +102,10 @@ def print_table(reachable, original, results):
     for kind in KINDS:
         row(f"  {kind}", _of(missing, kind), [_of(f["dangling"], kind) for f in figures])
     row("links still to the server", "", [len(f["network"]) for f in figures])
+    row("error-page links to files served in the site", "",
+        [sum(len(v) for v in f["error_page"].values()) for f in figures])
+    for code in sorted({c for f in figures for c in f["error_page"]}):
+        row(f"  reason {code}", "", [len(f["error_page"].get(code, [])) for f in figures])
     row("pages compared (visible text)", "", [f["compared"] for f in figures])
     row("pages whose visible text differs", "", [len(f["texts"]) for f in figures])
 
@@ -130,6 +136,13 @@ def print_details(results):
         for kind, (_, broken) in sorted(f["dangling"].items(), key=lambda k: KINDS.index(k[0])):
             _list(f"dangling {kind}", [f"{page}: {value!r}" for page, value in broken])
         _list("links still to the server", [f"{page}: {value!r}" for page, value in f["network"]])
+        for code, links in sorted(f["error_page"].items()):
+            _list(f"error-page links ({code}) to files served in the site",
+                  [f"{page}: {address}" for page, address in links])
+        if f["reasons"]:
+            print("   _StatLN.htm, addresses not in the copy by reason:")
+            for reason, count in f["reasons"]:
+                print(f"      {reason:<28} {count:>7}")
         if f["texts"]:
             page, source, mine, theirs = f["texts"][0]
             at = next((i for i, (a, b) in enumerate(zip(mine, theirs)) if a != b), min(len(mine), len(theirs)))

@@ -4,7 +4,7 @@
 # the wget -r -k -p -E copy opened by file://; prints the share of pixels of each copy
 # that differ from the original (1280x2000 pixels, python3-pil).
 #
-#   bench/docsites/pixels.sh SITE N     (SITE: postgresql, python, git, mkdocs)
+#   bench/docsites/pixels.sh SITE N     (SITE: postgresql, python, git, mkdocs, gtk4, libstdc++)
 #
 # The pages: the start page and N-1 others spread evenly over the pages within the
 # level limit, in breadth-first order, and those that PAGES names. Environment:
@@ -16,7 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 site=${1:-}; count=${2:-5}
-[[ $site =~ ^(postgresql|python|git|mkdocs)$ && $count =~ ^[1-9][0-9]*$ ]] ||
-  { echo "usage: $0 postgresql|python|git|mkdocs [N >= 1]" >&2; exit 2; }
+[[ $site =~ ^(postgresql|python|git|mkdocs|gtk4|libstdc\+\+)$ && $count =~ ^[1-9][0-9]*$ ]] ||
+  { echo "usage: $0 postgresql|python|git|mkdocs|gtk4|libstdc++ [N >= 1]" >&2; exit 2; }
 [[ -x /usr/bin/python3 ]] || { echo "$0: /usr/bin/python3 is missing" >&2; exit 1; }
 exec "$here/serve.sh" "$site" /usr/bin/python3 "$here/pixels.py" "$count"

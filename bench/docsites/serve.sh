@@ -4,7 +4,7 @@
 #
 #   bench/docsites/serve.sh SITE [COMMAND [ARG ...]]
 #
-# SITE is postgresql, python, git or mkdocs. Some of these sites link hosts beyond
+# SITE is postgresql, python, git, mkdocs, gtk4 or libstdc++. Some of these sites link hosts beyond
 # loopback, so nothing of the harness runs outside the namespace but apt-get: the
 # namespace has only "lo", nginx is started inside it and the command (default: an
 # interactive shell) sees
@@ -18,7 +18,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-usage() { echo "usage: $0 postgresql|python|git|mkdocs [COMMAND [ARG ...]]" >&2; exit 2; }
+usage() { echo "usage: $0 postgresql|python|git|mkdocs|gtk4|libstdc++ [COMMAND [ARG ...]]" >&2; exit 2; }
 fail() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
 site=${1:-}; (($#)) && shift
@@ -27,6 +27,8 @@ case $site in  # package, served folder, start page
   python)     package=python3.11-doc    root=/usr/share/doc/python3.11/html ;;
   git)        package=git-doc           root=/usr/share/doc/git-doc ;;
   mkdocs)     package=mkdocs-doc        root=/usr/share/doc/mkdocs/html ;;
+  gtk4)       package=libgtk-4-doc      root=/usr/share/doc/libgtk-4-doc/gtk4 ;;
+  libstdc++)  package=libstdc++-12-doc  root=/usr/share/doc/libstdc++-12-doc/libstdc++ ;;
   *) usage ;;
 esac
 start_page=index.html
@@ -34,21 +36,9 @@ start_page=index.html
 if [[ -z ${TRAWLEX_DOCSITES_NETNS:-} ]]; then
   # Outside the namespace: install what is missing, then go in.
   packages=(nginx wget wget2 chromium python3-pil time iproute2 util-linux
-            postgresql-doc-15 python3.11-doc git-doc mkdocs-doc)
-  missing=()
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if ((${#missing[@]})); then
-    sudo=""; [[ $(id -u) == 0 ]] || sudo=sudo
-    echo "installing ${missing[*]}" >&2
-    # Another apt-get may hold the lock for a while: wait for it rather than fail.
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq ||
-      fail "apt-get update failed: install ${missing[*]} by hand"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-      --no-install-recommends "${missing[@]}" >&2 ||
-      fail "apt-get could not install ${missing[*]}"
-  fi
+            postgresql-doc-15 python3.11-doc git-doc mkdocs-doc libgtk-4-doc libstdc++-12-doc)
+  source "$here/../install-missing.sh"
+  install_missing "${packages[@]}" || exit 1
   [[ -f $root/$start_page ]] || fail "$root/$start_page is missing: is $package installed?"
   command -v unshare >/dev/null || fail "unshare is missing (package util-linux)"
   # As root a plain network namespace; otherwise one inside a user namespace.

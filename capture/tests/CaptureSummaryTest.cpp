@@ -51,13 +51,13 @@ TEST(CaptureSummary, TheEndOfACapture)
         return o;
     };
     CCaptureOutcome complete = outcome({1190, 1173, 12, 17625836, 0}, 64000);
-    complete.notSavedBy = {{"unresolved", 3}};
+    complete.leftOut = {{"not found", 3}, {"outside the site", 9}};
     CCaptureOutcome stopped = outcome({52, 10, 0, 1234567, 0}, 12400);
     stopped.bStopped = true;
     stopped.nCut = 2;
     CCaptureOutcome single = outcome({1, 1, 0, 950, 0}, 0);
     CCaptureOutcome nothing = outcome({1, 0, 1, 0, 0}, 120);
-    nothing.notSavedBy = {{"unresolved", 1}};
+    nothing.leftOut = {{"no answer", 1}};
     CCaptureOutcome full = outcome({9, 4, 3, 4000, 0}, 2000);
     full.strFatal = "disk full";
     full.nFatalFiles = 3;
@@ -66,10 +66,11 @@ TEST(CaptureSummary, TheEndOfACapture)
     brokenReports.unwrittenReports = {"_StatHtml.htm: disk full"};
 
     const std::pair<CCaptureOutcome, const char*> cases[] = {
-        {complete, "Capture complete in 1 min 04 s: 1,173 files (17.6 MB), 12 not saved (3 unresolved), at 275 kB/s"},
+        {complete, "Capture complete in 1 min 04 s: 1,173 files (17.6 MB), 12 not in the copy (3 not found, 9 outside the "
+                   "site), at 275 kB/s"},
         {stopped, "Capture stopped after 12 s: 10 files saved (1.2 MB), 2 transfers cut"},
         {single, "Capture complete in 0.0 s: 1 file (950 bytes)"},
-        {nothing, "Capture complete in 0.1 s: 0 files (0 bytes), 1 not saved (1 unresolved)"},
+        {nothing, "Capture complete in 0.1 s: 0 files (0 bytes), 1 not in the copy (1 no answer)"},
         {full, "Disk full: 3 files could not be saved. The capture stopped after 2.0 s with 4 files saved (4.0 kB), "
                "1 transfer cut; the report pages say they are incomplete."},
         {brokenReports, "Capture complete in 1.0 s: 2 files (2.0 kB), at 2.0 kB/s; the report pages could not be "

@@ -61,7 +61,8 @@ std::string Summary(int files, int unresolved, int volume)
 struct CListedCapture : CReportSource {
     std::vector<std::pair<std::string, std::string>> sites;
     std::vector<std::array<std::string, 3>> files;
-    std::vector<std::string> unresolved, emails;
+    std::vector<CLeftOutAddress> leftOut;
+    std::vector<std::string> emails;
 
     void ForEachSite(const std::function<void(std::string_view, std::string_view)>& visit) override
     {
@@ -73,9 +74,9 @@ struct CListedCapture : CReportSource {
         for (const auto& [path, address, type] : files)
             visit(path, address, type);
     }
-    void ForEachUnresolved(const std::function<void(std::string_view)>& visit) override
+    void ForEachLeftOut(const std::function<void(const CLeftOutAddress&)>& visit) override
     {
-        for (const std::string& address : unresolved)
+        for (const CLeftOutAddress& address : leftOut)
             visit(address);
     }
     void ForEachEmail(const std::function<void(std::string_view)>& visit) override
@@ -213,7 +214,9 @@ TEST_F(ReportTest, ListsEachInItsOrderWithAddressesEscaped)
     listed.files = {{"h/d/s/x.gif", "http://h/d/s/x.gif?a=1&b=<2>", "gif"},
                     {"y/y.gif", "http://y/\"q\"", "gif"},
                     {"h/d/p.jpg", "http://h/d/p.jpg", "jpg"}};
-    listed.unresolved = {"http://h/d/<b>.htm"};
+    listed.leftOut = {{"http://h/d/<b>.htm", LeftOut::NotFound, 404, "URL not found", {"h/d/Index.htm"}, 0},
+                      {"http://x/a&b", LeftOut::NoAnswer, 0, "refused", {"h/d/1.htm", "h/d/2.htm", "h/d/3.htm"}, 7},
+                      {"http://h/d/z.iso", LeftOut::TypeNotCaptured, 200, "type not captured", {}, 0}};
     listed.emails = {"a@b", "c@d"};
     Capture(1, {3, 1, 99}, listed);
     const std::string head(kReportHeader), foot(kReportFooter), bar(kReportBar);
@@ -225,7 +228,18 @@ TEST_F(ReportTest, ListsEachInItsOrderWithAddressesEscaped)
     EXPECT_EQ(Page("__gif.htm"), head + kTypeTitle + gifLines + foot);
     EXPECT_EQ(Page("__jpg.htm"), head + kTypeTitle + jpgLine + foot);
     EXPECT_EQ(Page("_StatHtml.htm"), head + gifLines + jpgLine + foot);
-    EXPECT_EQ(Page("_StatLN.htm"), head + "<BR>http://h/d/&lt;b&gt;.htm\r\n" + foot);
+    EXPECT_EQ(Page("_StatLN.htm"),
+              head +
+                  "<TABLE ALIGN=\"center\" BORDER=\"1\"><TR><TH>Not in the copy</TH><TH>Addresses</TH></TR>\r\n"
+                  "<TR><TD>not found</TD><TD>1</TD></TR>\r\n<TR><TD>no answer</TD><TD>1</TD></TR>\r\n"
+                  "<TR><TD>type not captured</TD><TD>1</TD></TR>\r\n</TABLE>\r\n"
+                  "<BR><A HREF=\"http://h/d/&lt;b&gt;.htm\">http://h/d/&lt;b&gt;.htm</A> : not found (404) ; linked "
+                  "from <A HREF=\"h/d/Index.htm\">h/d/Index.htm</A>\r\n"
+                  "<BR><A HREF=\"http://x/a&amp;b\">http://x/a&amp;b</A> : no answer (refused) ; linked from "
+                  "<A HREF=\"h/d/1.htm\">h/d/1.htm</A>, <A HREF=\"h/d/2.htm\">h/d/2.htm</A>, "
+                  "<A HREF=\"h/d/3.htm\">h/d/3.htm</A> and 7 more\r\n"
+                  "<BR><A HREF=\"http://h/d/z.iso\">http://h/d/z.iso</A> : type not captured\r\n" +
+                  foot);
     EXPECT_EQ(Page("_StatUrl.htm"), head + kSitesTitle + siteLine + Summary(3, 1, 99) + bar + kOrganized +
                                         TypeLink("gif") + TypeLink("jpg") + foot + bar +
                                         kUnresolvedLink + bar + kEmailLink);

@@ -250,18 +250,20 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
     const std::string index = ReadFile(site / "index.htm");
     for (const std::string& link : {"src=\"pics/logo.gif\" OLDREF=\"" + url + "/pics/logo.gif\"",
                                     "href=\"sub/page.htm\" OLDREF=\"" + url + "/sub/page.htm\"",
-                                    "href=\"_Erreur.htm\" OLDREF=\"http://127.0.0.2:" + std::to_string(m_port) +
-                                        "/ext.htm\""})
+                                    "href=\"_Erreur.htm#outside:http://127.0.0.2:" + std::to_string(m_port) +
+                                        "/ext.htm\" OLDREF=\"http://127.0.0.2:" + std::to_string(m_port) + "/ext.htm\"",
+                                    "href=\"_Erreur.htm#404:" + url + "/missing.htm\""})
         EXPECT_NE(index.find(link), std::string::npos) << link << "\n" << index;
     EXPECT_NE(ReadFile(site / "sub" / "page.htm").find("href=\"../index.htm\" OLDREF=\"" + url + "/index.htm\""),
               std::string::npos);
 
-    // One row per fetch, six columns, then the end and the counters.
+    // One row per fetch, six columns, then the end, the counters, and how many addresses
+    // the copy does not hold, by reason.
     const int64_t volume = static_cast<int64_t>(fs::file_size(site / "index.htm") +
                                                 fs::file_size(site / "pics" / "logo.gif") +
                                                 fs::file_size(site / "sub" / "page.htm"));
     std::vector<std::string> lines = Lines(Out());
-    ASSERT_EQ(lines.size(), 8u) << Out();
+    ASSERT_EQ(lines.size(), 10u) << Out();
     const char* names[] = {"index.htm", "logo.gif", "page.htm", "missing.htm"};
     const char* statements[] = {"ok", "ok", "ok", "URL not found"};
     for (int i = 0; i < 4; ++i) {
@@ -272,7 +274,8 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
     }
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end()),
               (std::vector<std::string>{"Terminated", "Files\t3", "Unresolved links\t1",
-                                        "Volume\t" + std::to_string(volume)}));
+                                        "Volume\t" + std::to_string(volume), "Not in the copy\tnot found\t1",
+                                        "Not in the copy\toutside the site\t1"}));
 
     // The report pages, byte for byte.
     auto fileLine = [&](const std::string& path) { return "<BR><A HREF=\"" + h + path + "\">" + url + path + "</A>\r\n"; };
@@ -290,7 +293,15 @@ TEST_F(VeskCaptureTest, CapturesTheSiteIntoFilesAndReportPages)
               kHead + fileLine("/index.htm") + fileLine("/pics/logo.gif") + fileLine("/sub/page.htm") + kFoot);
     EXPECT_EQ(Page("__htm.htm"), kHead + typeTitle + fileLine("/index.htm") + fileLine("/sub/page.htm") + kFoot);
     EXPECT_EQ(Page("__gif.htm"), kHead + typeTitle + fileLine("/pics/logo.gif") + kFoot);
-    EXPECT_EQ(Page("_StatLN.htm"), kHead + "<BR>" + url + "/missing.htm\r\n" + kFoot);
+    const std::string ext = "http://127.0.0.2:" + std::to_string(m_port) + "/ext.htm";
+    EXPECT_EQ(Page("_StatLN.htm"),
+              kHead + "<TABLE ALIGN=\"center\" BORDER=\"1\"><TR><TH>Not in the copy</TH><TH>Addresses</TH></TR>\r\n" +
+                  "<TR><TD>not found</TD><TD>1</TD></TR>\r\n<TR><TD>outside the site</TD><TD>1</TD></TR>\r\n" +
+                  "</TABLE>\r\n<BR><A HREF=\"" + url + "/missing.htm\">" + url +
+                  "/missing.htm</A> : not found (404) ; linked from <A HREF=\"" + h + "/index.htm\">" + h +
+                  "/index.htm</A>\r\n<BR><A HREF=\"" + ext + "\">" + ext +
+                  "</A> : outside the site ; linked from <A HREF=\"" + h + "/index.htm\">" + h + "/index.htm</A>\r\n" +
+                  kFoot);
     EXPECT_EQ(Page("_StatEmail.txt"), "someone@example.com\r\n");
     EXPECT_FALSE(fs::exists(m_dest / "__jpg.htm"));
     EXPECT_FALSE(MarkerExists());
@@ -377,9 +388,14 @@ TEST_F(VeskCaptureTest, InterruptStopsTheCaptureAndClosesThePages)
         saved += entry.path().extension() == ".gif";
     EXPECT_LT(saved, kSlowPictures);
     std::vector<std::string> lines = Lines(Out());
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[lines.size() - 4], "Terminated");
-    EXPECT_EQ(lines[lines.size() - 3], "Files\t" + std::to_string(saved + 1));
+    const auto terminated = std::find(lines.begin(), lines.end(), "Terminated");
+    ASSERT_LT(terminated + 1, lines.end()) << Out();
+    EXPECT_EQ(terminated[1], "Files\t" + std::to_string(saved + 1));
+    // What the stop left out is said.
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Not in the copy\tcapture stopped\t" +
+                                                        std::to_string(kSlowPictures - saved)),
+              lines.end())
+        << Out();
 }
 
 // Waits until the capture has saved its first slow picture; false if it ended first.
@@ -528,6 +544,18 @@ TEST_F(VeskCaptureTest, AFullDiskStopsTheCaptureAndSaysSo)
     EXPECT_NE(Err().find("could not be saved"), std::string::npos) << Err();
 }
 
+TEST_F(VeskCaptureTest, LinksToWhatIsNotCapturedKeepTheirAddressWhenAsked)
+{
+    StartServer();
+    ASSERT_EQ(Run({"--dest", m_dest.string(), "--levels", "2", "--outside-links=original", Host() + "/index.htm"}), 0)
+        << Err();
+    const std::string index = ReadFile(m_dest / Host() / "index.htm");
+    for (const std::string& address : {"http://" + Host() + "/missing.htm",
+                                       "http://127.0.0.2:" + std::to_string(m_port) + "/ext.htm"})
+        EXPECT_NE(index.find("href=\"" + address + "\" OLDREF=\"" + address + "\""), std::string::npos)
+            << address << "\n" << index;
+}
+
 TEST_F(VeskCaptureTest, BadRequestsAreRefused)
 {
     struct Case {
@@ -545,6 +573,7 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
         {{"--dest", m_dest.string(), "--delay", "60001"}, 2, "--delay"},
         {{"--dest", m_dest.string(), "--no-robots=1"}, 2, "--no-robots"},
         {{"--dest", m_dest.string(), "--render=1"}, 2, "--render takes no value"},
+        {{"--dest", m_dest.string(), "--outside-links", "both"}, 2, "--outside-links needs original or error-page"},
         {{"--dest", m_dest.string(), "--replace", "--continue"}, 2, "exclude each other"},
         {{"--dest", m_dest.string(), "--bogus"}, 2, "--bogus"},
         {{"--dest"}, 2, "--dest"},

@@ -71,20 +71,18 @@ protected:
             << FormatFileTypeRecord({"text/html", "Page", "htm", "Capture"})
             << FormatFileTypeRecord({"image/gif", "Image", "gif", "Capture"});
 
-        const std::map<std::string, std::string> site = {
+        m_site = {
             {"/a/index.htm", "<html><img src=\"x.gif\"><img src=\"y.gif\"><a href=\"more.htm\">m</a></html>"},
             {"/a/x.gif", "GIF89a-x"},
             {"/a/y.gif", "GIF89a-y"},
             {"/a/more.htm", "<html>more</html>"},
             {"/b/index.htm", "<html>b</html>"},
         };
-        m_server.Get(R"(/.*)", [this, site](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_requests.push_back(req.path);
-            }
-            auto it = site.find(req.path);
-            if (it == site.end())
+        m_server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_requests.push_back(req.path);
+            auto it = m_site.find(req.path);
+            if (it == m_site.end())
                 res.status = 404;
             else
                 res.set_content(it->second, "application/octet-stream");
@@ -123,6 +121,10 @@ protected:
         m_outcome = worker.Outcome();
         m_pWorker = nullptr;
     }
+    void WriteApp(const std::string& name, const std::string& text)
+    {
+        std::ofstream(m_root / "app" / name, std::ios::binary) << text;
+    }
     monthread* m_pWorker = nullptr;  // the worker of the capture under way
     CCaptureOutcome m_outcome;       // of the last capture
 
@@ -133,6 +135,7 @@ protected:
     int m_port = 0;
     std::thread m_listener;
     std::mutex m_mutex;
+    std::map<std::string, std::string> m_site;  // path -> answer; the others are 404
     std::vector<std::string> m_requests;
 };
 
@@ -200,7 +203,6 @@ TEST_F(monthreadTest, TheOutcomeCountsWhatTheCaptureDid)
     EXPECT_EQ(m_outcome.figures.nNotSaved, 1);
     EXPECT_EQ(m_outcome.figures.nBytes, static_cast<int64_t>(Page(Site("/a/index.htm")).size() + 16));
     EXPECT_EQ(m_outcome.nCut, 0);
-    EXPECT_EQ(m_outcome.notSavedBy, (std::vector<std::pair<std::string, int64_t>>{{"unresolved", 1}}));
     EXPECT_EQ(m_outcome.strStartCopy, (fs::path(m_dest) / Site("/a/index.htm")).string());
     EXPECT_EQ(m_outcome.emptyStarts, std::vector<std::string>{"http://127.0.0.1:1/refused.htm"});
     // The figures grow as each fetch is recorded and end as the outcome has them.
@@ -261,6 +263,70 @@ TEST_F(monthreadTest, LimitsAreTheHandedOnesWithTheOptionsOverThem)
             EXPECT_EQ(view.Cell(1, 1), "Terminated");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The copy-check page against a site with one link of each reason: each address the
+// copy does not hold, once, with the pages that link to it and why, after a table of how
+// many each reason left out; the end of the capture gives the same counts.
+TEST_F(monthreadTest, TheCopyCheckPageSaysWhyEachAddressIsNotInTheCopy)
+{
+    WriteApp("_fetch.txt", "connections=1\r\nrobots=1\r\n");
+    WriteApp("_mime.txt", FormatFileTypeRecord({"text/html", "Page", "htm", "Capture"}) +
+                              FormatFileTypeRecord({"application/pdf", "Document", "pdf", "Capture"}) +
+                              FormatFileTypeRecord({"application/zip", "Archive", "zip", "No capture"}));
+    WriteApp("Mots.txt", "needle");
+    m_site = {
+        {"/robots.txt", "User-agent: *\nDisallow: /c/private/\n"},
+        {"/c/index.htm", "needle <img src=\"http://127.0.0.1:1/refused.gif\"><a href=\"big.pdf\">b</a>"
+                         "<a href=\"a.zip\">z</a><a href=\"/x/out.htm\">o</a><a href=\"missing.htm\">m</a>"
+                         "<a href=\"private/p.htm\">r</a><a href=\"notoken.htm\">t</a><a href=\"p1.htm\">1</a>"
+                         "<a href=\"last.htm\">l</a>"},
+        {"/c/big.pdf", std::string(30000, 'p')},
+        {"/c/a.zip", "ZIP"},
+        {"/x/out.htm", "needle"},
+        {"/c/private/p.htm", "needle"},
+        {"/c/notoken.htm", "hay"},
+        {"/c/p1.htm", "needle <a href=\"deep.htm\">d</a><a href=\"missing.htm\">m</a>"},
+        {"/c/deep.htm", "needle"},
+        {"/c/last.htm", "needle"},
+    };
+    CRecordingView view;
+    view.lines = {Site("/c/index.htm")};
+    Capture(view, {1000, 2, 2, 10});  // files up to 1000 bytes (21000 read), 2 levels, 2 files
+
+    const std::string h = "http://" + Site("/c/"), index = Site("/c/index.htm"), p1 = Site("/c/p1.htm");
+    auto line = [](const std::string& address, const std::string& reason, const std::vector<std::string>& from) {
+        std::string text = "<BR><A HREF=\"" + address + "\">" + address + "</A> : " + reason;
+        for (size_t i = 0; i < from.size(); ++i)
+            text += (i == 0 ? " ; linked from " : ", ") + ("<A HREF=\"" + from[i] + "\">" + from[i] + "</A>");
+        return text + "\r\n";
+    };
+    const std::vector<std::pair<std::string, int64_t>> counts = {
+        {"not found", 1},        {"no answer", 1},           {"outside the site", 1},
+        {"beyond the level limit", 1}, {"files limit reached", 1}, {"larger than the size limit", 1},
+        {"type not captured", 1}, {"robots.txt", 1},          {"token filter", 1}};
+    std::string table = "<TABLE ALIGN=\"center\" BORDER=\"1\"><TR><TH>Not in the copy</TH><TH>Addresses</TH></TR>\r\n";
+    for (const auto& [reason, nCount] : counts)
+        table += "<TR><TD>" + reason + "</TD><TD>" + std::to_string(nCount) + "</TD></TR>\r\n";
+    table += "</TABLE>\r\n";
+    EXPECT_EQ(Page("_StatLN.htm"),
+              std::string(kReportHeader) + table + line(h + "missing.htm", "not found (404)", {index, p1}) +
+                  line("http://127.0.0.1:1/refused.gif", "no answer (refused)", {index}) +
+                  line("http://" + Site("/x/out.htm"), "outside the site", {index}) +
+                  line(h + "deep.htm", "beyond the level limit", {p1}) +
+                  line(h + "last.htm", "files limit reached", {index}) +
+                  line(h + "big.pdf", "larger than the size limit", {index}) +
+                  line(h + "a.zip", "type not captured", {index}) + line(h + "private/p.htm", "robots.txt", {index}) +
+                  line(h + "notoken.htm", "token filter", {index}) + std::string(kReportFooter));
+    EXPECT_EQ(m_outcome.leftOut, counts);
+    // Only what could be in the copy was asked.
+    const std::vector<std::string> asked = Requests();
+    for (const char* path : {"/c/a.zip", "/x/out.htm", "/c/deep.htm", "/c/last.htm", "/c/private/p.htm"})
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), path), 0) << path;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "RobotsFetch.h"
 #include "TaskRecord.h"
@@ -80,18 +81,63 @@ void CCrawlState::Load()
             robots.emplace(kept.strAuthority, RobotsOfAnswer(kept.nStatus, kept.strText));
 }
 
+void CCrawlState::Change(std::function<void(CCaptureStore&)> change)
+{
+    m_changes.push_back(std::move(change));
+}
+
 void CCrawlState::Checkpoint(bool bNow)
 {
+    TakeCheckpointFailure();
     const auto now = std::chrono::steady_clock::now();
     if (!bNow && ++m_nSinceCheckpoint < kCheckpointRecords && now - m_lastCheckpoint < kCheckpointTime)
         return;
-    // The state may name only whole files: they are made durable first.
-    if (const int nError = destination.Sync(); nError != 0 && strFatal.empty())
-        strFatal = CSaveResult{CSaveResult::Failed, nError}.Reason();
-    store.SetValue("generated", std::to_string(tasks.GeneratedNumber()));
-    store.Commit();
+    m_changes.push_back([generated = std::to_string(tasks.GeneratedNumber())](CCaptureStore& store) {
+        store.SetValue("generated", generated);
+    });
+    m_lastCheckpointJob =
+        writer.Give([&store = store, &destination = destination, failure = m_failure,
+                     changes = std::exchange(m_changes, {})]() -> CSaveResult {
+            {
+                const std::lock_guard lock(failure->mutex);
+                if (failure->nSyncError != 0 || failure->storeError)
+                    return {CSaveResult::Failed, 0};
+            }
+            // The state may name only whole files: those saved before are made durable first.
+            if (const int nError = destination.Sync(); nError != 0) {
+                const std::lock_guard lock(failure->mutex);
+                failure->nSyncError = nError;
+                return {CSaveResult::Failed, nError};
+            }
+            try {
+                for (const auto& change : changes)
+                    change(store);
+                store.Commit();
+            } catch (const CStoreError& error) {
+                const std::lock_guard lock(failure->mutex);
+                failure->storeError = error;
+                return {CSaveResult::Failed, 0};
+            }
+            return {CSaveResult::Written, 0};
+        });
     m_nSinceCheckpoint = 0;
     m_lastCheckpoint = now;
+}
+
+void CCrawlState::Settle()
+{
+    Checkpoint(true);
+    writer.WaitFor(*m_lastCheckpointJob);
+    TakeCheckpointFailure();
+}
+
+void CCrawlState::TakeCheckpointFailure()
+{
+    const std::lock_guard lock(m_failure->mutex);
+    if (m_failure->storeError)
+        throw *m_failure->storeError;
+    if (m_failure->nSyncError != 0 && strFatal.empty())
+        strFatal = CSaveResult{CSaveResult::Failed, m_failure->nSyncError}.Reason();
 }
 
 void CCrawlState::AddToCount(Counter which, int64_t n)

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "CaptureStore.h"
 #include "CrawlSettings.h"
@@ -60,9 +63,16 @@ public:
     // The number of the next task recorded: tasks are listed in the order recorded.
     uint32_t NextRecorded() { return ++m_nRecorded; }
 
-    // Ends the state's transaction, once the files it names are durable: at the latest
-    // every kCheckpointRecords records or kCheckpointTime, or when bNow.
+    // Changes the capture state: on the writer's thread, after the saves given before,
+    // with the next checkpoint. The crawl never waits on the disk or the store for it.
+    void Change(std::function<void(CCaptureStore&)> change);
+    // Hands the changes to the writer, which makes durable the files saved before them,
+    // then writes and commits them: at the latest every kCheckpointRecords records or
+    // kCheckpointTime, or when bNow. Throws CStoreError when an earlier one failed.
     void Checkpoint(bool bNow);
+    // Checkpoints now and waits until the store holds every change, so that what the crawl
+    // reads of it is up to date. Throws CStoreError as Checkpoint does.
+    void Settle();
 
     // Why the capture ended before its end (a disk that cannot take more files); empty
     // otherwise. The files that could not be saved for that reason.
@@ -74,6 +84,9 @@ public:
     // Addresses recorded without a file of theirs, and transfers a stop or a limit cut.
     int64_t nNotSaved = 0;
     int64_t nCut = 0;
+
+    // Why the tasks still open were not fetched, as this run ended (a stop, a limit).
+    LeftOut openWhy = LeftOut::Stopped;
 
     // The task whose transfer the progress bar follows.
     uint32_t nProgressTask = CTaskTable::kNone;
@@ -87,6 +100,17 @@ private:
     uint32_t m_nRecorded = 0;
     int m_nSinceCheckpoint = 0;
     std::chrono::steady_clock::time_point m_lastCheckpoint = std::chrono::steady_clock::now();
+    std::vector<std::function<void(CCaptureStore&)>> m_changes;  // not yet handed to the writer
+    std::shared_ptr<const CFileWriter::CSave> m_lastCheckpointJob;
+    // How the writer's last checkpoint failed, for the crawl's thread; after a failure
+    // no later one writes anything.
+    struct CCheckpointFailure {
+        std::mutex mutex;
+        int nSyncError = 0;
+        std::optional<CStoreError> storeError;
+    };
+    std::shared_ptr<CCheckpointFailure> m_failure = std::make_shared<CCheckpointFailure>();
+    void TakeCheckpointFailure();
     // Declared last, so it goes first, before the transfers it wakes.
     std::stop_callback<std::function<void()>> m_wake;
 };

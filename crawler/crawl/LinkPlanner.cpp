@@ -48,6 +48,7 @@ uint32_t CLinkPlanner::NewTask(const CAsked& asked)
     task.nSite = m_nSite;
     task.bPage = asked.bPage;
     task.bPicture = asked.bPicture;
+    task.bRequisite = asked.bRequisite;
     if (!asked.stem.empty()) {
         // Generated names lie in the site's folder, or at the root of another server's.
         task.bGenerated = true;
@@ -66,14 +67,19 @@ uint32_t CLinkPlanner::NewTask(const CAsked& asked)
 uint32_t CLinkPlanner::MeetKnown(const CAsked& asked)
 {
     const uint32_t nKnown = m_tasks.Find(asked.address->Text());
-    if (nKnown != kNone)
-        m_meet(nKnown, false, asked.bFollow ? asked.nLevel : -1);
+    if (nKnown == kNone)
+        return kNone;
+    // A page needs it: it is saved whatever its type, if it was not processed yet.
+    CCrawlTask& known = m_tasks[nKnown];
+    if (asked.bRequisite && known.state < CCrawlTask::State::Processed)
+        known.bRequisite = true;
+    m_meet(nKnown, false, asked.why == LeftOut::No ? asked.nLevel : -1);
     return nKnown;
 }
 
 uint32_t CLinkPlanner::PlanStart(const CAddress& address)
 {
-    const CAsked asked{&address, 0, true, false, IsDynamic(address) ? "_cgi" : "", true};
+    const CAsked asked{&address, 0, true, false, false, IsDynamic(address) ? "_cgi" : "", LeftOut::No};
     if (const uint32_t nKnown = MeetKnown(asked); nKnown != kNone)
         return nKnown;
     const uint32_t nTask = NewTask(asked);
@@ -85,8 +91,8 @@ uint32_t CLinkPlanner::PlanStart(const CAddress& address)
 uint32_t CLinkPlanner::PlanRedirect(uint32_t nFrom, const CAddress& target)
 {
     const CCrawlTask& from = m_tasks[nFrom];
-    const CAsked asked{&target, from.nLevel, from.bPage, from.bPicture,
-                       !IsDynamic(target) ? "" : from.bPicture ? "_pic" : "_cgi", true};
+    const CAsked asked{&target, from.nLevel, from.bPage, from.bPicture, from.bRequisite,
+                       !IsDynamic(target) ? "" : from.bPicture ? "_pic" : "_cgi", LeftOut::No};
     if (const uint32_t nKnown = MeetKnown(asked); nKnown != kNone)
         return nKnown;
     const uint8_t nRedirects = static_cast<uint8_t>(from.nRedirects + 1);
@@ -96,16 +102,18 @@ uint32_t CLinkPlanner::PlanRedirect(uint32_t nFrom, const CAddress& target)
     return nTask;
 }
 
-uint32_t CLinkPlanner::Target(CText& text, const CFoundLink& link, const CAddress& address)
+uint32_t CLinkPlanner::Target(CText& text, const CFoundLink& link, const CAddress& address, LeftOut& why)
 {
     std::optional<CAddress> sent;
     const CAsked asked = Ask(text.nLevel, link, address, sent);
+    why = asked.why;
     if (const uint32_t nKnown = MeetKnown(asked); nKnown != kNone)
         return nKnown;
-    if (!asked.bFollow)
+    if (asked.why != LeftOut::No)
         return kNone;
     if (text.nNewTasks >= kMaxNewTasksPerText) {
         text.nNotFollowed += 1;
+        why = LeftOut::TooManyLinks;
         return kNone;
     }
     text.nNewTasks += 1;
@@ -114,43 +122,49 @@ uint32_t CLinkPlanner::Target(CText& text, const CFoundLink& link, const CAddres
     return nTask;
 }
 
+LeftOut CLinkPlanner::PageRule(const CAddress& address, int nPageLevel) const
+{
+    if (!m_site.Contains(address))
+        return LeftOut::Outside;
+    return nPageLevel < m_settings.nMaxLevels ? LeftOut::No : LeftOut::LevelLimit;
+}
+
 CLinkPlanner::CAsked CLinkPlanner::Ask(int nLevel, const CFoundLink& link, const CAddress& address,
                                        std::optional<CAddress>& sent) const
 {
     const std::string_view name = address.Name();
+    const bool bDynamic = IsDynamic(address);
 
-    // Forms, while the programmed-forms list is not empty, are sent with their line.
-    if (link.role == LinkRole::Form && !m_settings.strForms.empty()) {
+    // Forms and links with a query whose address a programmed-forms line holds are sent
+    // with that line.
+    if ((bDynamic || link.role == LinkRole::Form) && !m_settings.strForms.empty())
         if (std::optional<std::string> form = FindProgrammedForm(m_settings.strForms, address.Text()))
             sent = CAddress::Parse(*form);
-        return {sent ? &*sent : &address, nLevel + 1, true, false, "cgi",
-                m_site.Contains(address) && nLevel + 1 < m_settings.nMaxLevels};
-    }
+    const CAddress* asked = sent ? &*sent : &address;
 
-    const bool bDynamic = IsDynamic(address);
-    if (link.role == LinkRole::Requisite) {
-        // What a page needs to show comes from any server; a type known not to be
-        // captured is left out, one not known is judged by the answer.
+    // Forms, while the programmed-forms list is not empty, are named apart.
+    if (link.role == LinkRole::Form && !m_settings.strForms.empty())
+        return {asked, nLevel + 1, true, false, false, "cgi", PageRule(address, nLevel + 1)};
+
+    // What a page needs to show or to work comes from any server, whatever its type; a
+    // <link> of another relation is one when it names no page.
+    const bool bPageLike = bDynamic || LooksLikePage(name);
+    if (link.role == LinkRole::Requisite || (link.kind == LinkKind::Related && !bPageLike)) {
         const bool bPicture = IsPicture(link.kind);
-        const bool bFollow =
-            bDynamic || m_settings.types.TypeOfName(name) >= 0 || !m_settings.types.KnowsExtension(name);
-        return {&address, nLevel, false, bPicture, bDynamic ? (bPicture ? "_pic" : "_cgi") : "", bFollow};
+        return {asked, nLevel, false, bPicture, true, bDynamic ? (bPicture ? "_pic" : "_cgi") : "", LeftOut::No};
     }
 
-    if (bDynamic || LooksLikePage(name))
-        return {&address, nLevel + 1, true, false, bDynamic ? "_cgi" : "",
-                m_site.Contains(address) && nLevel + 1 < m_settings.nMaxLevels};
+    if (bPageLike)
+        return {asked, nLevel + 1, true, false, false, bDynamic ? "_cgi" : "", PageRule(address, nLevel + 1)};
     // Another file the page links to: from the site, or a GIF or JPEG picture from any
-    // server, when its type is captured.
+    // server, when its type is captured or not known (the answer tells).
     const bool bPicture = name.find(".gif") != std::string_view::npos || name.find(".jpg") != std::string_view::npos;
-    return {&address, nLevel, false, IsPicture(link.kind), "",
-            (m_site.Contains(address) || bPicture) && m_settings.types.TypeOfName(name) >= 0};
-}
-
-bool CLinkPlanner::WouldFollow(int nLevel, const CFoundLink& link, const CAddress& address) const
-{
-    std::optional<CAddress> sent;
-    return Ask(nLevel, link, address, sent).bFollow;
+    LeftOut why = LeftOut::No;
+    if (!m_site.Contains(address) && !bPicture)
+        why = LeftOut::Outside;
+    else if (m_settings.types.TypeOfName(name) < 0 && m_settings.types.KnowsExtension(name))
+        why = LeftOut::TypeNotCaptured;
+    return {asked, nLevel, false, IsPicture(link.kind), false, "", why};
 }
 
 CLinkPlanner::CText CLinkPlanner::BeginText(const CFoundLinks& links, const CAddress& address,
@@ -166,6 +180,14 @@ CLinkPlanner::CText CLinkPlanner::BeginText(const CFoundLinks& links, const CAdd
         break;
     }
     return text;
+}
+
+std::string CLinkPlanner::LeftOutLink(std::string_view from, std::string_view address, LeftOut why,
+                                      int nStatus) const
+{
+    if (m_settings.fetch.outsideLinks == OutsideLinks::Original)
+        return OriginalLink(address);
+    return ErrorPageLink(from, m_site.ErrorPage(), LeftOutCode(why, nStatus), address);
 }
 
 std::optional<CLinkEdit> CLinkPlanner::Edit(CText& text, const CFoundLink& link, CEdited& edited)
@@ -191,10 +213,11 @@ std::optional<CLinkEdit> CLinkPlanner::Edit(CText& text, const CFoundLink& link,
 
     CLinkEdit edit;
     edit.strAddress = address->Text();
-    edited.nTarget = Target(text, link, *address);
-    const std::optional<std::string_view> place = PlaceOf(edited);
-    edit.strLocal = place ? LinkText(text.strLocalPath, *place, fragment)
-                          : LinkText(text.strLocalPath, m_site.ErrorPage(), "");
+    edited.nTarget = Target(text, link, *address, edited.why);
+    if (const std::optional<std::string_view> place = PlaceOf(edited))
+        return CLinkEdit{LinkText(text.strLocalPath, *place, fragment), std::move(edit.strAddress)};
+    const int nStatus = edited.nTarget == kNone ? 0 : m_tasks.Final(edited.nTarget).nStatus;
+    edit.strLocal = LeftOutLink(text.strLocalPath, edit.strAddress, edited.why, nStatus);
     return edit;
 }
 
@@ -208,14 +231,14 @@ bool CLinkPlanner::Replay(CText& text, CLinkRecord& link, CEdited& edited)
         }
         return false;
     }
-    // A link a limit or a rule left to the error page may lead somewhere now.
+    // A link a limit or a rule left out may lead somewhere now.
     std::optional<CAddress> address = CAddress::Parse(link.strAddress);
     if (!address)
         return false;
     CFoundLink found;
     found.role = link.role;
     found.kind = link.kind;
-    link.nTarget = Target(text, found, *address);
+    link.nTarget = Target(text, found, *address, link.why);
     if (link.nTarget == kNone)
         return false;
     edited.nTarget = link.nTarget;
@@ -235,8 +258,10 @@ std::optional<std::string_view> CLinkPlanner::PlaceOf(CEdited& edited) const
         edited.bPending = true;
         return m_tasks[edited.nTarget].strLocalPath;
     }
-    if (target.fate != CCrawlTask::Fate::Saved)
+    if (target.fate != CCrawlTask::Fate::Saved) {
+        edited.why = target.why;
         return std::nullopt;
+    }
     if (target.state != CCrawlTask::State::Recorded) {
         edited.bPending = true;
         edited.written = CPatch::Written::Final;

@@ -6,6 +6,7 @@
 #include "CrawlState.h"
 #include "Fetch.h"
 #include "FileHash.h"
+#include "FileTypes.h"
 #include "LinkPlanner.h"
 #include "TextRules.h"
 
@@ -53,8 +54,10 @@ std::string WithAddresses(const std::string& text, const std::vector<CLinkRecord
 }
 
 // One record for every place a link leads to, in the order first met.
-void AddRecord(std::vector<CLinkRecord>& records, const CFoundLink& link, uint32_t nTarget, const std::string& address)
+void AddRecord(std::vector<CLinkRecord>& records, const CFoundLink& link, const CLinkPlanner::CEdited& edited,
+               const std::string& address)
 {
+    const uint32_t nTarget = edited.nTarget;
     const auto same = [&](const CLinkRecord& record) {
         return nTarget != CTaskTable::kNone ? record.nTarget == nTarget : record.strAddress == address;
     };
@@ -64,8 +67,10 @@ void AddRecord(std::vector<CLinkRecord>& records, const CFoundLink& link, uint32
     record.nTarget = nTarget;
     record.role = link.role;
     record.kind = link.kind;
-    if (nTarget == CTaskTable::kNone)
+    if (nTarget == CTaskTable::kNone) {
+        record.why = edited.why;
         record.strAddress = address;
+    }
 }
 
 std::string Seconds(std::chrono::milliseconds time)
@@ -208,11 +213,8 @@ std::optional<CRenderAnswer> CRenderStep::TryAnswer(const CAddress& address)
     const std::optional<bool> allowed = m_rules.allows(address);
     if (!allowed)
         return std::nullopt;  // its robots.txt is on its way
-    // The rule for a requisite does not depend on the level of the page that asks.
-    CFoundLink requisite;
-    requisite.role = LinkRole::Requisite;
-    if (!*allowed || !m_rules.goesOn() ||
-        (nTask == CTaskTable::kNone && !m_planner.WouldFollow(0, requisite, address)))
+    // What a page needs is taken whatever its type: only robots.txt and the limits refuse it.
+    if (!*allowed || !m_rules.goesOn())
         return Refused();
     if (HeldBytes() >= kMaxHeldBytes)
         return FailedAnswer();
@@ -228,7 +230,7 @@ std::optional<CRenderAnswer> CRenderStep::TryAnswer(const CAddress& address)
     return std::nullopt;
 }
 
-CRenderAnswer CRenderStep::AnswerOfFetch(uint32_t nTask, const CFetch& fetch) const
+CRenderAnswer CRenderStep::AnswerOfFetch(uint32_t nTask, const CFetch& fetch)
 {
     const int nStatus = static_cast<int>(fetch.answer.nStatus);
     switch (fetch.outcome) {
@@ -257,7 +259,7 @@ CRenderAnswer CRenderStep::AnswerOfFetch(uint32_t nTask, const CFetch& fetch) co
     return FailedAnswer();
 }
 
-CRenderAnswer CRenderStep::AnswerOfHeld(uint32_t nTask, const CHeldFetch& held) const
+CRenderAnswer CRenderStep::AnswerOfHeld(uint32_t nTask, const CHeldFetch& held)
 {
     if (held.End().result != CTransferEnd::Done || !held.Head() || held.Cut())
         return FailedAnswer();
@@ -270,33 +272,42 @@ CRenderAnswer CRenderStep::AnswerOfHeld(uint32_t nTask, const CHeldFetch& held) 
     return Answered(nStatus, head.strContentType, held.Body());
 }
 
-CRenderAnswer CRenderStep::AnswerOfRecorded(uint32_t nTask) const
+CRenderAnswer CRenderStep::AnswerOfRecorded(uint32_t nTask)
 {
     const CCrawlTask& task = m_state.tasks[nTask];
-    const std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
     if (task.nSameAs != CTaskTable::kNone)
-        return Redirect(stored ? stored->nStatus : 302, m_state.tasks[task.nSameAs].address.Text());
+        return Redirect(task.nStatus != 0 ? task.nStatus : 302, m_state.tasks[task.nSameAs].address.Text());
     if (task.fate == CCrawlTask::Fate::Saved)
         return AnswerOfCopy(nTask);
-    // Not taken: no answer came (0), robots.txt said no (< 0), or the crawl's rules left
-    // a good answer out (its type, the token filter, its size).
-    if (!stored || stored->nStatus == 0)
+    switch (task.why) {
+    case LeftOut::NotFound:
+        return Answered(task.nStatus);
+    case LeftOut::NoAnswer:
+    case LeftOut::NotSaved:
+    case LeftOut::Stopped:
         return FailedAnswer();
-    if (stored->nStatus < 0 || stored->nStatus == 200)
-        return Refused();
-    return Answered(stored->nStatus);
+    default:
+        return Refused();  // the crawl's rules left a good answer out
+    }
 }
 
-CRenderAnswer CRenderStep::AnswerOfCopy(uint32_t nTask) const
+CRenderAnswer CRenderStep::AnswerOfCopy(uint32_t nTask)
 {
     const CCrawlTask& task = m_state.tasks[nTask];
     CFd file = m_state.destination.OpenToRead(task.strLocalPath);
     std::string text;
     if (!file || file.ReadUpTo(CRenderer::kMaxAnswerBytes, text) != 0 || text.size() > CRenderer::kMaxAnswerBytes)
         return FailedAnswer();
+    std::string type = m_state.settings.types.ContentOfName(LastComponent(task.strLocalPath));
+    const std::string media = MediaType(type);
+    if (media != "text/html" && media != "text/css")
+        return Answered(200, std::move(type), std::move(text));
+    // A scanned text: its links are kept in the state, which must hold its record.
+    const std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
+    if (!stored || stored->state != CStoredTask::State::Recorded)
+        m_state.Settle();
     const std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(nTask));
-    return Answered(200, m_state.settings.types.ContentOfName(LastComponent(task.strLocalPath)),
-                    links.empty() ? std::move(text) : WithAddresses(text, links, m_state.tasks));
+    return Answered(200, std::move(type), links.empty() ? std::move(text) : WithAddresses(text, links, m_state.tasks));
 }
 
 size_t CRenderStep::HeldBytes() const
@@ -338,7 +349,7 @@ CRenderStep::CApplied CRenderStep::Apply(uint32_t nTask, CFetch& fetch)
                 continue;
             if (edit->strLocal != link.value && !servedValues.contains(link.value))
                 bWorksAsServed = false;
-            AddRecord(applied.links, link, edited.nTarget, edit->strAddress);
+            AddRecord(applied.links, link, edited, edit->strAddress);
         }
     }
     // What the scripts loaded is part of the copy, as the page's requisites; so is the
@@ -350,7 +361,7 @@ CRenderStep::CApplied CRenderStep::Apply(uint32_t nTask, CFetch& fetch)
             link.kind = LinkKind::OtherSource;
             link.value = url;
             if (const std::optional<CLinkEdit> edit = m_planner.Edit(text, link, edited))
-                AddRecord(applied.links, link, edited.nTarget, edit->strAddress);
+                AddRecord(applied.links, link, edited, edit->strAddress);
         }
     };
     planRequisites(result.requested);

@@ -27,8 +27,9 @@ class CLinkPlanner;
 // - by the task's own fetch, when the crawl has begun it (once it has ended);
 // - from the copy, when the task is recorded: a scanned text with its links pointed back
 //   at their addresses, as the server sent it;
-// - otherwise, when the crawl's rules take it (robots.txt, limits, types), by a fetch
-//   made now and held for the task that the page's processing then plans: that task
+// - otherwise, when robots.txt and the limits let it be fetched, by a fetch made now and
+//   held for the task that the page's processing then plans (as a requisite: from any
+//   server, whatever its type, like a requisite link of the page as served): that task
 //   takes the answer instead of asking for it again.
 // What the rules refuse, and what failed, fails in the browser.
 //
@@ -99,10 +100,12 @@ private:
     void StartRender(uint32_t nTask);
     // The answer to the browser, or nothing while it must wait (its fetch is started then).
     std::optional<CRenderAnswer> TryAnswer(const CAddress& address);
-    CRenderAnswer AnswerOfFetch(uint32_t nTask, const CFetch& fetch) const;
-    CRenderAnswer AnswerOfHeld(uint32_t nTask, const CHeldFetch& held) const;
-    CRenderAnswer AnswerOfRecorded(uint32_t nTask) const;
-    CRenderAnswer AnswerOfCopy(uint32_t nTask) const;
+    CRenderAnswer AnswerOfFetch(uint32_t nTask, const CFetch& fetch);
+    CRenderAnswer AnswerOfHeld(uint32_t nTask, const CHeldFetch& held);
+    CRenderAnswer AnswerOfRecorded(uint32_t nTask);
+    // The file the copy holds for the task; a scanned text with its links pointed back at
+    // their addresses, read from the state (which the crawl then brings up to date).
+    CRenderAnswer AnswerOfCopy(uint32_t nTask);
     size_t HeldBytes() const;
     bool FetchesRunning() const;
 

@@ -95,6 +95,7 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
 // The state's number of the site: the one an earlier run gave its start address.
 uint32_t CSiteCrawler::SiteNumber(std::string_view start)
 {
+    m_state.Settle();  // the sites as the last one left them
     for (const CCaptureStore::CSite& site : m_state.store.Sites())
         if (site.strStart == start) {
             m_state.store.SetSiteDone(site.nId, false);
@@ -122,7 +123,7 @@ void CSiteCrawler::Meet(uint32_t nTask, bool bNew, int nLevel)
     task.bQueued = true;
     m_queue.Add(nTask, task.nLevel);
     if (bNew)
-        m_state.store.Plan(StoredOf(task, nTask));
+        m_state.Change([stored = StoredOf(task, nTask)](CCaptureStore& store) { store.Plan(stored); });
 }
 
 bool CSiteCrawler::KnowsRobots(const CAddress& address)
@@ -144,7 +145,8 @@ bool CSiteCrawler::KnowsRobots(const CAddress& address)
     }
     if (!it->second->bEnded)
         return false;
-    m_state.store.SetRobots(server, static_cast<int>(it->second->Status()), it->second->Body());
+    m_state.Change([server, nStatus = static_cast<int>(it->second->Status()), body = std::string(it->second->Body())](
+                       CCaptureStore& store) { store.SetRobots(server, nStatus, body); });
     const CRobots& robots = m_state.robots.emplace(server, std::move(it->second->robots)).first->second;
     m_state.transfers.SetServerDelay(server, std::min(robots.CrawlDelayMs(), kMaxCrawlDelayMs));
     m_robotsFetches.erase(it);
@@ -267,6 +269,10 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             } else if (DiskIsBehind()) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
+                // The connections that came free since are given their next transfer
+                // before the answer is dealt with, not after a run of answers.
+                if (m_state.transfers.Count() > 0 && !m_state.transfers.Run(Clock::now()))
+                    m_state.strFatal = m_state.transfers.Broken();
                 Process(nTask);
                 if (m_pRender)
                     m_pRender->End(nTask);
@@ -281,6 +287,8 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             m_state.writer.WaitFor(*m_processed.front().pSave);
         }
     }
+    if (!bDone)
+        m_state.openWhy = EndReason();
     // A stop or a limit cuts what is still under way; what was given to the disk is
     // saved and recorded, then the rows of what was cut say so.
     if (!m_started.empty() || !m_robotsFetches.empty())
@@ -298,10 +306,13 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     }
     m_state.nCut += static_cast<int64_t>(cutRows.size());
     ShowFigures();
+    // The link pass reads what this run recorded; and the fates its patches follow are in
+    // the state before any file changes, so a run stopped in it writes the same again.
+    m_state.Settle();
     PatchLinks();
     if (bDone)
-        m_state.store.SetSiteDone(m_nSite, true);
-    m_state.Checkpoint(true);
+        m_state.Change([nSite = m_nSite](CCaptureStore& store) { store.SetSiteDone(nSite, true); });
+    m_state.Settle();
 }
 
 bool CSiteCrawler::DiskIsBehind() const
@@ -369,7 +380,8 @@ void CSiteCrawler::Record(CProcessed& processed)
     } else if (processed.bReplayed) {
         // Recorded by an earlier run: only what led elsewhere now is kept anew.
         if (processed.bLinksChanged)
-            m_state.store.SetLinksAndPatches(nTask, EncodeLinks(processed.links), EncodePatches(task.patches));
+            m_state.Change([nTask, links = EncodeLinks(processed.links), patches = EncodePatches(task.patches)](
+                               CCaptureStore& store) { store.SetLinksAndPatches(nTask, links, patches); });
     } else {
         CStoredTask stored = StoredOf(task, nTask);
         stored.state = CStoredTask::State::Recorded;
@@ -377,6 +389,7 @@ void CSiteCrawler::Record(CProcessed& processed)
         stored.nRecorded = m_state.NextRecorded();
         stored.nStatus = processed.nStatus;
         stored.strReason = processed.strReason;
+        stored.why = task.why;
         if (processed.nType >= 0)
             stored.strType = m_settings.types.CaptureTypes()[static_cast<size_t>(processed.nType)];
         stored.nSize = processed.nSize;
@@ -386,7 +399,7 @@ void CSiteCrawler::Record(CProcessed& processed)
         stored.nBodyHash = processed.nBodyHash;
         stored.links = EncodeLinks(processed.links);
         stored.strEmails = processed.strEmails;
-        m_state.store.Record(stored);
+        m_state.Change([stored = std::move(stored)](CCaptureStore& store) { store.Record(stored); });
         m_state.view.EndRow(task.nRow);
     }
     task.state = CCrawlTask::State::Recorded;
@@ -396,10 +409,22 @@ void CSiteCrawler::Record(CProcessed& processed)
     m_state.Checkpoint(false);
 }
 
-void CSiteCrawler::Fail(CProcessed& processed, const std::string& strReason, bool bInRow)
+LeftOut CSiteCrawler::EndReason() const
+{
+    if (m_state.stop.stop_requested())
+        return LeftOut::Stopped;
+    if (!m_state.strFatal.empty())
+        return LeftOut::NotSaved;
+    if (m_settings.nMaxFiles <= m_state.Count(Counter::Files))
+        return LeftOut::FilesLimit;
+    return LeftOut::TimeLimit;
+}
+
+void CSiteCrawler::Fail(CProcessed& processed, LeftOut why, const std::string& strReason, bool bInRow)
 {
     CCrawlTask& task = m_state.tasks[processed.nTask];
     task.fate = CCrawlTask::Fate::NotSaved;
+    task.why = why;
     processed.strReason = strReason;
     if (bInRow && !strReason.empty())
         SetGridCell(m_state.view, strReason, Column::Saved, task.nRow);
@@ -414,7 +439,7 @@ void CSiteCrawler::FailSave(CProcessed& processed, const CSaveResult& result)
         m_state.nFatalFiles += 1;
     }
     processed.nStatus = 0;
-    Fail(processed, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
+    Fail(processed, LeftOut::NotSaved, result.nError == 0 ? result.Reason() : "not saved: " + result.Reason());
 }
 
 void CSiteCrawler::Process(uint32_t nTask)
@@ -430,7 +455,7 @@ void CSiteCrawler::Process(uint32_t nTask)
         return;
     case CStarted::Disallowed:
         processed.nStatus = kDecidedWithoutAnswer;
-        Fail(processed, "robots.txt", false);
+        Fail(processed, LeftOut::Robots, "robots.txt", false);
         break;
     case CStarted::Fetching: {
         CFetch& fetch = *started.pFetch;
@@ -477,12 +502,12 @@ void CSiteCrawler::Process(uint32_t nTask)
                 break;
             }
             m_state.AddToCount(Counter::Unresolved, 1);
-            Fail(processed, "URL not found", false);
+            Fail(processed, LeftOut::NotFound, "URL not found", false);
             break;
         case CFetch::Outcome::TooLarge:
             SetGridCell(m_state.view, "size > parameter ", Column::Statement, task.nRow);
             SetGridCell(m_state.view, std::to_string(m_settings.lMaxFileSize + 20000), Column::Size, task.nRow);
-            Fail(processed, "size > parameter", false);
+            Fail(processed, LeftOut::SizeLimit, "size > parameter", false);
             break;
         case CFetch::Outcome::WriteFailed:
             FailSave(processed, {CSaveResult::Failed, fetch.nWriteError});
@@ -490,17 +515,18 @@ void CSiteCrawler::Process(uint32_t nTask)
         case CFetch::Outcome::Failed:
             // A server that cannot be reached leaves the address unresolved, as a missing page does.
             m_state.AddToCount(Counter::Unresolved, 1);
-            Fail(processed, fetch.strReason);
+            Fail(processed, LeftOut::NoAnswer, fetch.strReason);
             break;
         case CFetch::Outcome::Stopped:
         case CFetch::Outcome::Running:
             processed.bCut = true;
-            Fail(processed, "");
+            Fail(processed, LeftOut::Stopped, "");
             break;
         }
         break;
     }
     }
+    task.nStatus = static_cast<uint16_t>(std::clamp(processed.nStatus, 0, 999));
     task.state = CCrawlTask::State::Processed;
 }
 
@@ -510,6 +536,7 @@ void CSiteCrawler::KeepPrevious(CProcessed& processed)
     CCrawlTask& task = m_state.tasks[processed.nTask];
     std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
     task.fate = CCrawlTask::Fate::Saved;
+    task.why = LeftOut::No;
     m_nKept += 1;
     if (!stored)
         return;
@@ -560,23 +587,23 @@ void CSiteCrawler::ProcessRedirect(CProcessed& processed, CFetch& fetch)
     SetGridCell(m_state.view, "moved", Column::Statement, task.nRow);
     std::optional<CAddress> target = task.address.Resolve(fetch.answer.strRedirect);
     if (!target) {
-        Fail(processed, "redirect refused");
+        Fail(processed, LeftOut::Redirect, "redirect refused");
         return;
     }
     if (m_state.tasks.Find(target->Text()) == CTaskTable::kNone) {
         if (task.bPage && !m_site->Contains(*target)) {
-            Fail(processed, "outside site");
+            Fail(processed, LeftOut::Outside, "outside site");
             return;
         }
         if (task.nRedirects >= kMaxRedirects) {
-            Fail(processed, "too many redirects");
+            Fail(processed, LeftOut::Redirect, "too many redirects");
             return;
         }
         m_state.tasks.ReleasePath(nTask);
     }
     const uint32_t nTarget = m_pPlanner->PlanRedirect(nTask, *target);
     if (!m_state.tasks.SetSameAs(nTask, nTarget)) {
-        Fail(processed, "redirect loop");
+        Fail(processed, LeftOut::Redirect, "redirect loop");
         return;
     }
     task.fate = m_state.tasks.Final(nTask).fate;
@@ -609,10 +636,13 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
     int nType = m_settings.types.TypeOfName(name);
     if (nType < 0 && !m_settings.types.KnowsExtension(name))
         nType = m_settings.types.TypeOfContent(fetch.answer.strContentType);
-    const bool bSaved = nType >= 0 && (!bPage || PassesTokenFilter(m_settings.strTokens, name, fetch.strContent));
+    // What a page needs is saved whatever its type.
+    const bool bTaken = nType >= 0 || task.bRequisite;
+    const bool bSaved = bTaken && (!bPage || PassesTokenFilter(m_settings.strTokens, name, fetch.strContent));
     task.fate = bSaved ? CCrawlTask::Fate::Saved : CCrawlTask::Fate::NotSaved;  // unless the disk says otherwise
+    task.why = bSaved ? LeftOut::No : bTaken ? LeftOut::TokenFilter : LeftOut::TypeNotCaptured;
     if (!bSaved)
-        processed.strReason = nType < 0 ? "type not captured" : "token filter";
+        processed.strReason = bTaken ? "token filter" : "type not captured";
 
     // Pages are scanned and followed whether they are saved or not; style sheets only
     // when they are saved. Links written while their target was open are kept with the
@@ -637,8 +667,10 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
                     record.nTarget = edited.nTarget;
                     record.role = links[i].role;
                     record.kind = links[i].kind;
-                    if (edited.nTarget == CTaskTable::kNone)
+                    if (edited.nTarget == CTaskTable::kNone) {
+                        record.why = edited.why;
                         record.strAddress = edit->strAddress;
+                    }
                 }
                 return edit;
             },
@@ -731,16 +763,14 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
 }
 
 // At the end of a site, every link written while its target was open is pointed at
-// where the target ended: its file, or the error page. A target still open (the crawl
-// was stopped, or a limit reached) gets the error page for now, with the link's "#..."
-// kept, and the link stays open in the state for a later run to point it right.
+// where the target ended: its file, or, not saved, the error page (or the address) with
+// why. A target still open (the crawl was stopped, or a limit reached) gets the same for
+// now, with the link's "#..." kept, and the link stays open in the state for a later run
+// to point it right. A file whose links changed length keeps its size in its row and in
+// the counter.
 void CSiteCrawler::PatchLinks()
 {
-    // The fates the patches follow are in the state before any file changes, so a run
-    // stopped in this pass writes the same again.
-    m_state.Checkpoint(true);
     const CTaskTable& tasks = m_state.tasks;
-    const std::string errorPage = m_site->ErrorPage();
     struct CFileJob {
         uint32_t nTask;
         std::vector<CPatch> spliced;  // the patches whose stretch is written anew
@@ -762,14 +792,18 @@ void CSiteCrawler::PatchLinks()
             const CCrawlTask& final = tasks.Final(patch.nTarget);
             const bool bDecided = final.state == CCrawlTask::State::Recorded;
             const bool bSaved = bDecided && final.fate == CCrawlTask::Fate::Saved;
+            // A link that leads to the error page says why, which a later run may know
+            // better: it is written anew.
             const bool bAsWritten =
-                bSaved ? patch.written == CPatch::Written::Final ||
-                             (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved)
-                       : patch.written == CPatch::Written::ErrorPage;
+                bSaved && (patch.written == CPatch::Written::Final ||
+                           (patch.written == CPatch::Written::Planned && &final == &target && !target.bMoved));
             if (!bAsWritten) {
                 job.spliced.push_back(patch);
-                splices.push_back({patch.nStart, patch.nLength, bSaved || !bDecided ? patch.nTail : 0,
-                                   LinkText(task.strLocalPath, bSaved ? final.strLocalPath : errorPage, "")});
+                splices.push_back(
+                    {patch.nStart, patch.nLength, bSaved || !bDecided ? patch.nTail : 0,
+                     bSaved ? LinkText(task.strLocalPath, final.strLocalPath, "")
+                            : m_pPlanner->LeftOutLink(task.strLocalPath, target.address.Text(),
+                                                      bDecided ? final.why : m_state.openWhy, final.nStatus)});
             }
             if (!bDecided) {
                 patch.written = CPatch::Written::ErrorPage;
@@ -777,7 +811,7 @@ void CSiteCrawler::PatchLinks()
             }
         }
         if (splices.empty()) {
-            m_state.store.SetPatches(nTask, EncodePatches(job.kept));
+            m_state.Change([nTask, patches = EncodePatches(job.kept)](CCaptureStore& store) { store.SetPatches(nTask, patches); });
             continue;
         }
         job.pResult = std::make_shared<CSpliced>();
@@ -798,11 +832,22 @@ void CSiteCrawler::PatchLinks()
                 m_state.strFatal = result.result.Reason();
             continue;  // the patches stay in the state for a later run
         }
-        // The places of the links, and of those left open, move with what was written.
-        m_state.tasks[job.nTask].nFileHash = result.nHash;
+        // The places of the links, and of those left open, move with what was written,
+        // and the file's size with them.
+        CCrawlTask& task = m_state.tasks[job.nTask];
+        task.nFileHash = result.nHash;
         std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(job.nTask));
         MovePlaces(links, job.spliced, result.newLengths);
         MovePlaces(job.kept, job.spliced, result.newLengths);
-        m_state.store.SetFileAfterPatches(job.nTask, result.nHash, EncodeLinks(links), EncodePatches(job.kept));
+        int64_t nGrown = 0;
+        for (size_t i = 0; i < job.spliced.size(); ++i)
+            nGrown += int64_t{result.newLengths[i]} - job.spliced[i].nLength;
+        const std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
+        const int64_t nSize = (stored ? stored->nSize : 0) + nGrown;
+        m_state.AddToCount(Counter::Volume, nGrown);
+        m_state.Change([nTask = job.nTask, nHash = result.nHash, nSize, links = EncodeLinks(links),
+                        patches = EncodePatches(job.kept)](CCaptureStore& store) {
+            store.SetFileAfterPatches(nTask, nHash, nSize, links, patches);
+        });
     }
 }

@@ -99,7 +99,9 @@ private:
     void RecordSave(CProcessed& processed);
     // The task is not saved, for the reason the state keeps; the row shows it in its
     // "saved" column unless the row says it otherwise.
-    void Fail(CProcessed& processed, const std::string& strReason, bool bInRow = true);
+    void Fail(CProcessed& processed, LeftOut why, const std::string& strReason, bool bInRow = true);
+    // Why the crawl ended before its frontier was empty.
+    LeftOut EndReason() const;
     void FailSave(CProcessed& processed, const CSaveResult& result);
     void PatchLinks();
     std::vector<int> StartedRows() const;

@@ -1,5 +1,7 @@
 #include "TaskRecord.h"
 
+#include <algorithm>
+
 namespace {
 
 void PutNumber(std::string& out, uint64_t n)
@@ -64,9 +66,10 @@ CStoredTask StoredOf(const CCrawlTask& task, uint32_t nId)
     stored.nLevel = task.nLevel;
     stored.strAddress = task.address.Text();
     stored.strLocalPath = task.strLocalPath;
-    stored.nFlags = static_cast<uint8_t>((task.bPage ? CStoredTask::Page : 0) | (task.bPicture ? CStoredTask::Picture : 0) |
-                                         (task.bGenerated ? CStoredTask::Generated : 0) |
-                                         (task.bStart ? CStoredTask::Start : 0) | (task.bMoved ? CStoredTask::Moved : 0));
+    stored.nFlags = static_cast<uint8_t>(
+        (task.bPage ? CStoredTask::Page : 0) | (task.bPicture ? CStoredTask::Picture : 0) |
+        (task.bGenerated ? CStoredTask::Generated : 0) | (task.bStart ? CStoredTask::Start : 0) |
+        (task.bMoved ? CStoredTask::Moved : 0) | (task.bRequisite ? CStoredTask::Requisite : 0));
     stored.nRedirects = task.nRedirects;
     stored.nSameAs = task.nSameAs;
     stored.patches = EncodePatches(task.patches);
@@ -89,6 +92,9 @@ std::optional<CCrawlTask> TaskOf(const CStoredTask& stored)
     task.bGenerated = stored.nFlags & CStoredTask::Generated;
     task.bStart = stored.nFlags & CStoredTask::Start;
     task.bMoved = stored.nFlags & CStoredTask::Moved;
+    task.bRequisite = stored.nFlags & CStoredTask::Requisite;
+    task.why = stored.why;
+    task.nStatus = static_cast<uint16_t>(std::clamp(stored.nStatus, 0, 999));
     task.nSameAs = stored.nSameAs;
     task.patches = DecodePatches(stored.patches);
     task.nFileHash = stored.nHash;
@@ -134,6 +140,7 @@ std::string EncodeLinks(const std::vector<CLinkRecord>& links)
         PutNumber(bytes, link.nTarget == CTaskTable::kNone ? 0 : uint64_t{link.nTarget} + 1);
         if (link.nTarget == CTaskTable::kNone) {
             PutNumber(bytes, static_cast<uint64_t>(link.role) << 4 | static_cast<uint64_t>(link.kind));
+            PutNumber(bytes, static_cast<uint64_t>(link.why));
             PutNumber(bytes, link.strAddress.size());
             bytes += link.strAddress;
         }
@@ -154,11 +161,13 @@ std::vector<CLinkRecord> DecodeLinks(std::string_view bytes)
         if (nTarget != 0) {
             link.nTarget = static_cast<uint32_t>(nTarget - 1);
         } else {
-            uint64_t nWhat = 0;
-            if (!in.Number(nWhat) || (nWhat >> 4) > static_cast<uint64_t>(LinkRole::Base) || !in.Text(link.strAddress))
+            uint64_t nWhat = 0, nWhy = 0;
+            if (!in.Number(nWhat) || (nWhat >> 4) > static_cast<uint64_t>(LinkRole::Base) || !in.Number(nWhy) ||
+                nWhy >= kLeftOutReasons || !in.Text(link.strAddress))
                 break;
             link.role = static_cast<LinkRole>(nWhat >> 4);
             link.kind = static_cast<LinkKind>(nWhat & 15);
+            link.why = static_cast<LeftOut>(nWhy);
         }
         links.push_back(std::move(link));
     }

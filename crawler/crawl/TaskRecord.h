@@ -30,6 +30,7 @@ struct CLinkRecord {
     uint32_t nTarget = CTaskTable::kNone;
     LinkRole role = LinkRole::Page;
     LinkKind kind = LinkKind::Href;
+    LeftOut why = LeftOut::No;  // with nTarget kNone: why the rule left it out
     std::string strAddress;
 };
 std::string EncodeLinks(const std::vector<CLinkRecord>& links);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Address.h"
+#include "LeftOut.h"
 
 // A link written into a saved page or style sheet while its target's fate was still
 // open: where its local name (and fragment) stands in the saved file, so that the end
@@ -43,6 +44,7 @@ struct CCrawlTask {
     uint8_t nRedirects = 0;    // redirects that led here from a link
     bool bPage = false;        // planned as a page: its name ends as a page's
     bool bPicture = false;     // planned from a picture's link
+    bool bRequisite = false;   // a page needs it: saved whatever its type
     bool bGenerated = false;   // a generated name: its extension may follow the answer
     bool bStart = false;       // a start address
     bool bMoved = false;       // recorded under another local path than first planned
@@ -50,6 +52,8 @@ struct CCrawlTask {
     bool bPrevious = false;    // saved by an earlier run: the file at its path is the capture's own
     State state = State::Planned;
     Fate fate = Fate::Open;
+    LeftOut why = LeftOut::No;  // once processed and not saved: why
+    uint16_t nStatus = 0;       // the answer's, once processed (0: none came)
     uint32_t nSameAs = UINT32_MAX;  // saved as another task's file (a redirect to it)
     std::vector<CPatch> patches = {};  // in its saved file, links written while open
     uint64_t nFileHash = 0;            // of its saved file as the patches' places are counted

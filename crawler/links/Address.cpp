@@ -39,13 +39,21 @@ void TurnBackslashes(std::string& text)
     }
 }
 
-void AppendEncoded(std::string& out, char c, std::string_view alsoEncoded)
+// The text with the bytes a URL cannot hold percent-encoded, and alsoEncoded too. A "%"
+// that begins no escape (two hex digits) is one of them: "%" alone becomes "%25", as
+// browsers send it, and an escape stays as it is.
+void AppendEncoded(std::string& out, std::string_view text, std::string_view alsoEncoded)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x20 && byte < 0x7F && alsoEncoded.find(c) == npos)
-        out += c;
-    else
-        AppendPercentEscape(out, c);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        const bool bBarePercent =
+            c == '%' && !(i + 2 < text.size() && IsHexDigit(text[i + 1]) && IsHexDigit(text[i + 2]));
+        if (byte > 0x20 && byte < 0x7F && alsoEncoded.find(c) == npos && !bBarePercent)
+            out += c;
+        else
+            AppendPercentEscape(out, c);
+    }
 }
 
 bool IsSingleDot(std::string_view segment)
@@ -80,8 +88,7 @@ std::string CleanPath(std::string_view path)
             continue;
         }
         kept.push_back(out.size());
-        for (char c : segment)
-            AppendEncoded(out, c, "\"<>`{}");
+        AppendEncoded(out, segment, "\"<>`{}");
         if (!bLast)
             out += '/';
     }
@@ -92,8 +99,7 @@ std::string CleanQuery(std::string_view query)
 {
     std::string out;
     out.reserve(query.size());
-    for (char c : query)
-        AppendEncoded(out, c, "\"<>'");
+    AppendEncoded(out, query, "\"<>'");
     return out;
 }
 

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
+// What a server sends when it does not know the type: bytes of any kind.
+constexpr std::string_view kAnyBytes = "application/octet-stream";
 
 }  // namespace
 
@@ -108,6 +110,8 @@ int CFileTypes::TypeOfContent(std::string_view contentType) const
 std::string CFileTypes::ExtensionOfContent(std::string_view contentType) const
 {
     const std::string type = MediaType(contentType);
+    if (type == kAnyBytes)
+        return {};
     for (const CFileType& record : m_records)
         if (!type.empty() && record.strMime == type)
             return record.strExtension;

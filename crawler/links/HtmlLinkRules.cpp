@@ -7,7 +7,9 @@
 
 namespace {
 
-// The rel values of a <link> that the page needs to show (or loads ahead for it).
+// The rel values of a <link> that the page needs to show or to work (or loads ahead
+// for it), whatever the type of what they name. Other relations (next, prev, index,
+// search, alternate...) may name pages: the crawl tells by the name.
 constexpr std::array<std::string_view, 9> kRequisiteRels = {
     "stylesheet", "icon",     "apple-touch-icon", "apple-touch-icon-precomposed", "mask-icon",
     "preload",    "modulepreload", "prefetch",    "manifest",
@@ -58,9 +60,9 @@ struct CRuleRow {
 
 constexpr CRuleRow kRules[] = {
     {"link", "href", Condition::RequisiteRel, {LinkValue::Url, LinkRole::Requisite, LinkKind::Href}},
-    {"link", "href", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Href}},
+    {"link", "href", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Related}},
     {"link", "xlink:href", Condition::RequisiteRel, {LinkValue::Url, LinkRole::Requisite, LinkKind::Href}},
-    {"link", "xlink:href", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Href}},
+    {"link", "xlink:href", Condition::None, {LinkValue::Url, LinkRole::Page, LinkKind::Related}},
     {"base", "href", Condition::None, {LinkValue::Url, LinkRole::Base, LinkKind::Href}},
     {"base", "xlink:href", Condition::None, {LinkValue::Url, LinkRole::Base, LinkKind::Href}},
     {"image", "href", Condition::None, {LinkValue::Url, LinkRole::Requisite, LinkKind::Picture}},

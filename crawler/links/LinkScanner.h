@@ -30,6 +30,7 @@ enum class LinkKind : uint8_t {
     OtherSource,     // other src, object data, svg use
     Refresh = 8,     // the URL of a refresh
     StyleUrl,        // a style sheet's url() or @import
+    Related,         // a <link> of a relation that may name a page (next, index, search...)
 };
 
 // How the link is written back.

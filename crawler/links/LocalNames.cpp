@@ -45,14 +45,28 @@ bool IsLinkSafe(char c)
     return IsAsciiLetter(c) || IsAsciiDigit(c) || std::string_view("-._~/!$*+=@").find(c) != npos;
 }
 
-void AppendLinkSafe(std::string& out, std::string_view text)
+void AppendLinkSafe(std::string& out, std::string_view text, std::string_view alsoSafe = {})
 {
     for (char c : text) {
-        if (IsLinkSafe(c))
+        if (IsLinkSafe(c) || alsoSafe.find(c) != npos)
             out += c;
         else
             AppendPercentEscape(out, c);
     }
+}
+
+// "&" followed by what an HTML parser reads as a character reference: "#", or a name
+// ended by ";".
+bool BeginsReference(std::string_view text)
+{
+    if (text.size() < 2 || text[0] != '&')
+        return false;
+    if (text[1] == '#')
+        return true;
+    size_t n = 1;
+    while (n < text.size() && (IsAsciiLetter(text[n]) || IsAsciiDigit(text[n])))
+        ++n;
+    return n > 1 && n < text.size() && text[n] == ';';
 }
 
 }  // namespace
@@ -129,6 +143,33 @@ std::string LinkText(std::string_view from, std::string_view to, std::string_vie
     if (!fragment.empty()) {
         link += '#';
         AppendLinkSafe(link, fragment);
+    }
+    return link;
+}
+
+std::string ErrorPageLink(std::string_view from, std::string_view errorPage, std::string_view code,
+                          std::string_view address)
+{
+    std::string link = LinkText(from, errorPage, "");
+    link += '#';
+    link += code;
+    link += ':';
+    AppendLinkSafe(link, address, ":?;");
+    return link;
+}
+
+std::string OriginalLink(std::string_view address)
+{
+    std::string link;
+    link.reserve(address.size());
+    for (size_t i = 0; i < address.size(); ++i) {
+        const char c = address[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || std::string_view("\"'(),\\<>`").find(c) != npos ||
+            (c == '&' && BeginsReference(address.substr(i))))
+            AppendPercentEscape(link, c);
+        else
+            link += c;
     }
     return link;
 }

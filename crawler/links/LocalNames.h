@@ -43,3 +43,15 @@ std::string_view LocalFolder(std::string_view localPath);
 // change a link in an attribute, a srcset or a style sheet is percent-encoded, and so is
 // "%" itself, so the browser finds the file under its exact name.
 std::string LinkText(std::string_view from, std::string_view to, std::string_view fragment);
+
+// The link from the file at `from` to the site's error page for an address the copy
+// does not hold: "_Erreur.htm#CODE:ADDRESS", the code saying why (the page reads both
+// back). In the address, every byte that could end or change a link is percent-encoded,
+// and so is "%" itself; ":", "/", "?" and ";" stay as they are, so it reads as an address.
+std::string ErrorPageLink(std::string_view from, std::string_view errorPage, std::string_view code,
+                          std::string_view address);
+
+// An absolute address written as a link that stays one in an attribute, a srcset, a
+// refresh and a style sheet's url(): blanks, quotes, parentheses, commas and backslashes
+// percent-encoded, and an "&" that would begin a character reference ("&amp;", "&#").
+std::string OriginalLink(std::string_view address);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::string_view kFormat = "1";  // what this version writes and reads
+constexpr std::string_view kFormat = "2";  // what this version writes and reads
 
 constexpr const char* kSchema = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -18,8 +18,7 @@ CREATE TABLE tasks(
   fate INTEGER NOT NULL, same_as INTEGER NOT NULL, recorded INTEGER NOT NULL, status INTEGER NOT NULL,
   reason TEXT NOT NULL, type TEXT NOT NULL, size INTEGER NOT NULL, etag TEXT NOT NULL,
   last_modified TEXT NOT NULL, hash INTEGER NOT NULL, body_hash INTEGER NOT NULL, emails TEXT NOT NULL,
-  links BLOB NOT NULL,
-  patches BLOB NOT NULL);
+  left_out INTEGER NOT NULL, links BLOB NOT NULL, patches BLOB NOT NULL);
 CREATE INDEX tasks_recorded ON tasks(recorded) WHERE recorded > 0;
 CREATE TABLE robots(authority TEXT PRIMARY KEY, status INTEGER NOT NULL, text BLOB NOT NULL);
 )";
@@ -40,7 +39,7 @@ const char* Trouble(int result)
 
 constexpr const char* kTaskColumns =
     "id, site, level, address, local_path, flags, redirects, state, fate, same_as, recorded, status, reason, type, "
-    "size, etag, last_modified, hash, body_hash, emails";
+    "size, etag, last_modified, hash, body_hash, emails, left_out";
 
 }  // namespace
 
@@ -188,6 +187,7 @@ void CCaptureStore::Write()
 
 void CCaptureStore::Commit()
 {
+    const std::lock_guard lock(m_mutex);
     if (m_bInTransaction) {
         Exec("COMMIT");
         m_bInTransaction = false;
@@ -196,6 +196,7 @@ void CCaptureStore::Commit()
 
 uint32_t CCaptureStore::AddSite(std::string_view start)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("INSERT INTO sites(start, done, local_path, folder_url) VALUES(?, 0, '', '')").Bind(1, start).Run();
     return static_cast<uint32_t>(sqlite3_last_insert_rowid(m_db));
@@ -203,6 +204,7 @@ uint32_t CCaptureStore::AddSite(std::string_view start)
 
 void CCaptureStore::SetSite(uint32_t nSite, std::string_view startLocalPath, std::string_view folderUrl)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE sites SET local_path = ?, folder_url = ? WHERE id = ?")
         .Bind(1, startLocalPath)
@@ -213,12 +215,14 @@ void CCaptureStore::SetSite(uint32_t nSite, std::string_view startLocalPath, std
 
 void CCaptureStore::SetSiteDone(uint32_t nSite, bool bDone)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE sites SET done = ? WHERE id = ?").Bind(1, bDone ? 1 : 0).Bind(2, nSite).Run();
 }
 
 std::vector<CCaptureStore::CSite> CCaptureStore::Sites()
 {
+    const std::lock_guard lock(m_mutex);
     std::vector<CSite> sites;
     CStatement& query = Prepared("SELECT id, start, done, local_path, folder_url FROM sites ORDER BY id");
     while (query.Step())
@@ -229,46 +233,53 @@ std::vector<CCaptureStore::CSite> CCaptureStore::Sites()
 
 void CCaptureStore::Plan(const CStoredTask& task)
 {
+    const std::lock_guard lock(m_mutex);
     Record(task);
 }
 
 void CCaptureStore::Record(const CStoredTask& task)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     CStatement& put = Prepared(
         "INSERT OR REPLACE INTO tasks(id, site, level, address, local_path, flags, redirects, state, fate, same_as, "
-        "recorded, status, reason, type, size, etag, last_modified, hash, body_hash, emails, links, patches) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "recorded, status, reason, type, size, etag, last_modified, hash, body_hash, emails, left_out, links, "
+        "patches) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     put.Bind(1, task.nId).Bind(2, task.nSite).Bind(3, task.nLevel).Bind(4, task.strAddress).Bind(5, task.strLocalPath);
     put.Bind(6, task.nFlags).Bind(7, task.nRedirects).Bind(8, static_cast<int>(task.state));
     put.Bind(9, static_cast<int>(task.fate)).Bind(10, task.nSameAs).Bind(11, task.nRecorded).Bind(12, task.nStatus);
     put.Bind(13, task.strReason).Bind(14, task.strType).Bind(15, task.nSize).Bind(16, task.strETag);
     put.Bind(17, task.strLastModified).Bind(18, static_cast<int64_t>(task.nHash));
-    put.Bind(19, static_cast<int64_t>(task.nBodyHash)).Bind(20, task.strEmails);
-    put.BindBlob(21, task.links).BindBlob(22, task.patches).Run();
+    put.Bind(19, static_cast<int64_t>(task.nBodyHash)).Bind(20, task.strEmails).Bind(21, static_cast<int>(task.why));
+    put.BindBlob(22, task.links).BindBlob(23, task.patches).Run();
 }
 
 void CCaptureStore::SetPatches(uint32_t nTask, std::string_view patches)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE tasks SET patches = ? WHERE id = ?").BindBlob(1, patches).Bind(2, nTask).Run();
 }
 
 void CCaptureStore::SetLinksAndPatches(uint32_t nTask, std::string_view links, std::string_view patches)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("UPDATE tasks SET links = ?, patches = ? WHERE id = ?").BindBlob(1, links).BindBlob(2, patches).Bind(3, nTask).Run();
 }
 
-void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links,
+void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, int64_t nSize, std::string_view links,
                                         std::string_view patches)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
-    Prepared("UPDATE tasks SET hash = ?, links = ?, patches = ? WHERE id = ?")
+    Prepared("UPDATE tasks SET hash = ?, size = ?, links = ?, patches = ? WHERE id = ?")
         .Bind(1, static_cast<int64_t>(nHash))
-        .BindBlob(2, links)
-        .BindBlob(3, patches)
-        .Bind(4, nTask)
+        .Bind(2, nSize)
+        .BindBlob(3, links)
+        .BindBlob(4, patches)
+        .Bind(5, nTask)
         .Run();
 }
 
@@ -298,6 +309,7 @@ CStoredTask TaskOf(const Statement& row)
     task.nHash = static_cast<uint64_t>(row.Int(17));
     task.nBodyHash = static_cast<uint64_t>(row.Int(18));
     task.strEmails = row.Text(19);
+    task.why = static_cast<LeftOut>(std::clamp<int64_t>(row.Int(20), 0, kLeftOutReasons - 1));
     return task;
 }
 
@@ -305,17 +317,19 @@ CStoredTask TaskOf(const Statement& row)
 
 void CCaptureStore::ForEachTask(const std::function<void(CStoredTask&&)>& visit)
 {
+    const std::lock_guard lock(m_mutex);
     static const std::string sql = std::string("SELECT ") + kTaskColumns + ", patches FROM tasks ORDER BY id";
     CStatement& query = Prepared(sql.c_str());
     while (query.Step()) {
         CStoredTask task = TaskOf(query);
-        task.patches = query.Text(20);
+        task.patches = query.Text(21);
         visit(std::move(task));
     }
 }
 
 std::string CCaptureStore::Links(uint32_t nTask)
 {
+    const std::lock_guard lock(m_mutex);
     CStatement& query = Prepared("SELECT links FROM tasks WHERE id = ?");
     query.Bind(1, nTask);
     std::string links;
@@ -326,6 +340,7 @@ std::string CCaptureStore::Links(uint32_t nTask)
 
 void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)>& visit)
 {
+    const std::lock_guard lock(m_mutex);
     static const std::string sql = std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE recorded > 0 ORDER BY recorded";
     CStatement& query = Prepared(sql.c_str());
     while (query.Step())
@@ -334,6 +349,7 @@ void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)
 
 std::optional<CStoredTask> CCaptureStore::FindAddress(std::string_view address)
 {
+    const std::lock_guard lock(m_mutex);
     static const std::string sql = std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE address = ?";
     CStatement& query = Prepared(sql.c_str());
     query.Bind(1, address);
@@ -345,6 +361,7 @@ std::optional<CStoredTask> CCaptureStore::FindAddress(std::string_view address)
 
 void CCaptureStore::SetRobots(std::string_view authority, int nStatus, std::string_view text)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("INSERT OR REPLACE INTO robots(authority, status, text) VALUES(?, ?, ?)")
         .Bind(1, authority)
@@ -355,6 +372,7 @@ void CCaptureStore::SetRobots(std::string_view authority, int nStatus, std::stri
 
 std::vector<CCaptureStore::CRobots> CCaptureStore::Robots()
 {
+    const std::lock_guard lock(m_mutex);
     std::vector<CRobots> robots;
     CStatement& query = Prepared("SELECT authority, status, text FROM robots");
     while (query.Step())
@@ -364,12 +382,14 @@ std::vector<CCaptureStore::CRobots> CCaptureStore::Robots()
 
 void CCaptureStore::SetValue(std::string_view key, std::string_view value)
 {
+    const std::lock_guard lock(m_mutex);
     Write();
     Prepared("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)").Bind(1, key).Bind(2, value).Run();
 }
 
 std::optional<std::string> CCaptureStore::Value(std::string_view key)
 {
+    const std::lock_guard lock(m_mutex);
     CStatement& query = Prepared("SELECT value FROM meta WHERE key = ?");
     query.Bind(1, key);
     std::optional<std::string> value;

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "LeftOut.h"
 
 // What goes wrong with a capture state: it cannot be read (damaged, written by another
 // version) or written (a full disk). The message names the file and says why.
@@ -30,7 +33,7 @@ private:
 struct CStoredTask {
     enum class State : uint8_t { Planned, Recorded };
     enum class Fate : uint8_t { Open, Saved, NotSaved };
-    enum Flag : uint8_t { Page = 1, Picture = 2, Generated = 4, Start = 8, Moved = 16 };
+    enum Flag : uint8_t { Page = 1, Picture = 2, Generated = 4, Start = 8, Moved = 16, Requisite = 32 };
 
     uint32_t nId = 0;    // tasks are numbered in the order they were planned
     uint32_t nSite = 0;  // the site whose crawl planned it
@@ -46,6 +49,7 @@ struct CStoredTask {
     uint32_t nRecorded = 0;  // the order of recording, from 1
     int nStatus = 0;         // the server's answer (0: none came)
     std::string strReason;   // why it was not saved, shortly ("URL not found", "refused"...)
+    LeftOut why = LeftOut::No;  // the same, as the reports count it
     std::string strType;     // the capture type it is listed under, when saved
     int64_t nSize = 0;
     std::string strETag, strLastModified;  // the server's validators, for an update
@@ -76,7 +80,7 @@ struct CStoredTask {
 // then (the caller syncs the files first). A kill before loses only what was not
 // committed; the database stays as the last commit left it (write-ahead log).
 //
-// Every failure throws CStoreError with a message naming the file.
+// Every failure throws CStoreError with a message naming the file. Any thread may call it.
 class CCaptureStore {
 public:
     // Opens the state at path: created empty when missing and bCreate, else read and
@@ -107,9 +111,10 @@ public:
     void Record(const CStoredTask& task);
     void SetPatches(uint32_t nTask, std::string_view patches);
     void SetLinksAndPatches(uint32_t nTask, std::string_view links, std::string_view patches);
-    // The task's file has its patches written: its new hash, its links' new places, and
-    // the patches left open.
-    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, std::string_view links, std::string_view patches);
+    // The task's file has its patches written: its new hash and size, its links' new
+    // places, and the patches left open.
+    void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, int64_t nSize, std::string_view links,
+                             std::string_view patches);
     // Every task in the order planned, without its links.
     void ForEachTask(const std::function<void(CStoredTask&&)>& visit);
     // The links kept for a task (empty when none).
@@ -145,4 +150,7 @@ private:
     sqlite3* m_db;
     std::vector<std::unique_ptr<CStatement>> m_statements;
     bool m_bInTransaction = false;
+    // Held by each call, so that the crawl may read while the writer's thread writes;
+    // a visit may call the store again.
+    std::recursive_mutex m_mutex;
 };

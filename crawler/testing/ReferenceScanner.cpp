@@ -494,7 +494,7 @@ struct Row {
 
 // The first matching row wins.
 const Row kRows[] = {
-    {"link", "href", Holds::Url, LinkRole::Page, 2},  // Requisite for the rel values below
+    {"link", "href", Holds::Url, LinkRole::Page, 10},  // Requisite (kind 2) for the rel values below
     {"base", "href", Holds::Url, LinkRole::Base, 2},
     {"image", "href", Holds::Url, LinkRole::Requisite, 4},
     {"use", "href", Holds::Url, LinkRole::Requisite, 6},
@@ -889,11 +889,14 @@ private:
                 if (name != row.attribute || (std::string(row.tag) != "*" && tag.name != row.tag))
                     continue;
                 LinkRole role = row.role;
-                if (tag.name == "link" && name == "href")
-                    role = HasRequisiteRel(tag) ? LinkRole::Requisite : LinkRole::Page;
+                int kind = row.kind;
+                if (tag.name == "link" && name == "href" && HasRequisiteRel(tag)) {
+                    role = LinkRole::Requisite;
+                    kind = 2;
+                }
                 if (row.holds == Holds::Refresh && Lower(Trim(Value(tag, "http-equiv"))) != "refresh")
                     break;
-                Add(tag, attribute, row.holds, role, row.kind);
+                Add(tag, attribute, row.holds, role, kind);
                 break;
             }
         }

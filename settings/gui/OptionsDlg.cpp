@@ -298,6 +298,9 @@ void COptionsDlg::CreateControls()
         control(new QCheckBox(QStringLiteral("Obey robots.txt"), this), "m_checkRobots", 290, 255, 90, 14, kLower);
     m_checkRender = control(new QCheckBox(QStringLiteral("Run the pages' scripts (needs Chromium)"), this),
                             "m_checkRender", 15, 272, 180, 14, kLower);
+    m_checkOriginalLinks =
+        control(new QCheckBox(QStringLiteral("Links to what is not captured keep their address"), this),
+                "m_checkOriginalLinks", 200, 271, 195, 14, kLower);
 
     // Whether the last Save wrote every file, said beside the button.
     m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40, kLower);
@@ -335,6 +338,7 @@ void COptionsDlg::LoadSettings()
     m_spinConnections->setValue(fetch.nConnections);
     m_spinDelay->setValue(fetch.nDelayMs);
     m_checkRobots->setChecked(fetch.bObeyRobots);
+    m_checkOriginalLinks->setChecked(fetch.outsideLinks == OutsideLinks::Original);
     m_checkRender->setChecked(fetch.bRender);
 }
 
@@ -346,7 +350,7 @@ void COptionsDlg::WatchChanges()
         connect(edit, &QLineEdit::textEdited, this, changed);
     for (QPlainTextEdit* edit : {m_editTokens, m_editForms})
         connect(edit, &QPlainTextEdit::textChanged, this, changed);
-    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkRender})
+    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkRender, m_checkOriginalLinks})
         connect(check, &QCheckBox::toggled, this, changed);
     for (QSpinBox* spin : {m_spinConnections, m_spinDelay})
         connect(spin, &QSpinBox::valueChanged, this, changed);
@@ -552,8 +556,9 @@ bool COptionsDlg::OnSave()
     if (!store.WriteForms(ToFileText(m_editForms->toPlainText()), m_strAppFolder))
         failed << QStringLiteral("Program.txt");
 
-    const CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked(),
-                               m_checkRender->isChecked()};
+    CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
+    fetch.outsideLinks = m_checkOriginalLinks->isChecked() ? OutsideLinks::Original : OutsideLinks::ErrorPage;
+    fetch.bRender = m_checkRender->isChecked();
     if (!WriteFetchSettings(m_strAppFolder, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
 

@@ -79,6 +79,7 @@ private:
     QSpinBox* m_spinDelay = nullptr;
     QCheckBox* m_checkRobots = nullptr;
     QCheckBox* m_checkRender = nullptr;
+    QCheckBox* m_checkOriginalLinks = nullptr;  // links to what is not captured: the original address
     QLabel* m_labelSaved = nullptr;
 
     const std::string m_strAppFolder;

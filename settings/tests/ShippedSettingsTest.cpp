@@ -37,10 +37,14 @@ TEST(ShippedSettings, ReadBackInTheirExactFormats)
         if (IsCaptureState(r.State))
             captured.push_back(TrimRight(r.Extensions));
     }
-    // What the pages of today need to show, taken by default.
+    // What the pages of today need to show, and what documentation links to, taken by
+    // default; archives (copies of what the site shows, or software) are not.
     for (const char* type : {"html", "htm", "css", "js", "gif", "jpg", "jpeg", "png", "svg", "webp", "avif", "ico",
-                             "woff2", "woff", "ttf", "otf", "pdf"})
+                             "woff2", "woff", "ttf", "otf", "eot", "pdf", "epub", "txt", "py", "json", "xml", "csv",
+                             "mp3", "ogg", "mp4", "webm", "bin"})
         EXPECT_NE(std::find(captured.begin(), captured.end(), type), captured.end()) << type;
+    for (const char* type : {"zip", "gz", "tgz", "bz2", "xz", "7z", "iso", "exe"})
+        EXPECT_EQ(std::find(captured.begin(), captured.end(), type), captured.end()) << type;
     // The type test is a substring test, first match wins: "html" must come first.
     auto html = std::find(captured.begin(), captured.end(), "html");
     auto htm = std::find(captured.begin(), captured.end(), "htm");

@@ -14,7 +14,8 @@ const std::vector<CFileType> kTypes = {
     {"html", "text/html", true},  {"htm", "text/html", true},        {"css", "text/css", true},
     {"js", "text/javascript", true}, {"gif", "image/gif", true},     {"jpg", "image/jpeg", true},
     {"png", "image/png", true},   {"svg", "image/svg+xml", true},    {"woff2", "font/woff2", true},
-    {"pdf", "application/pdf", true}, {"zip", "application/zip", false},
+    {"pdf", "application/pdf", true}, {"zip", "application/zip", false}, {"xml", "application/xml", false},
+    {"ttf", "font/ttf", true},    {"bin", "application/octet-stream", true},
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)

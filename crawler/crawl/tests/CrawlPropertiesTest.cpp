@@ -340,7 +340,7 @@ TEST_F(CrawlFixture, RobotsTxtIsObeyed)
     other.Add("/x.gif", "GIF");
     Crawl(site.Url("/d/"));
     EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/Index.htm"), Fill("{HA}/d/open.htm")}));
-    EXPECT_NE(Saved(Fill("{HA}/d/Index.htm")).find("href=\"_Erreur.htm\" OLDREF=\"" + site.Url("/d/private/p.htm")),
+    EXPECT_NE(Saved(Fill("{HA}/d/Index.htm")).find("href=\"_Erreur.htm#robots:" + site.Url("/d/private/p.htm")),
               std::string::npos);
     EXPECT_EQ(view.Row(2), "127.0.0.1 | p.htm | robots.txt |  |  | ");
     EXPECT_GE(asked["/d/open.htm"] - asked["/d/"], std::chrono::milliseconds(400));  // the Crawl-delay

@@ -11,8 +11,9 @@ namespace {
 
 // A small site described as data: its pages ("{H}", "{O}"... filled in), where the crawl
 // starts, its limits, and what the copy must hold. Every row is also checked for the
-// rules that hold everywhere: each address asked once, and no local link of the copy
-// leading to a file that does not exist.
+// rules that hold everywhere: each address asked once, no local link of the copy leading
+// to a file that does not exist, and each saved file's size, in its row and in the bytes
+// counter, the size it has on disk (links pointed anew at the end of a site included).
 struct CSiteCase {
     const char* name;
     std::vector<std::pair<std::string, CAnswer>> pages;  // "O..." paths belong to the other server
@@ -22,6 +23,9 @@ struct CSiteCase {
     std::vector<std::pair<std::string, std::string>> holds = {};  // a saved file and a text it must hold
     std::vector<std::string> notAsked = {};                   // paths never requested
     const char* tokens = "";
+    std::vector<std::string> asked = {};                 // paths requested (once), as sent
+    const char* forms = "";                              // the programmed forms, filled in
+    OutsideLinks outsideLinks = OutsideLinks::ErrorPage;
 };
 
 CAnswer Typed(std::string body, std::string type)
@@ -51,9 +55,11 @@ const std::vector<CSiteCase>& SiteCases()
     };
     static const std::vector<CSiteCase> cases = {
         // C is first met through B, one level too deep; A's own link must still count.
-        {"abcd-1", abcd, "/d/a.htm", 1, {"{HA}/d/a.htm"}, {{"{HA}/d/a.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/c.htm\""}}},
+        {"abcd-1", abcd, "/d/a.htm", 1, {"{HA}/d/a.htm"},
+         {{"{HA}/d/a.htm", "href=\"_Erreur.htm#level:{H}/d/c.htm\" OLDREF=\"{H}/d/c.htm\""}}},
         {"abcd-2", abcd, "/d/a.htm", 2, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm"},
-         {{"{HA}/d/a.htm", "href=\"c.htm\""}, {"{HA}/d/c.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/d.htm\""}},
+         {{"{HA}/d/a.htm", "href=\"c.htm\""},
+          {"{HA}/d/c.htm", "href=\"_Erreur.htm#level:{H}/d/d.htm\" OLDREF=\"{H}/d/d.htm\""}},
          {"/d/d.htm"}},
         {"abcd-3", abcd, "/d/a.htm", 3, {"{HA}/d/a.htm", "{HA}/d/b.htm", "{HA}/d/c.htm", "{HA}/d/d.htm"},
          {{"{HA}/d/c.htm", "href=\"d.htm\" OLDREF=\"{H}/d/d.htm\""}}},
@@ -87,7 +93,7 @@ const std::vector<CSiteCase>& SiteCases()
          2,
          {"{HA}/d/Index.htm", "{HA}/d/r.htm", "{HA}/d/a--b.htm", "{HA}/d/guide/Index.htm"},
          {{"{HA}/d/Index.htm", "href=\"r.htm\" OLDREF=\"{H}/d/r.htm\""},
-          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/other/x.htm\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#outside:{H}/other/x.htm\" OLDREF=\"{H}/other/x.htm\""},
           {"{HA}/d/Index.htm", "href=\"a--b.htm\""},
           {"{HA}/d/Index.htm", "href=\"guide/Index.htm\""},
           {"{HA}/d/Index.htm", "<a href=\"#top\">top</a><a href=\"mailto:me@x.org\">me</a>"},
@@ -102,7 +108,7 @@ const std::vector<CSiteCase>& SiteCases()
          3,
          {"{HA}/d/Index.htm", "{OA}/pics/o.gif", "{OA}/pics/o2.GIF"},
          {{"{HA}/d/Index.htm", "src=\"../../{OL}/pics/o.gif\" OLDREF=\"{O}/pics/o.gif\""},
-          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{O}/page.htm\""}},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#outside:{O}/page.htm\" OLDREF=\"{O}/page.htm\""}},
          {"O/page.htm"}},
         {"missing-page-linked-everywhere",
          {{"/d/", {200, "<a href=p1.htm>1</a><a href=p2.htm>2</a><a href=missing.htm>m</a>", {}}},
@@ -111,7 +117,7 @@ const std::vector<CSiteCase>& SiteCases()
          "/d/",
          3,
          {"{HA}/d/Index.htm", "{HA}/d/p1.htm", "{HA}/d/p2.htm"},
-         {{"{HA}/d/p2.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/missing.htm\""}}},
+         {{"{HA}/d/p2.htm", "href=\"_Erreur.htm#404:{H}/d/missing.htm\" OLDREF=\"{H}/d/missing.htm\""}}},
         {"redirects",
          {{"/d/", {200, "<a href=old.htm>o</a><a href=away.htm>a</a>", {}}},
           {"/d/old.htm", {301, "", {{"Location", "/d/new.htm"}}}},
@@ -123,7 +129,7 @@ const std::vector<CSiteCase>& SiteCases()
          3,
          {"{HA}/d/Index.htm", "{HA}/d/new.htm", "{HA}/d/x.htm"},
          {{"{HA}/d/Index.htm", "href=\"new.htm\" OLDREF=\"{H}/d/old.htm\""},
-          {"{HA}/d/Index.htm", "href=\"_Erreur.htm\" OLDREF=\"{H}/d/away.htm\""}}},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#outside:{H}/d/away.htm\" OLDREF=\"{H}/d/away.htm\""}}},
         // Every address a redirect leads to is fetched once, however many lead there, and
         // saved under its own name.
         {"redirects-onto-known-pages",
@@ -195,6 +201,107 @@ const std::vector<CSiteCase>& SiteCases()
           {"{HA}/d/_cgi1.css", "@import \"more.css\""},
           {"{HA}/d/_cgi1.css", "url( ../../{OL}/bg.png )"},
           {"{HA}/d/_cgi1.css", "url('../../{OL}/fonts/f.woff2')"}}},
+        // What a page needs to show or to work is taken whatever its type, from any
+        // server; a <link> that names a page is a page; a document of a type the table
+        // does not capture is not asked.
+        {"requisites-of-any-type",
+         {{"/d/", {200, "<link rel=\"search\" type=\"application/opensearchdescription+xml\" href=\"opensearch.xml\">"
+                        "<link rel=\"search\" href=\"search.htm\"><link rel=\"next\" href=\"next.htm\">"
+                        "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"{O}/feed.xml\">"
+                        "<link rel=\"stylesheet\" href=\"theme.css\"><a href=\"data.xml\">d</a>",
+                   {}}},
+          {"/d/opensearch.xml", Typed("<OpenSearchDescription/>", "application/opensearchdescription+xml")},
+          {"/d/search.htm", {200, "SEARCH", {}}},
+          {"/d/next.htm", {200, "NEXT", {}}},
+          {"O/feed.xml", Typed("<rss/>", "application/rss+xml")},
+          {"/d/theme.css", Typed("@font-face { src: url(fonts/f.eot) } @font-face { src: url(fonts/f.ttf?v=4) }",
+                                 "text/css")},
+          {"/d/fonts/f.eot", Typed("EOT", "application/vnd.ms-fontobject")},
+          {"/d/fonts/f.ttf?v=4", Typed("TTF", "application/octet-stream")},
+          {"/d/data.xml", Typed("<data/>", "application/xml")}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/opensearch.xml", "{HA}/d/search.htm", "{HA}/d/next.htm", "{OA}/feed.xml",
+          "{HA}/d/theme.css", "{HA}/d/fonts/f.eot", "{HA}/d/_cgi1.ttf"},
+         {{"{HA}/d/Index.htm", "href=\"opensearch.xml\" OLDREF=\"{H}/d/opensearch.xml\""},
+          {"{HA}/d/Index.htm", "href=\"search.htm\""},
+          {"{HA}/d/Index.htm", "href=\"next.htm\""},
+          {"{HA}/d/Index.htm", "href=\"../../{OL}/feed.xml\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#type:{H}/d/data.xml\" OLDREF=\"{H}/d/data.xml\""},
+          {"{HA}/d/theme.css", "url(fonts/f.eot)"},
+          {"{HA}/d/theme.css", "url(_cgi1.ttf)"}},
+         {"/d/data.xml"}},
+        // Other documents: by the table when it knows their type, by the answer's
+        // Content-Type when it does not.
+        {"documents-by-name-or-by-answer",
+         {{"/d/", {200, "<a href=\"report.dat\">r</a><a href=\"disk.img\">i</a><a href=\"a.zip\">z</a>"
+                        "<a href=\"notes.pdf\">n</a>",
+                   {}}},
+          {"/d/report.dat", Typed("%PDF-report", "application/pdf")},
+          {"/d/disk.img", Typed("IMG", "application/x-raw-disk-image")},
+          {"/d/a.zip", {200, "ZIP", {}}},
+          {"/d/notes.pdf", {200, "%PDF-notes", {}}}},
+         "/d/",
+         1,
+         {"{HA}/d/Index.htm", "{HA}/d/report.dat", "{HA}/d/notes.pdf"},
+         {{"{HA}/d/Index.htm", "href=\"report.dat\""},
+          {"{HA}/d/Index.htm", "href=\"notes.pdf\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#type:{H}/d/disk.img\""},
+          {"{HA}/d/Index.htm", "href=\"_Erreur.htm#type:{H}/d/a.zip\""}},
+         {"/d/a.zip"},
+         "",
+         {"/d/report.dat", "/d/disk.img", "/d/notes.pdf"}},
+        // A "%" that begins no escape is sent as "%25", as browsers send it.
+        {"bare-percent",
+         {{"/d/", {200, "<a href=\"operator%.htm\">%</a><a href=\"50%off.htm\">o</a><a href=\"a%41.htm\">a</a>", {}}},
+          {"/d/operator%25.htm", {200, "OPERATOR", {}}},
+          {"/d/50%25off.htm", {200, "OFF", {}}},
+          {"/d/a%41.htm", {200, "A", {}}}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/operator%25.htm", "{HA}/d/50%25off.htm", "{HA}/d/a%41.htm"},
+         {{"{HA}/d/Index.htm", "href=\"operator%2525.htm\" OLDREF=\"{H}/d/operator%25.htm\""},
+          {"{HA}/d/Index.htm", "href=\"50%2525off.htm\""}},
+         {"/d/operator%.htm"},
+         "",
+         {"/d/operator%25.htm", "/d/50%25off.htm", "/d/a%41.htm"}},
+        // Links to what the copy does not hold keep their original address when asked;
+        // OLDREF keeps it too.
+        {"outside-links-original",
+         {{"/d/", {200, "<a href=\"/other/x.htm?a=1&amp;b=(2)\">x</a><a href=\"missing.htm\">m</a>"
+                        "<a href=\"deep.htm#s\">d</a><img src=\"{O}/gone.gif\">",
+                   {}}},
+          {"/d/deep.htm", {200, "<a href=\"deeper.htm\">e</a><a href=\"missing.htm\">m</a>", {}}},
+          {"/d/deeper.htm", {200, "DEEPER", {}}}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/deep.htm"},
+         {{"{HA}/d/Index.htm", "href=\"{H}/other/x.htm?a=1&b=%282%29\" OLDREF=\"{H}/other/x.htm?a=1&amp;b=(2)\""},
+          {"{HA}/d/Index.htm", "href=\"{H}/d/missing.htm\" OLDREF=\"{H}/d/missing.htm\""},
+          {"{HA}/d/Index.htm", "href=\"deep.htm#s\""},
+          {"{HA}/d/Index.htm", "src=\"{O}/gone.gif\" OLDREF=\"{O}/gone.gif\""},
+          {"{HA}/d/deep.htm", "href=\"{H}/d/deeper.htm\""},
+          {"{HA}/d/deep.htm", "href=\"{H}/d/missing.htm\""}},
+         {"/d/deeper.htm", "/other/x.htm?a=1&b=(2)"},
+         "",
+         {"/d/missing.htm", "O/gone.gif"},
+         "",
+         OutsideLinks::Original},
+        // A programmed form applies to a link with a query as to a form: the line is sent.
+        {"query-links-take-their-programmed-form",
+         {{"/d/", {200, "<a href=\"list.cgi?p=2\">2</a><a href=\"list.cgi?p=3\">3</a>", {}}},
+          {"/d/list.cgi?p=2&&more=1", {200, "LIST 2 AND MORE", {}}},
+          {"/d/list.cgi?p=3", {200, "LIST 3", {}}}},
+         "/d/",
+         2,
+         {"{HA}/d/Index.htm", "{HA}/d/_cgi1.htm", "{HA}/d/_cgi2.htm"},
+         {{"{HA}/d/Index.htm", "href=\"_cgi1.htm\" OLDREF=\"{H}/d/list.cgi?p=2\""},
+          {"{HA}/d/_cgi1.htm", "LIST 2 AND MORE"},
+          {"{HA}/d/_cgi2.htm", "LIST 3"}},
+         {"/d/list.cgi?p=2"},
+         "",
+         {"/d/list.cgi?p=2&&more=1", "/d/list.cgi?p=3"},
+         "{H}/d/list.cgi?p=2&&more=1\r\n"},
     };
     return cases;
 }
@@ -219,6 +326,8 @@ TEST_P(SiteCaseTest, CopiesTheSite)
     }
     settings.nMaxLevels = c.nLevels;
     settings.strTokens = c.tokens;
+    settings.strForms = Fill(c.forms);
+    settings.fetch.outsideLinks = c.outsideLinks;
     Crawl(site.Url(c.start));
 
     std::set<std::string> expected;
@@ -229,13 +338,26 @@ TEST_P(SiteCaseTest, CopiesTheSite)
         EXPECT_NE(Saved(Fill(file)).find(Fill(text)), std::string::npos)
             << Fill(file) << " lacks " << Fill(text) << "\n" << Saved(Fill(file));
     const std::vector<std::string> log = RequestLog();
-    for (const std::string& path : c.notAsked) {
+    auto times = [&](const std::string& path) {
         const std::string request = path.starts_with("O") ? other.Authority() + " " + path.substr(1)
                                                           : site.Authority() + " " + path;
-        EXPECT_EQ(std::count(log.begin(), log.end(), request), 0) << request;
-    }
+        return std::count(log.begin(), log.end(), request);
+    };
+    for (const std::string& path : c.notAsked)
+        EXPECT_EQ(times(path), 0) << path;
+    for (const std::string& path : c.asked)
+        EXPECT_EQ(times(path), 1) << path;
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
+    int64_t nVolume = 0;
+    store->ForEachRecorded([&](const CStoredTask& task) {
+        if (task.fate != CStoredTask::Fate::Saved || task.nSameAs != UINT32_MAX)
+            return;
+        const auto nOnDisk = static_cast<int64_t>(fs::file_size(dest + "/" + task.strLocalPath));
+        EXPECT_EQ(task.nSize, nOnDisk) << task.strLocalPath;
+        nVolume += nOnDisk;
+    });
+    EXPECT_EQ(state->Count(Counter::Volume), nVolume);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, SiteCaseTest, ::testing::ValuesIn(SiteCases()),
@@ -284,7 +406,7 @@ TEST_F(SiteTest, CapturesLevelByLevelWithRowsCountersAndReports)
     EXPECT_EQ(index, Fill("<html><body background=\"bg.jpg\" OLDREF=\"{H}/d/bg.jpg\" >\n"
                           "<a href=\"page2.htm\" OLDREF=\"{H}/d/page2.htm\" >2</a>\n"
                           "<img src=\"pic.gif\" OLDREF=\"{H}/d/pic.gif\" >\n"
-                          "<a href=\"_Erreur.htm\" OLDREF=\"{H}/other/x.htm\" >out</a>\n"
+                          "<a href=\"_Erreur.htm#outside:{H}/other/x.htm\" OLDREF=\"{H}/other/x.htm\" >out</a>\n"
                           "<img src=\"../../{OL}/p/o.gif\" OLDREF=\"{O}/p/o.gif\" >\n"
                           "<a href=\"sub/page3.htm\" OLDREF=\"{H}/d/sub/page3.htm\" >3</a>\n"
                           "<a href=\"mailto:me@x.org\">me</a><A HREF=\"MAILTO:you@x.org\">you</A>\n"
@@ -413,9 +535,9 @@ TEST_F(SiteTest, TypeAndTokenFilters)
     settings.types = CFileTypes({{"gif", "image/gif", true}, {"jpg", "image/jpeg", false}}, 100);
     Crawl(site.Url("/d/"));
     // Pages are fetched once and followed but not saved; links to them lead to the
-    // error page.
-    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/pic.gif"), Fill("{OA}/p/o.gif"),
-                                                   Fill("{HA}/d/p2.gif")}));
+    // error page. What a page needs to show is saved whatever its type.
+    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/bg.jpg"), Fill("{HA}/d/pic.gif"),
+                                                   Fill("{OA}/p/o.gif"), Fill("{HA}/d/p2.gif")}));
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
 
     fs::remove_all(dest + "/" + site.Authority());
@@ -424,9 +546,11 @@ TEST_F(SiteTest, TypeAndTokenFilters)
     settings.types = CFileTypes({{"htm", "text/html", true}, {"gif", "image/gif", true}}, 100);
     settings.strTokens = "\r\nlinux\r\n";
     Crawl(site.Url("/d/"));
-    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/page2.htm"), Fill("{HA}/d/pic.gif"),
-                                                   Fill("{OA}/p/o.gif"), Fill("{HA}/d/p2.gif")}));
-    EXPECT_NE(Saved(Fill("{HA}/d/page2.htm")).find("href=\"_Erreur.htm\" OLDREF=\"http"), std::string::npos);
+    EXPECT_EQ(SavedFiles(), (std::set<std::string>{Fill("{HA}/d/bg.jpg"), Fill("{HA}/d/page2.htm"),
+                                                   Fill("{HA}/d/pic.gif"), Fill("{OA}/p/o.gif"),
+                                                   Fill("{HA}/d/p2.gif")}));
+    EXPECT_NE(Saved(Fill("{HA}/d/page2.htm")).find(Fill("href=\"_Erreur.htm#tokens:{H}/d/sub/page3.htm\"")),
+              std::string::npos);
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }
 
@@ -608,7 +732,8 @@ TEST(CrawlHttps, AnHttpsSiteKeepsItsScheme)
     const std::string folder = temp.Path().string() + "/" + site.Authority() + "/d";
     EXPECT_EQ(ReadFile(folder + "/Index.htm"),
               "<a href=\"a.htm\" OLDREF=\"" + s + "/d/a.htm\" ><a href=\"b.htm\" OLDREF=\"" + s +
-                  "/d/b.htm\" ><a href=\"_Erreur.htm\" OLDREF=\"http://" + site.Authority() + "/d/c.htm\" >");
+                  "/d/b.htm\" ><a href=\"_Erreur.htm#noanswer:http://" + site.Authority() +
+                  "/d/c.htm\" OLDREF=\"http://" + site.Authority() + "/d/c.htm\" >");
     EXPECT_EQ(ReadFile(folder + "/a.htm"), "A");
     EXPECT_EQ(ReadFile(folder + "/b.htm"), "B");
     // The plain-HTTP link counts as the same site; this server speaks only TLS.

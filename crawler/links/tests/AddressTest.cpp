@@ -22,7 +22,11 @@ TEST(Address, ParsesAndNormalises)
         {"http://h/\xc3\xa9t\xc3\xa9.htm", "http://h/%C3%A9t%C3%A9.htm"},
         {"http:\\\\h\\a\\b.htm?c\\d", "http://h/a/b.htm?c\\d"},
         {"http://[::1]:8080/x", "http://[::1]:8080/x"},
-        {"http://h/%zz", "http://h/%zz"},
+        // A "%" that begins no escape is sent as "%25"; escapes stay as they are.
+        {"http://h/%zz", "http://h/%25zz"},
+        {"http://h/boost/operator%.html", "http://h/boost/operator%25.html"},
+        {"http://h/a%2/%%41%4/%", "http://h/a%252/%25%41%254/%25"},
+        {"http://h/x?r=50%&s=%2F&t=%", "http://h/x?r=50%25&s=%2F&t=%25"},
         {"http://a%41B/x", "http://aab/x"},
         // Not addresses to fetch.
         {"ftp://h/x", ""},

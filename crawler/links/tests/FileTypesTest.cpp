@@ -54,6 +54,10 @@ TEST(FileTypes, TypesByNameAndByContent)
     EXPECT_EQ(types.ContentOfName("a/b.PNG"), "image/png");
     EXPECT_EQ(types.ContentOfName("a.zip"), "application/zip");  // captured or not
     EXPECT_EQ(types.ContentOfName("a.png.php"), "");
+    // Bytes of a type the server does not know: taken as such, named as they were.
+    const CFileTypes bytes({{"ttf", "font/ttf", true}, {"bin", "application/octet-stream", true}}, 100);
+    EXPECT_EQ(bytes.TypeOfContent("application/octet-stream"), 1);
+    EXPECT_EQ(bytes.ExtensionOfContent("application/octet-stream"), "");
 
     const CFileTypes few({{"a", "", true}, {"b", "", true}, {"c", "", true}}, 2);
     EXPECT_EQ(few.CaptureTypes(), (std::vector<std::string>{"a", "b"}));

@@ -87,8 +87,9 @@ TEST(ScanHtml, EachLinkAttributeWithItsRoleAndKind)
                                                     R"(<link rel=manifest href=m.json><link rel=apple-touch-icon-precomposed href=t.png>)",
          "Requisite 2 A [\"s.css\"] s.css\nRequisite 2 A [i.ico] i.ico\nRequisite 2 A [f.woff2] f.woff2\n"
          "Requisite 2 A [m.js] m.js\nRequisite 2 A [m.json] m.json\nRequisite 2 A [t.png] t.png\n"},
-        {"link: other rels lead to pages", R"(<link rel="next" href="n.htm"><link href=c.htm><link rel=stylesheets href=x>)",
-         "Page 2 A [\"n.htm\"] n.htm\nPage 2 A [c.htm] c.htm\nPage 2 A [x] x\n"},
+        {"link: other rels may name pages: the crawl tells by the name",
+         R"(<link rel="next" href="n.htm"><link href=c.htm><link rel=stylesheets href=x>)",
+         "Page 10 A [\"n.htm\"] n.htm\nPage 10 A [c.htm] c.htm\nPage 10 A [x] x\n"},
         {"base", R"(<base href="http://h/d/">)", "Base 2 A [\"http://h/d/\"] http://h/d/\n"},
         {"form action, and any tag's action", "<form action=post.cgi method=post><x-form action=a>",
          "Form 1 A [post.cgi] post.cgi\nForm 1 A [a] a\n"},

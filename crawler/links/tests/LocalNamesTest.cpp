@@ -72,4 +72,26 @@ TEST(LocalNames, LinksBetweenLocalPaths)
     EXPECT_EQ(GeneratedPath("o/", "_pic", 3, ""), "o/_pic3");
 }
 
+// Links to what the copy does not hold stay links in an attribute, a srcset, a refresh
+// and a style sheet's url(), and say the address back whole.
+TEST(LocalNames, LinksToWhatTheCopyLacks)
+{
+    EXPECT_EQ(ErrorPageLink("h/d/sub/a.htm", "h/d/_Erreur.htm", "404", "http://h/d/x.htm?a=1&b=%41#f"),
+              "../_Erreur.htm#404:http://h/d/x.htm?a=1%26b=%2541%23f");
+    EXPECT_EQ(ErrorPageLink("h/d/a.htm", "h/d/_Erreur.htm", "outside", "https://o/(1),'x' y\\z"),
+              "_Erreur.htm#outside:https://o/%281%29%2C%27x%27%20y%5Cz");
+    struct Case {
+        const char* address;
+        const char* link;
+    } cases[] = {
+        {"http://h/d/x.htm?a=1&b=2#f", "http://h/d/x.htm?a=1&b=2#f"},
+        {"http://h/(1),'x'.htm", "http://h/%281%29%2C%27x%27.htm"},
+        // An "&" that a page would read as a character reference.
+        {"http://h/?a&amp;b&#38;c&lt=1&x;", "http://h/?a%26amp;b%26#38;c&lt=1%26x;"},
+        {"http://h/%41%zz", "http://h/%41%zz"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OriginalLink(c.address), c.link) << c.address;
+}
+
 }  // namespace
