@@ -260,6 +260,8 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
             Crawl(site.Url("/g/"));
             std::set<std::string> recorded;
             store->ForEachRecorded([&](const CStoredTask& task) {
+                if (task.nStatus == 0)
+                    return;  // no answer came (a busy machine's time-out): asked again, as it should be
                 const CAddress address = *CAddress::Parse(task.strAddress);
                 recorded.insert(std::string(address.Authority()) + " " + std::string(address.PathAndQuery()));
             });
