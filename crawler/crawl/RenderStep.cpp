@@ -353,23 +353,25 @@ CRenderStep::CApplied CRenderStep::Apply(uint32_t nTask, CFetch& fetch)
         }
     }
     // What the scripts loaded is part of the copy, as the page's requisites; so is the
-    // data they asked for, unless the bound cut them short (they may ask for ever).
-    const auto planRequisites = [&](const std::vector<std::string>& urls) {
+    // data they asked for, unless the bound cut them short (they may ask for ever). Where
+    // they sent the page is a link to a page.
+    const auto plan = [&](const std::vector<std::string>& urls, LinkRole role, LinkKind kind) {
         for (const std::string& url : urls) {
             CFoundLink link;
-            link.role = LinkRole::Requisite;
-            link.kind = LinkKind::OtherSource;
+            link.role = role;
+            link.kind = kind;
             link.value = url;
             if (const std::optional<CLinkEdit> edit = m_planner.Edit(text, link, edited))
                 AddRecord(applied.links, link, edited, edit->strAddress);
         }
     };
-    planRequisites(result.requested);
+    plan(result.requested, LinkRole::Requisite, LinkKind::OtherSource);
     if (result.end == CRenderResult::End::Settled)
-        planRequisites(result.data);
+        plan(result.data, LinkRole::Requisite, LinkKind::OtherSource);
+    plan(result.pages, LinkRole::Page, LinkKind::Href);
 
     if (result.end == CRenderResult::End::Settled && (!document || document->Text() != task.address.Text())) {
-        // Another page's document is no copy of this one.
+        // A document that stands for another address (history.pushState) is no copy of this page.
         applied.strNote = "static copy: scripts went to " + result.strDocumentUrl;
         return applied;
     }

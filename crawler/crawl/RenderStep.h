@@ -35,7 +35,8 @@ class CLinkPlanner;
 //
 // What the page led to is planned like a page's links when it is processed: the links
 // of the rendered document, then every address its scripts loaded, as requisites (the
-// data they asked for too, unless the bound cut them: such a page may ask for ever). The
+// data they asked for too, unless the bound cut them: such a page may ask for ever), and
+// the pages they tried to send it to, as links to pages (the browser does not go). The
 // page as served is saved when it works from disk as it did from its server: its render
 // settled, no script fetched data (fetch, XMLHttpRequest), and every link its scripts
 // wrote reads from the copy as written (a relative name the copy keeps). Otherwise the

@@ -210,7 +210,7 @@ void CRenderer::OnEvent(size_t nTab, const std::string& method, const json& para
         return;
     Page& page = *tab.page;
     if (method == "Page.frameNavigated") {
-        // A new document in the main frame (the page's, or one a script went to).
+        // A new document in the main frame: the page's (again, when a script reloads it).
         const json& frame = params.at("frame");
         if (!frame.contains("parentId") && frame.value("url", "") != "about:blank") {
             page.strLoader = frame.value("loaderId", "");
@@ -259,8 +259,16 @@ void CRenderer::OnRequest(size_t nTab, const json& params)
     if (request.value("method", "") != "GET" ||
         (resourceType == "Document" && params.value("frameId", "") != tab.strTarget))
         return fail("BlockedByClient");
-    if (address->Text() != page.strUrl)
+    if (address->Text() == page.strUrl) {
+        // The page's own document.
+    } else if (resourceType == "Document") {
+        // A script or a refresh sends the page elsewhere: it stays, as a 204 answer leaves
+        // it, and the crawl takes the address as a link to a page, under its rules.
+        page.pages.insert(address->Text());
+        return Send(tab.strSession, "Fetch.fulfillRequest", {{"requestId", requestId}, {"responseCode", 204}});
+    } else {
         (AsksForData(resourceType) ? page.data : page.requested).insert(address->Text());
+    }
     page.pending.insert(requestId);
     page.fetcher->Fetch(*address, [alive = std::weak_ptr<bool>(m_alive), this, nTab, nGeneration = tab.nGeneration,
                                requestId](CRenderAnswer answer) {
@@ -428,6 +436,7 @@ void CRenderer::Finish(size_t nTab, CRenderResult result)
     result.strUrl = page.strUrl;
     result.requested.assign(page.requested.begin(), page.requested.end());
     result.data.assign(page.data.begin(), page.data.end());
+    result.pages.assign(page.pages.begin(), page.pages.end());
     result.bFetchedData = page.bFetchedData;
     // Answers and replies for this page are dropped from now on.
     ++m_tabs[nTab].nGeneration;

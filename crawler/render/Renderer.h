@@ -27,7 +27,7 @@ struct CRenderResult {
     End end = End::Failed;
     std::string strError;
     // The rendered document (see RenderedDocument.h: scripts inert, UTF-8) and its address,
-    // which differs from strUrl when a script went to another page.
+    // which differs from strUrl when a script changed it (history.pushState).
     std::string strDocumentUrl;
     std::string strDocument;
     // Every address the page asked to GET while it rendered (its scripts' workers included),
@@ -37,6 +37,9 @@ struct CRenderResult {
     // data its scripts asked for (fetch, XMLHttpRequest, EventSource).
     std::vector<std::string> requested;
     std::vector<std::string> data;
+    // The pages it tried to go to (a script setting its location, a refresh), sorted: the
+    // browser stays on the page and fetches none of them.
+    std::vector<std::string> pages;
     // A script asked for data (fetch, XMLHttpRequest, EventSource): the page as served
     // cannot work from disk, the rendered document can. Otherwise its scripts only loaded
     // files, which the copy holds, and the page as served works.
@@ -47,7 +50,8 @@ struct CRenderResult {
 // server address, left until its network is idle (bounded), and read back. Every request
 // of a tab is held by the browser and answered through the fetcher given with its page,
 // so the browser fetches nothing itself; a request other than GET is failed, and so is
-// a frame's document: a frame is a page of its own, rendered when the crawl takes it.
+// a frame's document: a frame is a page of its own, rendered when the crawl takes it. A
+// page never leaves for another document: where it would go is listed among its pages.
 //
 // Threading: everything runs on the crawl's thread, in Pump(). A thread of the pipe's own
 // reads the browser's messages and calls `wake` (any thread) when one is there: the crawl
@@ -118,6 +122,7 @@ private:
         std::set<std::string> pending;  // requests asked of the fetcher, not yet answered
         std::set<std::string> requested;
         std::set<std::string> data;
+        std::set<std::string> pages;
         bool bFetchedData = false;
     };
     struct Tab {

@@ -30,7 +30,8 @@ std::string StartPage(int nVersion)
                        "<script src=\"app.js\"></script></head><body><h1>Start page</h1><div id=\"nav\"></div>"
                        "<div id=\"pics\"></div><script>\n"
                        "document.getElementById('nav').innerHTML = '<a href=\"/r/second.html\">Second</a> "
-                       "<a href=\"third.html\">Third</a> <a href=\"/r/never.html\">Never</a>';\n") +
+                       "<a href=\"third.html\">Third</a> <a href=\"/r/never.html\">Never</a> "
+                       "<a href=\"leaves.html\">Leaves</a>';\n") +
            (nVersion > 1 ? "pictureNames.push('new.gif');\n" : "") +
            "for (const name of pictureNames) {\n"
            "  const img = document.createElement('img');\n"
@@ -43,8 +44,9 @@ std::string StartPage(int nVersion)
 // A site built by its scripts, every answer with a validator. The start page writes its
 // links and inserts its pictures (site-relative names: they read from disk only once
 // rewritten); the second page fetches its text as JSON; the third writes relative names
-// that the copy keeps, so it works from disk as served, its script running there; the
-// last is never idle.
+// that the copy keeps, so it works from disk as served, its script running there; one
+// sends itself to another server's page, which the crawl does not take, then to one of
+// the site, which it does; the last is never idle.
 void ServeScriptedSite(CrawlFixture& fixture)
 {
     const auto add = [&](const std::string& path, std::string body, const char* type = nullptr) {
@@ -71,6 +73,11 @@ void ServeScriptedSite(CrawlFixture& fixture)
                        "'<a href=\"fourth.html\">Fourth</a> <img src=\"pics/c.gif\">';");
     add("/r/fourth.html", "<!DOCTYPE html><html><body><p>Fourth page</p></body></html>");
     add("/r/never.html", kNever);
+    add("/r/leaves.html", "<!DOCTYPE html><html><body><p>Leaving</p><script>location.href = '" +
+                              fixture.other.Url("/r/elsewhere.html") +
+                              "'; setTimeout(() => location.href = 'arrived.html', 200);</script></body></html>");
+    add("/r/arrived.html", "<!DOCTYPE html><html><body><p>Arrived</p></body></html>");
+    fixture.other.Add("/r/elsewhere.html", "<!DOCTYPE html><html><body><p>Another server's page</p></body></html>");
     for (const char* name : {"a", "b", "c", "bg", "new"})
         add(std::string("/r/pics/") + name + ".gif", kGif);
     fixture.settings.fetch.bRender = true;
@@ -120,16 +127,21 @@ TEST_F(RenderCrawlTest, WhatScriptsMakeIsCapturedAndReadsOffline)
     Crawl(site.Url("/r/"));
     const std::set<std::string> copy = SavedFiles();
     for (const char* name : {"Index.htm", "app.js", "style.css", "second.html", "third.html", "third.js",
-                             "fourth.html", "never.html", "pics/a.gif", "pics/b.gif", "pics/c.gif", "pics/bg.gif"})
+                             "fourth.html", "never.html", "arrived.html", "pics/a.gif", "pics/b.gif", "pics/c.gif",
+                             "pics/bg.gif"})
         EXPECT_TRUE(copy.contains(Page(name))) << name;
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
+    // Where a script sends its page is a link to a page: another server's is not fetched.
+    for (const std::string& request : RequestLog())
+        EXPECT_EQ(request.find("elsewhere"), std::string::npos) << request;
 
     // What each page's scripts came to, said in its row.
     const std::string folder = dest + "/" + site.Authority() + "/r/";
     EXPECT_NE(RowOf("Index.htm").find("| ok, rendered | "), std::string::npos) << RowOf("Index.htm");
     EXPECT_NE(RowOf("second.html").find("| ok, rendered | "), std::string::npos) << RowOf("second.html");
     EXPECT_NE(RowOf("third.html").find("| ok | "), std::string::npos) << RowOf("third.html");
+    EXPECT_NE(RowOf("leaves.html").find("| ok | "), std::string::npos) << RowOf("leaves.html");
     EXPECT_NE(RowOf("never.html").find("| ok, static copy: scripts cut at 2 s | "), std::string::npos)
         << RowOf("never.html");
     // The page that fetched data is saved as rendered, its scripts inert; the one whose
