@@ -11,16 +11,18 @@ cd "$(dirname "$0")"
 command="${1:-run}"
 
 packages=(cmake g++ make pkg-config ca-certificates openssl
-          qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev
+          qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev nginx wget wget2 curl python3 time xdg-utils
           nlohmann-json3-dev dpkg-dev file)
 # The sanitizer tree: clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer
-# for the reports' stacks.
+# for the reports' stacks. The web archive tests: Node.js and npm, for warcio (below),
+# unless a Node.js with npm is there already.
 if [ "$command" = test ]; then
   packages+=(clang libclang-rt-14-dev llvm)
   # The error page's test reads it in headless Chromium; the pages' scripts run in it
   # (vesk-capture --render: the program itself needs it only then).
   packages+=(chromium)
+  command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -34,6 +36,13 @@ fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTRAWLEX_BENCH=ON >/dev/null
 
+# warcio, the reference reader of the web archive tests, from the npm registry into the
+# build tree ($1/npm/node_modules), where the tests look for it.
+install_warcio() {
+  [ -f "$1/npm/node_modules/warcio/package.json" ] ||
+    npm install --prefix "$1/npm" --no-audit --no-fund --loglevel=error warcio@2.4.11 >/dev/null
+}
+
 # The test programs of a sanitizer tree, built with clang and run with ctest. Their
 # built-in options (sanitize/SanitizerOptions.cpp) stop them at the first report and
 # write it to TREE/sanitizer-reports/, so that one from a test that passed anyway, or
@@ -43,6 +52,7 @@ sanitized_tests() {
   shift
   cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ "$@" >/dev/null
   cmake --build "$tree" -j"$(nproc)" --target tests
+  install_warcio "$tree"
   local reports=$tree/sanitizer-reports status=0
   rm -rf "$reports"
   mkdir -p "$reports"
@@ -57,6 +67,7 @@ sanitized_tests() {
 
 case "$command" in
   test)
+    install_warcio build
     cmake --build build -j"$(nproc)"
     (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
     # The package and the build without the GUI, after the tests: both need the

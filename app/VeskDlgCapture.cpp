@@ -449,6 +449,9 @@ void CVeskDlg::ShowOutcome(const CCaptureOutcome& outcome)
         summary = QString::fromStdString(outcome.strRenderError) + ". Nothing was captured.";
     } else if (!outcome.strFatal.empty()) {
         icon = QMessageBox::Critical;
+    } else if (!outcome.strArchiveError.empty()) {
+        icon = QMessageBox::Critical;
+        summary += QString::fromStdString(". The web archive could not be written whole: " + outcome.strArchiveError);
     } else if (outcome.nFiles == 0 && !outcome.bStopped) {
         icon = QMessageBox::Warning;
         summary += ". The Statement and Saved columns of the log say why.";

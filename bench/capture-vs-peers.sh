@@ -7,14 +7,16 @@
 #
 # Environment: PICTURES=0 leaves out the pictures of each page (for sites past 50,000
 # pages, which the files limit of 99,999 could not hold otherwise); TOOLS picks runs
-# among "vesk1 vesk vesk16 wget wget2 curl" (default all).
+# among "vesk1 vesk vesk16 veskwarc wget wget2 curl" (default all; veskwarc is the
+# default run writing a web archive too, --warc).
 #
-# The site is a tree of PAGES pages, ten links per page, in nested folders; every page
-# has two pictures of its own site, one of "another server", relative, absolute,
-# root-relative and out-of-site links, and some "?" and mailto: links. nginx serves
-# it on loopback only: 127.0.0.1, and 127.0.0.2 as the other server. L is the depth
-# of the tree: wget and wget2 run with -l L, vesk-capture with --levels L+1 (its start
-# page is level 0 and a limit of n fetches pages down to level n-1).
+# The site (bench/synthetic-site.sh) is a tree of PAGES pages, ten links per page, in
+# nested folders; every page has two pictures of its own site, one of "another server",
+# relative, absolute, root-relative and out-of-site links, and some "?" and mailto:
+# links. nginx serves it on loopback only: 127.0.0.1, and 127.0.0.2 as the other
+# server. L is the depth of the tree: wget and wget2 run with -l L, vesk-capture with
+# --levels L+1 (its start page is level 0 and a limit of n fetches pages down to level
+# n-1).
 #
 # The curl floor fetches the addresses vesk-capture saved, one after the other, in one
 # curl process over kept-alive connections: what one connection at a time cannot beat.
@@ -24,7 +26,7 @@ set -euo pipefail
 
 pages=${1:-10000}
 pictures=${PICTURES:-1}
-tools=${TOOLS:-vesk1 vesk vesk16 wget wget2 curl}
+tools=${TOOLS:-vesk1 vesk vesk16 veskwarc wget wget2 curl}
 [[ $pages =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [PAGES]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/.." && pwd)
 vesk=${VESK_CAPTURE:-$here/build/bin/vesk-capture}
@@ -33,45 +35,11 @@ for tool in "$vesk" "$(command -v nginx || echo /usr/sbin/nginx)" /usr/bin/time 
 done
 
 work=$(mktemp -d /tmp/trawlex-bench.XXXXXX)
-nginx_pid=
-cleanup() {
-  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-  local port
-  for port in $(shuf -i 20000-60000 -n 50); do
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && ! (exec 3<>"/dev/tcp/127.0.0.2/$port") 2>/dev/null; then
-      echo "$port"; return
-    fi
-  done
-  return 1
-}
-port=$(free_port)
-here1="127.0.0.1:$port" other="127.0.0.2:$port"
-
-# --- the site --------------------------------------------------------------------
-www=$work/www
 source "$here/bench/synthetic-site.sh"
-synthetic_site "$www" "$pages" "$pictures" "http://$here1" "http://$other"
-depth=$(synthetic_depth "$pages")
-
-# --- the server ------------------------------------------------------------------
-source "$here/bench/nginx.sh"
-start_nginx "$work" "$www" "$here1" "$other"
+trap 'stop_nginx; rm -rf "$work"' EXIT
+serve_synthetic_site "$work" "$pages" "$pictures"
 
 # --- the captures -------------------------------------------------------------------
-app=$work/app
-mkdir -p "$app"
-record() { printf '%-50s%-20s%-10s%-20s' "$@"; }
-{ record text/html Page htm Capture; record image/gif Image gif Capture; record image/jpeg Image jpg Capture; } >"$app/_mime.txt"
-printf '%012d%05d%05d%05d%01d' 1000000 "$((depth + 1))" 99999 60 1 >"$app/_param.txt"
-: >"$app/Mots.txt"; : >"$app/Program.txt"
-cp "$www/img/s0.gif" "$app/bar.gif"; cp "$www/img/s0.gif" "$app/bullet.gif"
-echo "<html><body>Not captured</body></html>" >"$app/_Erreur.htm"
-
 seconds() { awk -F': ' -v key="$1" '$0 ~ key { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s }' "$2"; }
 
 measure() {  # name, folder, command...
@@ -98,6 +66,7 @@ for tool in $tools; do
     vesk1)  measure vesk-1 "$work/vesk1" "$vesk" --dest "$work/vesk1" --levels "$levels" --files 99999 --connections 1 -q "$here1/index.htm" ;;
     vesk)   measure vesk-capture "$work/vesk" "$vesk" --dest "$work/vesk" --levels "$levels" --files 99999 -q "$here1/index.htm" ;;
     vesk16) measure vesk-16 "$work/vesk16" "$vesk" --dest "$work/vesk16" --levels "$levels" --files 99999 --connections 16 -q "$here1/index.htm" ;;
+    veskwarc) measure vesk-warc "$work/veskwarc" "$vesk" --dest "$work/veskwarc" --levels "$levels" --files 99999 --warc site -q "$here1/index.htm" ;;
     wget)   measure wget "$work/wget" wget -r -l "$depth" -k -p -np -q -P "$work/wget" "http://$here1/index.htm" ;;
     wget2)  measure wget2 "$work/wget2" wget2 -r -l "$depth" -k --no-parent -q -P "$work/wget2" "http://$here1/index.htm" ;;
     curl)
@@ -114,4 +83,5 @@ done
 ratio() { [[ -n ${!1:-} && -n ${!2:-} ]] && awk -v a="${!1}" -v b="${!2}" -v t="$3" 'BEGIN { printf "%-44s %.2f\n", t, a / b }' || true; }
 ratio wall_vesk_1 wall_curl_floor "vesk-capture, 1 connection / curl floor:"
 ratio wall_vesk_capture wall_wget2 "vesk-capture, default / wget2:"
+ratio wall_vesk_warc wall_vesk_capture "vesk-capture, default, --warc / without:"
 ratio wall_wget wall_vesk_capture "wget / vesk-capture, default:"

@@ -25,11 +25,7 @@ for tool in "${programs[@]}" "$(command -v nginx || echo /usr/sbin/nginx)" opens
 done
 
 work=$(mktemp -d /tmp/trawlex-connections.XXXXXX)
-nginx_pid=
-stop_nginx() {
-  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-  nginx_pid=
-}
+source "$here/bench/nginx.sh"
 trap 'stop_nginx; rm -rf "$work"' EXIT
 
 # --- the site --------------------------------------------------------------------
@@ -56,7 +52,6 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext su
 app=$work/app
 mkdir -p "$app"
 cp "$here/appfolder/"* "$app/"
-source "$here/bench/nginx.sh"
 port=$(shuf -i 20000-60000 -n 1)
 log=$work/nginx/access.log
 

@@ -1,12 +1,20 @@
 # Sourced by the benchmarks: nginx serving a folder on loopback addresses only.
 #
 #   start_nginx WORK ROOT ADDRESS...    ADDRESS: 127.0.0.1:PORT, 127.0.0.2:PORT...
+#   stop_nginx                          stops the one started, if any
 #
-# Its configuration and logs go to WORK/nginx; sets nginx_pid (the caller kills it) and
+# Its configuration and logs go to WORK/nginx; sets nginx_pid (stop_nginx ends it) and
 # returns once the first address accepts connections. NGINX_LISTEN: parameters of each
 # listen (e.g. "ssl"); NGINX_HTTP: lines of the http block in place of "access_log off;"
 # (a log format and its log, certificates); NGINX_SERVER_EXTRA: lines added to the
 # server block (locations).
+nginx_pid=
+
+stop_nginx() {
+  [[ -n $nginx_pid ]] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  nginx_pid=
+}
+
 start_nginx() {
   local work=$1 root=$2 listen="" address
   shift 2

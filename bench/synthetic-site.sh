@@ -1,14 +1,59 @@
-# Sourced by the benchmarks: the synthetic site, a tree of pages ten links wide.
+# Sourced by the benchmarks: the synthetic site of capture-vs-peers.sh and the application
+# folder vesk-capture runs in to take it.
 #
-#   synthetic_site WWW PAGES PICTURES HERE OTHER     writes the site into WWW
-#   synthetic_depth PAGES                            prints the depth of its tree
+#   serve_synthetic_site WORK PAGES PICTURES   all of it, served by nginx (see below)
+#   free_port                                  a port free on 127.0.0.1 and 127.0.0.2
+#   synthetic_site WWW PAGES PICTURES HERE OTHER   the site alone, into WWW; HERE and OTHER are
+#                                              origins ("http://127.0.0.1:PORT")
+#   make_synthetic_app APP WWW DEPTH           an application folder taking DEPTH+1 levels
+#   synthetic_depth PAGES                      the depth of the tree of PAGES pages
+#   synthetic_page K                           the path of page K below WWW ("/n0/p3.htm")
 #
-# Every page has (with PICTURES=1) two pictures of its own server and one of OTHER,
-# and relative, absolute, root-relative and out-of-site links, some "?" and mailto:
-# links. HERE and OTHER are the servers' origins (http://127.0.0.1:PORT); OTHER stands
-# for another server. PICTURES=0 leaves out the pictures.
+# The site is a tree of PAGES pages, ten links per page, in nested folders: page K > 0
+# is pK.htm in the folder of its parent P = (K-1)/10, below it in nP/; page 0 is
+# index.htm. Every page has, unless PICTURES is 0, two pictures of its own site and one
+# of OTHER ("another server"), then relative, absolute (HERE), root-relative and
+# out-of-site links, and some "?" and mailto: links.
+
+source "$(dirname "${BASH_SOURCE[0]}")/nginx.sh"
+
+# Makes the site in WORK/www and its application folder in WORK/app, and serves the site
+# with start_nginx (NGINX_HTTP and the rest as there: its logs in WORK/nginx) on
+# 127.0.0.1 and 127.0.0.2 at a free port. Sets here1 and other (the two addresses),
+# www, depth, app and nginx_pid.
+serve_synthetic_site() {
+  local work=$1 pages=$2 pictures=$3 port
+  port=$(free_port)
+  here1="127.0.0.1:$port" other="127.0.0.2:$port"
+  www=$work/www
+  depth=$(synthetic_depth "$pages")
+  synthetic_site "$www" "$pages" "$pictures" "http://$here1" "http://$other"
+  app=$work/app
+  make_synthetic_app "$app" "$www" "$depth"
+  start_nginx "$work" "$www" "$here1" "$other"
+}
+
+free_port() {
+  local port
+  for port in $(shuf -i 20000-60000 -n 50); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && ! (exec 3<>"/dev/tcp/127.0.0.2/$port") 2>/dev/null; then
+      echo "$port"; return
+    fi
+  done
+  return 1
+}
+
 synthetic_depth() {
   awk -v n="$1" 'BEGIN { d = 0; for (k = n - 1; k > 0; k = int((k - 1) / 10)) d++; print d }'
+}
+
+synthetic_page() {
+  awk -v k="$1" 'BEGIN {
+    if (k == 0) { print "/index.htm"; exit }
+    path = "/p" k ".htm"
+    for (c = k; c > 0; c = p) { p = int((c - 1) / 10); path = "/n" p path }
+    print path
+  }'
 }
 
 synthetic_site() {
@@ -50,4 +95,18 @@ synthetic_site() {
       close(out)
     }
   }'
+}
+
+make_synthetic_app() {
+  local app=$1 www=$2 depth=$3
+  mkdir -p "$app"
+  local mime
+  for mime in "text/html Page htm" "image/gif Image gif" "image/jpeg Image jpg"; do
+    # shellcheck disable=SC2086  # the words of a row
+    printf '%-50s%-20s%-10s%-20s' $mime Capture
+  done >"$app/_mime.txt"
+  printf '%012d%05d%05d%05d%01d' 1000000 "$((depth + 1))" 99999 60 1 >"$app/_param.txt"
+  : >"$app/Mots.txt"; : >"$app/Program.txt"
+  cp "$www/img/s0.gif" "$app/bar.gif"; cp "$www/img/s0.gif" "$app/bullet.gif"
+  echo "<html><body>Not captured</body></html>" >"$app/_Erreur.htm"
 }

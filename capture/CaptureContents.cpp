@@ -12,7 +12,7 @@
 
 #include "CaptureStore.h"
 #include "Fd.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "Report.h"
 
 namespace fs = std::filesystem;

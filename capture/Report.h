@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CrawlState.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "FileTypes.h"
 #include "LeftOut.h"
 

@@ -35,7 +35,7 @@ namespace {
 constexpr int kExitBadUse = 2;
 constexpr int kExitCaptureExists = 3;
 constexpr int kExitNothingFrom = 4;  // a start address gave no file at all
-constexpr int kExitCannotSave = 5;   // the disk took no more files, or the report is not whole
+constexpr int kExitCannotSave = 5;   // the disk took no more files, or a report or the archive is not whole
 constexpr int kExitBadState = 6;     // the capture state cannot be read or written
 constexpr int kExitNoBrowser = 7;    // the pages' scripts are to run, and the browser cannot
 
@@ -61,6 +61,8 @@ constexpr const char* kUsage =
     "                    where links to what the copy does not hold lead: their original address, or the\n"
     "                    site's \"_Erreur.htm\", which names the address and why (default: \"_fetch.txt\",\n"
     "                    else error-page)\n"
+    "  --warc NAME       also write a web archive: NAME.warc.gz and its index NAME.cdxj, in the destination\n"
+    "                    unless NAME names a folder; an archive already there is continued\n"
     "  --render          run the pages' scripts in a headless browser (needs the package chromium)\n"
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
@@ -153,6 +155,10 @@ Options ParseArguments(int argc, char** argv)
             opts.overrides.nConnections = static_cast<int>(n);
         } else if (name == "--delay") {
             opts.overrides.nDelayMs = static_cast<int>(ParseCount(name, value(), CFetchSettings::kMaxDelayMs));
+        } else if (name == "--warc") {
+            opts.overrides.strWarc = std::string(value());
+            if (opts.overrides.strWarc->empty() || opts.overrides.strWarc->ends_with('/'))
+                throw UsageError{"--warc needs a file name"};
         } else if (name == "--no-robots") {
             noValue();
             opts.overrides.bObeyRobots = false;
@@ -267,11 +273,14 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
     for (const std::string& note : outcome.unwrittenReports)
         std::fprintf(stderr, "vesk-capture: the report could not be written whole: %s/%s\n", strPath.c_str(),
                      note.c_str());
+    if (!outcome.strArchiveError.empty())
+        std::fprintf(stderr, "vesk-capture: the web archive could not be written whole: %s\n",
+                     outcome.strArchiveError.c_str());
     for (const std::string& start : outcome.emptyStarts)
         std::fprintf(stderr, "vesk-capture: nothing could be captured from %s\n", start.c_str());
     if (nSignal != 0)
         return 128 + nSignal;
-    if (!outcome.strFatal.empty() || !outcome.unwrittenReports.empty())
+    if (!outcome.strFatal.empty() || !outcome.unwrittenReports.empty() || !outcome.strArchiveError.empty())
         return kExitCannotSave;
     return outcome.emptyStarts.empty() ? 0 : kExitNothingFrom;
 }

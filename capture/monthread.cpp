@@ -1,19 +1,38 @@
 #include "monthread.h"
 
 #include <chrono>
+#include <memory>
 
 #include "CaptureContents.h"
 #include "FetchSettings.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "ParamStore.h"
 #include "RenderError.h"
 #include "Report.h"
 #include "SiteCrawler.h"
 #include "StartAddress.h"
 #include "StateReport.h"
+#include "WarcArchive.h"
 
 namespace {
 constexpr std::string_view kMarker = "_reprise.txt";
+
+// The warcinfo fields of the capture: its start addresses, limits and fetch settings.
+std::string ArchiveInfo(CCaptureView& view, const CCrawlSettings& settings)
+{
+    std::string info;
+    for (int i = 0; i < view.AddressLineCount(); ++i)
+        if (const std::string start = StartAddress(view.AddressLine(i)); !start.empty())
+            info += "start: " + start + "\r\n";
+    info += "levels: " + std::to_string(settings.nMaxLevels) + "\r\nfiles: " + std::to_string(settings.nMaxFiles) +
+            "\r\nminutes: " + std::to_string(settings.nMaxMinutes) +
+            "\r\nmax-size: " + std::to_string(settings.lMaxFileSize) +
+            "\r\nconnections: " + std::to_string(settings.fetch.nConnections) +
+            "\r\ndelay-ms: " + std::to_string(settings.fetch.nDelayMs) +
+            "\r\nrobots: " + (settings.fetch.bObeyRobots ? "obey" : "ignore") +
+            "\r\nhttp-header-user-agent: HTTPConnect\r\n";
+    return info;
+}
 }  // namespace
 
 monthread::~monthread()
@@ -122,9 +141,21 @@ int monthread::Run()
     settings.strDest = m_strPath;
     settings.strAppDir = m_strAppFolder;
 
+    // Closed once the crawl and its transfers are gone.
+    std::unique_ptr<CWarcArchive> archive;
+    std::optional<std::string> warcName = m_overrides.strWarc;
+    if (!warcName && settings.fetch.bWarc)
+        warcName = "";  // the destination folder's own name
+    if (warcName) {
+        archive = CWarcArchive::Open({ArchiveBase(m_strPath, *warcName), ArchiveInfo(view, settings)},
+                                     m_outcome.strArchiveError);
+        settings.pArchive = archive.get();
+    }
+
     int nRow = 0;
     try {
-        Crawl(view, settings, nRow);
+        if (archive || !warcName)
+            Crawl(view, settings, nRow);
     } catch (const CStoreError& error) {
         if (error.DiskFull())
             m_outcome.strFatal = CSaveResult{CSaveResult::Failed, ENOSPC}.Reason();
@@ -133,6 +164,8 @@ int monthread::Run()
     } catch (const CRenderError& error) {
         m_outcome.strRenderError = error.what();
     }
+    if (archive && !archive->Close())
+        m_outcome.strArchiveError = archive->Error();
     m_outcome.nMilliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     m_outcome.bStopped = m_stop.stop_requested();
@@ -142,7 +175,7 @@ int monthread::Run()
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
     if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strStateError.empty() &&
-        m_outcome.strRenderError.empty()) {
+        m_outcome.strRenderError.empty() && m_outcome.strArchiveError.empty()) {
         try {
             store.Remove(kMarker, m_strAppFolder);
         } catch (const CFileException&) {

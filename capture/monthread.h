@@ -31,12 +31,14 @@ struct CCaptureOutcome {
     // How many addresses the copy does not hold, by reason ("outside the site", "not
     // found"...), in the order of the reasons; reasons with none are left out.
     std::vector<std::pair<std::string, int64_t>> leftOut;
+    std::string strArchiveError;  // why the web archive could not be written whole, or empty
 };
 
 // The capture worker: marks the capture under way ("_reprise.txt"), reads the
-// settings, opens the report pages, crawls every line of the address box, closes the
-// pages, puts the window back to idle and calls EndOfCapture. Created, set up, then
-// resumed; one worker runs at a time.
+// settings, opens the web archive when one is asked for (see ArchiveBase), crawls every
+// line of the address box, writes the report pages, puts the window back to idle and
+// calls EndOfCapture. Created, set up, then resumed; one worker runs at a time. An
+// archive that cannot be opened keeps the crawl from starting.
 class monthread {
 public:
     monthread() = default;
@@ -60,6 +62,7 @@ public:
         std::optional<int> nConnections, nDelayMs;
         std::optional<bool> bObeyRobots, bRender;
         std::optional<OutsideLinks> outsideLinks;
+        std::optional<std::string> strWarc;  // write a web archive of that name
     };
     void SetOverrides(const Overrides& overrides) { m_overrides = overrides; }
     // What the capture does with what the destination holds (New by default).

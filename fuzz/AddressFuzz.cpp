@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "Address.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "LocalNames.h"
 #include "Robots.h"
 

@@ -42,6 +42,8 @@ CFetchSettings ParseFetchSettings(std::string_view text)
             settings.bObeyRobots = flag == 1;
         else if (name == "outside-links" && (value == "error-page" || value == "original"))
             settings.outsideLinks = value == "original" ? OutsideLinks::Original : OutsideLinks::ErrorPage;
+        else if (name == "warc" && ReadNumber(value, 0, 1, flag))
+            settings.bWarc = flag == 1;
         else if (name == "render" && ReadNumber(value, 0, 1, flag))
             settings.bRender = flag == 1;
     }
@@ -52,8 +54,8 @@ std::string FormatFetchSettings(const CFetchSettings& settings)
 {
     return "connections=" + std::to_string(settings.nConnections) + "\r\ndelay=" + std::to_string(settings.nDelayMs) +
            "\r\nrobots=" + (settings.bObeyRobots ? "1" : "0") + "\r\noutside-links=" +
-           (settings.outsideLinks == OutsideLinks::Original ? "original" : "error-page") + "\r\nrender=" +
-           (settings.bRender ? "1" : "0") + "\r\n";
+           (settings.outsideLinks == OutsideLinks::Original ? "original" : "error-page") + "\r\nwarc=" +
+           (settings.bWarc ? "1" : "0") + "\r\nrender=" + (settings.bRender ? "1" : "0") + "\r\n";
 }
 
 CFetchSettings ReadFetchSettings(std::string_view folder)

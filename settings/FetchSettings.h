@@ -13,6 +13,8 @@
 //                     where a link to what the copy does not hold leads: "error-page" (the
 //                     site's "_Erreur.htm", which names the address and why) or "original"
 //                     (the original absolute address)
+//   warc=0            1: also write a web archive of the capture (in the destination,
+//                     named after its folder: "docs/docs.warc.gz"); 0: none
 //   render=0          1: run the pages' scripts in a headless browser (needs Chromium); 0: not
 //
 // A missing file, a missing line or a value out of range gives that setting's default;
@@ -25,6 +27,7 @@ struct CFetchSettings {
     int nDelayMs = 0;
     bool bObeyRobots = true;
     OutsideLinks outsideLinks = OutsideLinks::ErrorPage;
+    bool bWarc = false;
     bool bRender = false;
 
     static constexpr int kMaxConnections = 16;

@@ -21,6 +21,7 @@
 #include "ParamRecord.h"
 #include "Report.h"
 #include "TempFolder.h"
+#include "WarcioReader.h"
 #include "FileText.h"
 
 namespace fs = std::filesystem;
@@ -502,6 +503,41 @@ TEST_F(VeskCaptureTest, PlantedLinksAreNotWrittenThrough)
             }
         }
     }
+}
+
+// Killed outright, a capture leaves an archive whose records all read back; a continued
+// capture appends to it, and its index covers both.
+TEST_F(VeskCaptureTest, AKilledCapturesArchiveReadsBackAndIsContinued)
+{
+    StartServer();
+    pid_t pid = Start({"--dest", m_dest.string(), "--warc", "arch", Host() + "/slow/index.htm"});
+    ASSERT_TRUE(WaitForFirstPicture(pid, m_dest / Host() / "slow" / "p1.gif")) << Out() << Err();
+    kill(pid, SIGKILL);
+    WaitExit(pid);
+    const std::string archive = (m_dest / "arch.warc.gz").string();
+    // What was written reads back (the last exchanges may not have been written yet).
+    const CWarcioRead killed = ReadWithWarcio({archive});
+    ASSERT_GE(killed.records.size(), 1u);
+    for (const CReadRecord& r : killed.records)
+        EXPECT_EQ(r.strBlock, "ok") << r.nOffset;
+    EXPECT_FALSE(fs::exists(m_dest / "arch.cdxj"));  // written at the end
+
+    ASSERT_EQ(Run({"--dest", m_dest.string(), "--continue", "--warc", "arch", "--levels", "1", Host() + "/index.htm"}),
+              0)
+        << Err();
+    const CWarcioRead continued = ReadWithWarcio({archive});
+    EXPECT_TRUE(continued.errors.empty()) << continued.errors.front();
+    int nInfo = 0;
+    for (const CReadRecord& r : continued.records) {
+        EXPECT_EQ(r.strBlock, "ok") << r.nOffset;
+        EXPECT_NE(r.strPayload, "bad") << r.nOffset;
+        nInfo += r.strType == "warcinfo";
+    }
+    EXPECT_EQ(nInfo, 2);
+    EXPECT_EQ(continued.records.back().strUri, "http://" + Host() + "/pics/logo.gif");
+    const auto indexes = CheckIndexesWithWarcio({(m_dest / "arch.cdxj").string()});
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(indexes[0].back(), "same");
 }
 
 // The destination is one folder, trimmed once: another folder whose name differs by a

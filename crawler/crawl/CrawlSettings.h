@@ -8,6 +8,8 @@
 #include "FileTypes.h"
 #include "TransferTimes.h"
 
+class CTransferObserver;
+
 // What a capture does with the state of the destination: begins one (New), finishes the
 // one there, stopped at any point (Continue), or brings it up to date with conditional
 // requests (Update).
@@ -29,6 +31,7 @@ struct CCrawlSettings {
     std::string strAppDir;  // where "_Erreur.htm" is copied from
     CFetchSettings fetch;
     CTransferTimes times;
+    CTransferObserver* pArchive = nullptr;  // sees every transfer (a web archive), or none
     // With fetch.bRender: a page is read once its network was idle renderIdle, at the
     // latest renderBound after it was opened.
     std::chrono::milliseconds renderIdle{500};

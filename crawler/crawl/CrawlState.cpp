@@ -29,6 +29,7 @@ CCrawlState::CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCapt
       writer([this] { transfers.Wake(); }),
       m_wake(this->stop, std::function<void()>([this] { transfers.Wake(); }))
 {
+    transfers.Observe(settings.pArchive);
     if (settings.mode != CaptureMode::New)
         Load();
     if (settings.fetch.bRender) {

@@ -13,7 +13,7 @@
 #include "CaptureStore.h"
 #include "CrawlSettings.h"
 #include "CrawlView.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "FileWriter.h"
 #include "Renderer.h"
 #include "Robots.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CrawlView.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "FileTypes.h"
 #include "Transfers.h"
 

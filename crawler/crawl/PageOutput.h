@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "FileHash.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "LinkScanner.h"
 
 // The rewritten text of a page or style sheet on its way to the disk: held in memory,

@@ -5,7 +5,7 @@
 #include "CrawlFilters.h"
 #include "Fetch.h"
 #include "PageOutput.h"
-#include "FileSaver.h"
+#include "Destination.h"
 #include "FileSplice.h"
 #include "FileTypes.h"
 #include "LocalNames.h"

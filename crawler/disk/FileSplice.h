@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "FileHash.h"
-#include "FileSaver.h"
+#include "Destination.h"
 
 // A stretch of a saved file to write anew: [nStart, nStart + nLength) becomes strText
 // followed by the last nTail bytes of the old stretch (its "#...").

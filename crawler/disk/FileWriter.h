@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "FileSaver.h"
+#include "Destination.h"
 
 // Saves files on a thread of its own, one after the other in the order they are given,
 // so that the crawl goes on with the next answer while the disk works. The order keeps

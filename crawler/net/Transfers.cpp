@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "TransferObserver.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -59,6 +61,7 @@ struct CTransfers::Transfer {
     int64_t nHeadBytes = 0;     // of the answer's head so far
     curl_off_t nUnwantedFrom = -1;  // the bytes received when the body became unwanted
     long nRetryAfterS = -1;
+    std::unique_ptr<CWireTap> pTap;  // when the transfers are observed
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -67,14 +70,22 @@ struct CTransfers::Transfer {
             curl_slist_free_all(pHeaders);
     }
 
-    void NewTry(CURL* handle)
+    void NewTry(CURL* handle, CTransferObserver* observer)
     {
         pHandle = handle;
         bAnswered = bSinkDone = bWithheld = bHeadTooLarge = false;
         nHeadBytes = 0;
         nUnwantedFrom = -1;
         nRetryAfterS = -1;
+        pTap = observer ? observer->Tap() : nullptr;
         error[0] = '\0';
+    }
+
+    void EndTap(bool bRead)
+    {
+        if (pTap)
+            pTap->OnEnd(bRead);
+        pTap.reset();
     }
 
     bool Unwanted() const { return bSinkDone || bWithheld; }
@@ -122,6 +133,7 @@ struct CTransfers::Transfer {
     // An unwanted body is read on to its end, so that its connection stays open for the
     // next request, unless more than kMaxDroppedBytes of it are still to come (or, its
     // length unknown, have come since): then cutting it, and the connection, is cheaper.
+    // An observer sees it whole up to kMaxTappedDropBytes.
     bool KeepsDropping()
     {
         curl_off_t received = 0;
@@ -130,7 +142,8 @@ struct CTransfers::Transfer {
         curl_easy_getinfo(pHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (nUnwantedFrom < 0)
             nUnwantedFrom = received;
-        return (length >= 0 ? length - received : received - nUnwantedFrom) <= kMaxDroppedBytes;
+        const int64_t nLimit = pTap ? kMaxTappedDropBytes : kMaxDroppedBytes;
+        return (length >= 0 ? length - received : received - nUnwantedFrom) <= nLimit;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user)
@@ -159,6 +172,25 @@ struct CTransfers::Transfer {
         if (t.Unwanted() && !t.KeepsDropping())
             return 0;
         return n;
+    }
+
+    // libcurl's only view of the bytes as they cross the wire, before any decoding.
+    static int OnDebug(CURL* handle, curl_infotype type, char* data, size_t size, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (!t || !t->pTap)
+            return 0;
+        const std::string_view bytes(data, size);
+        if (type == CURLINFO_HEADER_OUT) {
+            const char* url = nullptr;
+            curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+            t->pTap->OnRequest(url ? std::string_view(url) : std::string_view(t->strUrl), bytes);
+        } else if (type == CURLINFO_HEADER_IN) {
+            t->pTap->OnAnswerHead(bytes);
+        } else if (type == CURLINFO_DATA_IN) {
+            t->pTap->OnAnswerBody(bytes);
+        }
+        return 0;
     }
 
     // What a failed try says; a time-out after the request went out is a stall.
@@ -282,6 +314,7 @@ CURL* CTransfers::TakeHandle(std::string& strError)
     set(CURLOPT_PIPEWAIT, 1L);
     set(CURLOPT_HEADERFUNCTION, Transfer::OnHeader);
     set(CURLOPT_WRITEFUNCTION, Transfer::OnWrite);
+    set(CURLOPT_DEBUGFUNCTION, Transfer::OnDebug);
     if (const char* caFile = CaFile())
         set(CURLOPT_CAINFO, caFile);
     if (code != CURLE_OK) {
@@ -297,6 +330,7 @@ void CTransfers::GiveBack(CURL* handle)
     // Clearing pointers cannot fail.
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(handle, CURLOPT_DEBUGDATA, nullptr);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, m_pHeaders);
     m_freeHandles.push_back(handle);
@@ -352,13 +386,16 @@ std::string CTransfers::Start(Transfer& transfer, Clock::time_point now)
     CURL* handle = TakeHandle(strError);
     if (!handle)
         return strError;
-    transfer.NewTry(handle);
+    transfer.NewTry(handle, m_pObserver);
     CURLcode code = curl_easy_setopt(handle, CURLOPT_URL, transfer.strUrl.c_str());
     if (code == CURLE_OK)
         code = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, transfer.pHeaders);
-    for (CURLoption option : {CURLOPT_WRITEDATA, CURLOPT_HEADERDATA})
+    for (CURLoption option : {CURLOPT_WRITEDATA, CURLOPT_HEADERDATA, CURLOPT_DEBUGDATA})
         if (code == CURLE_OK)
             code = curl_easy_setopt(handle, option, &transfer);
+    // The debug stream, which an observer reads, runs only when verbose.
+    if (code == CURLE_OK)
+        code = curl_easy_setopt(handle, CURLOPT_VERBOSE, transfer.pTap ? 1L : 0L);
     if (code == CURLE_OK)
         code = curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error);
     if (code != CURLE_OK) {
@@ -406,6 +443,7 @@ bool CTransfers::StartReady(Clock::time_point now, Clock::time_point& nextReady)
 
 void CTransfers::End(std::unique_ptr<Transfer> transfer, const CTransferEnd& end)
 {
+    transfer->EndTap(false);
     if (transfer->pHandle)
         GiveBack(transfer->pHandle);
     transfer->pHandle = nullptr;
@@ -423,6 +461,7 @@ void CTransfers::Finish(CURL* handle, int result)
     Remove(handle);
 
     const auto code = static_cast<CURLcode>(result);
+    transfer->EndTap(code == CURLE_OK);
     if (!transfer->bAnswered && code == CURLE_OK)
         transfer->Answer();  // an answer without body
     if (transfer->bSinkDone || (code == CURLE_OK && !transfer->bWithheld)) {

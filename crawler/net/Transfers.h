@@ -90,6 +90,8 @@ struct CTransferRequest {
 // nobody wants (an error page, a file over its limit, an answer to ask again) is read to
 // its end and dropped when at most kMaxDroppedBytes of it remain, which keeps its
 // connection; a larger rest is cut, which closes it.
+class CTransferObserver;
+
 class CTransfers {
 public:
     struct Policy {
@@ -99,6 +101,7 @@ public:
     };
     static constexpr int kMaxOpenConnections = 128;
     static constexpr int64_t kMaxDroppedBytes = 64 * 1024;
+    static constexpr int64_t kMaxTappedDropBytes = int64_t{1} << 20;
 
     explicit CTransfers(const Policy& policy);
     ~CTransfers();
@@ -110,6 +113,10 @@ public:
     void Add(const CAddress& address, CTransferSink& sink, const Request& request = {});
     // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay.
     void SetServerDelay(std::string_view authority, int nDelayMs);
+    // Shows every try started from now on to the observer (none by default; it must
+    // outlive the transfers). An unwanted body is then read on for it while at most
+    // kMaxTappedDropBytes remain.
+    void Observe(CTransferObserver* observer) { m_pObserver = observer; }
 
     // Moves the transfers on until at least one has ended, the deadline has come, or
     // Wake() is called. Returns at once when nothing is queued or running. False when
@@ -158,6 +165,7 @@ private:
     std::string m_strBroken;
     std::deque<std::unique_ptr<Transfer>> m_waiting;
     std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
+    CTransferObserver* m_pObserver = nullptr;
     std::unordered_map<std::string, Server> m_servers;
     std::vector<CURL*> m_freeHandles;
 };

@@ -167,7 +167,7 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 COptionsDlg::COptionsDlg(std::string strAppFolder, QWidget* parent)
     : QDialog(parent), m_strAppFolder(std::move(strAppFolder))
 {
-    constexpr int kWidth = 407, kHeight = 298;  // the template, in dialog units
+    constexpr int kWidth = 407, kHeight = 314;  // the template, in dialog units
     CDialogUnits::Frame(this, QStringLiteral("Options"), kWidth, kHeight);
     CDialogUnits::LetGrow(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
@@ -222,7 +222,7 @@ void COptionsDlg::CreateControls()
     group("Filter on file", 173, 0, 222, 103, kRightWide);
     group("Delayed capture", 173, 111, 148, 76, kLower);
     group("Programmed forms, one per line: URL?field1=value1&&field2=value2", 7, 197, 315, 40, kLowerWide);
-    group("Fetching", 7, 242, 393, 50, kLowerWide);
+    group("Fetching", 7, 242, 393, 66, kLowerWide);
     label("Token :", 15, 32, 48, 41, kFixed);
     label("Maximum levels :", 23, 121, 72, 8, kLower);
     label("Maximum files :", 24, 135, 66, 8, kLower);
@@ -296,11 +296,13 @@ void COptionsDlg::CreateControls()
     m_spinDelay->setRange(0, CFetchSettings::kMaxDelayMs);
     m_checkRobots =
         control(new QCheckBox(QStringLiteral("Obey robots.txt"), this), "m_checkRobots", 290, 255, 90, 14, kLower);
-    m_checkRender = control(new QCheckBox(QStringLiteral("Run the pages' scripts (needs Chromium)"), this),
-                            "m_checkRender", 15, 272, 180, 14, kLower);
     m_checkOriginalLinks =
         control(new QCheckBox(QStringLiteral("Links to what is not captured keep their address"), this),
                 "m_checkOriginalLinks", 200, 271, 195, 14, kLower);
+    m_checkWarc = control(new QCheckBox(QStringLiteral("Also write a web archive"), this), "m_checkWarc", 15, 271,
+                          120, 14, kLower);
+    m_checkRender = control(new QCheckBox(QStringLiteral("Run the pages' scripts (needs Chromium)"), this),
+                            "m_checkRender", 15, 287, 180, 14, kLower);
 
     // Whether the last Save wrote every file, said beside the button.
     m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40, kLower);
@@ -339,6 +341,7 @@ void COptionsDlg::LoadSettings()
     m_spinDelay->setValue(fetch.nDelayMs);
     m_checkRobots->setChecked(fetch.bObeyRobots);
     m_checkOriginalLinks->setChecked(fetch.outsideLinks == OutsideLinks::Original);
+    m_checkWarc->setChecked(fetch.bWarc);
     m_checkRender->setChecked(fetch.bRender);
 }
 
@@ -350,7 +353,7 @@ void COptionsDlg::WatchChanges()
         connect(edit, &QLineEdit::textEdited, this, changed);
     for (QPlainTextEdit* edit : {m_editTokens, m_editForms})
         connect(edit, &QPlainTextEdit::textChanged, this, changed);
-    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkRender, m_checkOriginalLinks})
+    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkOriginalLinks, m_checkWarc, m_checkRender})
         connect(check, &QCheckBox::toggled, this, changed);
     for (QSpinBox* spin : {m_spinConnections, m_spinDelay})
         connect(spin, &QSpinBox::valueChanged, this, changed);
@@ -558,6 +561,7 @@ bool COptionsDlg::OnSave()
 
     CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
     fetch.outsideLinks = m_checkOriginalLinks->isChecked() ? OutsideLinks::Original : OutsideLinks::ErrorPage;
+    fetch.bWarc = m_checkWarc->isChecked();
     fetch.bRender = m_checkRender->isChecked();
     if (!WriteFetchSettings(m_strAppFolder, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));

@@ -1,4 +1,4 @@
-#include "FileSaver.h"
+#include "Destination.h"
 
 #include <fcntl.h>
 #include <stdio.h>

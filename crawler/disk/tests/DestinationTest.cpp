@@ -1,4 +1,4 @@
-#include "FileSaver.h"
+#include "Destination.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct FileSaverTest : ::testing::Test {
+struct DestinationTest : ::testing::Test {
     CTempFolder temp{"trawlex-crawler-"};
     std::string dest = temp.Path().string() + "/dest";
     CDestination destination{dest};
@@ -40,7 +40,7 @@ struct FileSaverTest : ::testing::Test {
     }
 };
 
-TEST_F(FileSaverTest, WritesAFileOnceThroughATemporaryFile)
+TEST_F(DestinationTest, WritesAFileOnceThroughATemporaryFile)
 {
     EXPECT_FALSE(destination.Holds("h:80/d/sub/x.gif"));
     EXPECT_EQ(destination.Save("h:80/d/sub/x.gif", std::string("a\0b", 3)).outcome, CSaveResult::Written);
@@ -61,7 +61,7 @@ TEST_F(FileSaverTest, WritesAFileOnceThroughATemporaryFile)
     EXPECT_EQ(Files(), (std::vector<std::string>{"dest/h:80/d/sub/y.gif", "dest/h:80/empty.gif"}));
 }
 
-TEST_F(FileSaverTest, StreamedFilesCopiesAndWhatIsLeftBehind)
+TEST_F(DestinationTest, StreamedFilesCopiesAndWhatIsLeftBehind)
 {
     {
         CPartialFile file(destination);
@@ -96,7 +96,7 @@ TEST_F(FileSaverTest, StreamedFilesCopiesAndWhatIsLeftBehind)
     EXPECT_EQ(destination.Save("h/after.gif", "after").outcome, CSaveResult::Written);
 }
 
-TEST_F(FileSaverTest, NothingIsWrittenOutsideTheDestination)
+TEST_F(DestinationTest, NothingIsWrittenOutsideTheDestination)
 {
     const char* paths[] = {"../../../x.gif", "h/../../escape/x.gif", "h/a/../../../../x.gif", "../dest2/x.gif",
                            "h/..", ".."};
@@ -109,7 +109,7 @@ TEST_F(FileSaverTest, NothingIsWrittenOutsideTheDestination)
     EXPECT_TRUE(Files().empty()) << Files().front();
 }
 
-TEST_F(FileSaverTest, FailuresSayWhy)
+TEST_F(DestinationTest, FailuresSayWhy)
 {
     fs::create_directories(dest + "/h/d/x.gif");  // a folder holds the name
     const CSaveResult folder = destination.Save("h/d/x.gif", "pic");
@@ -249,7 +249,7 @@ TEST(PlantedLinks, AreNeitherFollowedNorReplacedWithoutOpenat2)
 // A reader never finds a file half written: the final name appears once, by a rename
 // of a whole file, and is never created, opened or written in place. inotify reports
 // every such step at the final name.
-TEST_F(FileSaverTest, AFileAppearsOnlyWhole)
+TEST_F(DestinationTest, AFileAppearsOnlyWhole)
 {
     WriteFile(dest + "/h/replaced.htm", "old");
     WriteFile(temp.Path() / "source.gif", std::string(300000, 's'));
