@@ -73,6 +73,14 @@ void AddRecord(std::vector<CLinkRecord>& records, const CFoundLink& link, const 
     }
 }
 
+// Whether an edited link leads to a file of the copy, or one on its way: not to the error
+// page, nor to its address.
+bool LeadsIntoCopy(const CLinkPlanner::CEdited& edited, const CTaskTable& tasks)
+{
+    return edited.bPending ||
+           (edited.nTarget != CTaskTable::kNone && tasks.Final(edited.nTarget).fate == CCrawlTask::Fate::Saved);
+}
+
 std::string Seconds(std::chrono::milliseconds time)
 {
     const int64_t n = time.count();
@@ -336,7 +344,8 @@ CRenderStep::CApplied CRenderStep::Apply(uint32_t nTask, CFetch& fetch)
         m_planner.BeginText(rendered, document ? *document : task.address, task.strLocalPath, task.nLevel);
     if (result.end != CRenderResult::End::Failed) {
         // A link that the page as served holds is written into its copy; one that its
-        // scripts wrote works from disk only when it reads there as written.
+        // scripts wrote to a file of the copy works from disk only when it reads there as
+        // written. One to what the copy lacks leads nowhere from disk either way.
         const CFoundLinks served = ScanHtml(fetch.strContent);
         std::unordered_set<std::string_view> servedValues;
         for (const CFoundLink& link : served)
@@ -347,7 +356,8 @@ CRenderStep::CApplied CRenderStep::Apply(uint32_t nTask, CFetch& fetch)
             const std::optional<CLinkEdit> edit = m_planner.Edit(text, link, edited);
             if (!edit)
                 continue;
-            if (edit->strLocal != link.value && !servedValues.contains(link.value))
+            if (LeadsIntoCopy(edited, m_state.tasks) && edit->strLocal != link.value &&
+                !servedValues.contains(link.value))
                 bWorksAsServed = false;
             AddRecord(applied.links, link, edited, edit->strAddress);
         }

@@ -39,9 +39,9 @@ class CLinkPlanner;
 // the pages they tried to send it to, as links to pages (the browser does not go). The
 // page as served is saved when it works from disk as it did from its server: its render
 // settled, no script fetched data (fetch, XMLHttpRequest), and every link its scripts
-// wrote reads from the copy as written (a relative name the copy keeps). Otherwise the
-// rendered document is saved, its scripts inert (see RenderedDocument.h). A render cut
-// at the bound, or failed, keeps the page as served.
+// wrote to a file of the copy reads there as written (a relative name the copy keeps).
+// Otherwise the rendered document is saved, its scripts inert (see RenderedDocument.h).
+// A render cut at the bound, or failed, keeps the page as served.
 class CRenderStep : public CRenderFetcher {
 public:
     // What the step asks of the site's crawl.

@@ -44,7 +44,8 @@ std::string StartPage(int nVersion)
 // A site built by its scripts, every answer with a validator. The start page writes its
 // links and inserts its pictures (site-relative names: they read from disk only once
 // rewritten); the second page fetches its text as JSON; the third writes relative names
-// that the copy keeps, so it works from disk as served, its script running there; one
+// that the copy keeps, and a link to another server's page, which the copy lacks either
+// way, so it works from disk as served, its script running there; one
 // sends itself to another server's page, which the crawl does not take, then to one of
 // the site, which it does; the last is never idle.
 void ServeScriptedSite(CrawlFixture& fixture)
@@ -69,8 +70,8 @@ void ServeScriptedSite(CrawlFixture& fixture)
     add("/r/third.html", "<!DOCTYPE html><html><head><title>Third</title><link rel=\"stylesheet\" "
                          "href=\"style.css\"></head><body><p>Third page</p><div id=\"more\"></div>"
                          "<script src=\"third.js\"></script></body></html>");
-    add("/r/third.js", "document.getElementById('more').innerHTML = "
-                       "'<a href=\"fourth.html\">Fourth</a> <img src=\"pics/c.gif\">';");
+    add("/r/third.js", "document.getElementById('more').innerHTML = '<a href=\"fourth.html\">Fourth</a> "
+                       "<img src=\"pics/c.gif\"> <a href=\"" + fixture.other.Url("/r/away.html") + "\">Away</a>';");
     add("/r/fourth.html", "<!DOCTYPE html><html><body><p>Fourth page</p></body></html>");
     add("/r/never.html", kNever);
     add("/r/leaves.html", "<!DOCTYPE html><html><body><p>Leaving</p><script>location.href = '" +
