@@ -45,7 +45,9 @@ constexpr GridColumn kColumns[CVeskDlg::kGridCols] = {
     {"Server", 1100}, {"Name", 1300}, {"Statement", 1150}, {"Size", 750}, {"Saved", 900}, {"Local copy", 1500},
 };
 constexpr int kNameColumn = 1;
+constexpr int kStatementColumn = 2;
 constexpr int kSizeColumn = 3;
+constexpr int kSavedColumn = 4;
 constexpr int kCopyColumn = 5;
 
 // A size column's cell: the number of bytes the crawl wrote, shown readable.
@@ -348,7 +350,7 @@ void CVeskDlg::SetUpGrid()
 {
     for (int nCol = 0; nCol < kGridCols; ++nCol)
         m_grid->SetColWidth(nCol, kColumns[nCol].nTwips);
-    m_grid->SetStretchColumns({kNameColumn, kCopyColumn});
+    m_grid->SetStretchColumns({kNameColumn, kStatementColumn, kSavedColumn, kCopyColumn});
     m_grid->SetDisplay(kSizeColumn, ReadableSizeCell);
     m_grid->SetToolTip([this](int nRow, int nCol) {
         QString tip = m_grid->TextMatrix(nRow, nCol);

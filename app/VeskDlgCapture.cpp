@@ -437,6 +437,8 @@ void CVeskDlg::EndOfCapture()
 // to look when nothing was saved.
 void CVeskDlg::ShowOutcome(const CCaptureOutcome& outcome)
 {
+    // The clock ends at the time the summary gives.
+    m_editElapsed->setText(QString::fromStdString(FormatElapsed(outcome.nMilliseconds / 1000)));
     QString summary = QString::fromStdString(CaptureSummary(outcome));
     if (m_captureMode == CaptureMode::Update)
         summary += QString::fromStdString(". Update: " + ChangesText(outcome.changes));

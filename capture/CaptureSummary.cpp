@@ -71,11 +71,12 @@ std::string WithThousands(int64_t n)
     return text;
 }
 
+// Cut, not rounded, as a clock shows the time gone.
 std::string ReadableDuration(int64_t nMilliseconds)
 {
-    if (nMilliseconds < 9950)
-        return Printed("%.1f s", static_cast<double>(nMilliseconds) / 1000);
-    const int64_t nSeconds = (nMilliseconds + 500) / 1000;
+    if (nMilliseconds < 10000)
+        return Printed("%" PRId64 ".%" PRId64 " s", nMilliseconds / 1000, nMilliseconds / 100 % 10);
+    const int64_t nSeconds = nMilliseconds / 1000;
     if (nSeconds < 60)
         return Printed("%" PRId64 " s", nSeconds);
     if (nSeconds < 3600)

@@ -44,7 +44,9 @@ void Check(const CAddress& address)
     const std::string root = "/dest";
     for (NameKind kind : {NameKind::File, NameKind::Page, NameKind::StyleSheet}) {
         const std::string local = LocalPathOf(address, kind, MaxLocalPath(root));
-        if (!InsideFolder(root, root + "/" + local))
+        const std::optional<fs::path> inside = InsideFolder(root, root + "/" + local);
+        const std::optional<std::string> below = PathBelow(local);
+        if (!inside || !below || fs::path(root) / *below != *inside)
             std::abort();
         // From a page elsewhere in the copy, the link text leads to the file.
         const std::string from = "other.host/a/b/page.htm";

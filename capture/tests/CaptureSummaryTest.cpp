@@ -24,7 +24,7 @@ TEST(CaptureSummary, NumbersSizesAndDurations)
         EXPECT_EQ(ReadableSize(bytes), text) << bytes;
 
     const std::pair<int64_t, const char*> durations[] = {
-        {0, "0.0 s"}, {840, "0.8 s"}, {9940, "9.9 s"}, {12400, "12 s"}, {64000, "1 min 04 s"}, {7500000, "2 h 05 min"},
+        {0, "0.0 s"}, {840, "0.8 s"}, {9990, "9.9 s"}, {12900, "12 s"}, {64999, "1 min 04 s"}, {7500000, "2 h 05 min"},
     };
     for (const auto& [ms, text] : durations)
         EXPECT_EQ(ReadableDuration(ms), text) << ms;

@@ -26,6 +26,7 @@ CCrawlState::CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCapt
       stop(std::move(stop)),
       destination(WithoutTrailingSlash(settings.strDest)),
       transfers(CTransfers::Policy{settings.fetch.nConnections, settings.fetch.nDelayMs, settings.times}),
+      stateWriter([] {}),
       writer([this] { transfers.Wake(); }),
       m_wake(this->stop, std::function<void()>([this] { transfers.Wake(); }))
 {
@@ -96,31 +97,36 @@ void CCrawlState::Checkpoint(bool bNow)
     m_changes.push_back([generated = std::to_string(tasks.GeneratedNumber())](CCaptureStore& store) {
         store.SetValue("generated", generated);
     });
-    m_lastCheckpointJob =
-        writer.Give([&store = store, &destination = destination, failure = m_failure,
-                     changes = std::exchange(m_changes, {})]() -> CSaveResult {
-            {
-                const std::lock_guard lock(failure->mutex);
-                if (failure->nSyncError != 0 || failure->storeError)
-                    return {CSaveResult::Failed, 0};
-            }
-            // The state may name only whole files: those saved before are made durable first.
-            if (const int nError = destination.Sync(); nError != 0) {
-                const std::lock_guard lock(failure->mutex);
-                failure->nSyncError = nError;
-                return {CSaveResult::Failed, nError};
-            }
-            try {
-                for (const auto& change : changes)
-                    change(store);
-                store.Commit();
-            } catch (const CStoreError& error) {
-                const std::lock_guard lock(failure->mutex);
-                failure->storeError = error;
+    auto commit = [&store = store, &destination = destination, failure = m_failure,
+                   changes = std::exchange(m_changes, {})]() -> CSaveResult {
+        {
+            const std::lock_guard lock(failure->mutex);
+            if (failure->nSyncError != 0 || failure->storeError)
                 return {CSaveResult::Failed, 0};
-            }
-            return {CSaveResult::Written, 0};
-        });
+        }
+        // The state may name only whole files: those saved before are made durable first.
+        if (const int nError = destination.Sync(); nError != 0) {
+            const std::lock_guard lock(failure->mutex);
+            failure->nSyncError = nError;
+            return {CSaveResult::Failed, nError};
+        }
+        try {
+            for (const auto& change : changes)
+                change(store);
+            store.Commit();
+        } catch (const CStoreError& error) {
+            const std::lock_guard lock(failure->mutex);
+            failure->storeError = error;
+            return {CSaveResult::Failed, 0};
+        }
+        return {CSaveResult::Written, 0};
+    };
+    // The writer passes it on once the saves given before are done.
+    m_lastStateJob = std::make_shared<std::shared_ptr<const CFileWriter::CSave>>();
+    m_lastHandOver = writer.Give([&stateWriter = stateWriter, job = m_lastStateJob, commit = std::move(commit)]() mutable {
+        *job = stateWriter.Give(std::move(commit));
+        return CSaveResult{CSaveResult::Written, 0};
+    });
     m_nSinceCheckpoint = 0;
     m_lastCheckpoint = now;
 }
@@ -128,7 +134,8 @@ void CCrawlState::Checkpoint(bool bNow)
 void CCrawlState::Settle()
 {
     Checkpoint(true);
-    writer.WaitFor(*m_lastCheckpointJob);
+    writer.WaitFor(*m_lastHandOver);
+    stateWriter.WaitFor(**m_lastStateJob);
     TakeCheckpointFailure();
 }
 

@@ -44,6 +44,9 @@ public:
     CDestination destination;
     std::unordered_map<std::string, CRobots> robots;  // each server's, once fetched
     CTransfers transfers;
+    // Makes the saves durable and writes the state after them, on a thread of its own, so
+    // that the saves go on while the disk syncs. The writer hands it work: it goes after.
+    CFileWriter stateWriter;
     CFileWriter writer;  // each save done wakes the transfers, so it goes first
     // Runs the pages' scripts, with as many tabs as connections, when settings.fetch.bRender.
     std::unique_ptr<CRenderer> renderer;
@@ -63,12 +66,14 @@ public:
     // The number of the next task recorded: tasks are listed in the order recorded.
     uint32_t NextRecorded() { return ++m_nRecorded; }
 
-    // Changes the capture state: on the writer's thread, after the saves given before,
-    // with the next checkpoint. The crawl never waits on the disk or the store for it.
+    // Changes the capture state: on the state writer's thread, after the saves given
+    // before, with the next checkpoint. The crawl never waits on the disk or the store for
+    // it.
     void Change(std::function<void(CCaptureStore&)> change);
-    // Hands the changes to the writer, which makes durable the files saved before them,
-    // then writes and commits them: at the latest every kCheckpointRecords records or
-    // kCheckpointTime, or when bNow. Throws CStoreError when an earlier one failed.
+    // Hands the changes to the writer, which passes them on once the files given before
+    // them are saved; the state writer makes those files durable, then writes and commits
+    // the changes: at the latest every kCheckpointRecords records or kCheckpointTime, or
+    // when bNow. Throws CStoreError when an earlier one failed.
     void Checkpoint(bool bNow);
     // Checkpoints now and waits until the store holds every change, so that what the crawl
     // reads of it is up to date. Throws CStoreError as Checkpoint does.
@@ -101,7 +106,10 @@ private:
     int m_nSinceCheckpoint = 0;
     std::chrono::steady_clock::time_point m_lastCheckpoint = std::chrono::steady_clock::now();
     std::vector<std::function<void(CCaptureStore&)>> m_changes;  // not yet handed to the writer
-    std::shared_ptr<const CFileWriter::CSave> m_lastCheckpointJob;
+    // The last checkpoint: the writer's hand-over, then (once it is done) the state
+    // writer's job it gave.
+    std::shared_ptr<const CFileWriter::CSave> m_lastHandOver;
+    std::shared_ptr<std::shared_ptr<const CFileWriter::CSave>> m_lastStateJob;
     // How the writer's last checkpoint failed, for the crawl's thread; after a failure
     // no later one writes anything.
     struct CCheckpointFailure {

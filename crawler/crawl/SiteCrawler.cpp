@@ -339,7 +339,7 @@ void CSiteCrawler::ShowFigures()
     figures.nSaved = m_state.Count(Counter::Files);
     figures.nNotSaved = m_state.nNotSaved;
     figures.nBytes = m_state.Count(Counter::Volume);
-    figures.nUnderWay = static_cast<int64_t>(m_state.transfers.Count());
+    figures.nUnderWay = static_cast<int64_t>(m_state.transfers.Running());
     m_state.view.ShowFigures(figures);
 }
 

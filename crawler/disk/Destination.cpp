@@ -79,17 +79,34 @@ CDestination::CDestination(std::string root) : m_strRoot(std::move(root)), m_pid
     }
 }
 
-std::optional<std::string> CDestination::Below(std::string_view localPath) const
+std::optional<std::string> PathBelow(std::string_view path)
 {
-    std::optional<fs::path> path = InsideFolder(m_strRoot, m_strRoot + "/" + std::string(localPath));
-    if (!path)
+    std::vector<std::string_view> names;
+    std::string_view last;
+    for (size_t at = 0; at <= path.size();) {
+        const size_t slash = std::min(path.find('/', at), path.size());
+        last = path.substr(at, slash - at);
+        if (last == "..") {
+            if (names.empty())
+                return std::nullopt;
+            names.pop_back();
+        } else if (!last.empty() && last != ".") {
+            names.push_back(last);
+        }
+        at = slash + 1;
+    }
+    if (names.empty() || last.empty() || last == "." || last == "..")
         return std::nullopt;
-    return path->lexically_relative(fs::path(m_strRoot).lexically_normal()).string();
+    std::string joined(names.front());
+    for (size_t i = 1; i < names.size(); ++i)
+        (joined += '/') += names[i];
+    return joined;
 }
+
 
 CFd CDestination::Open(std::string_view localPath, int flags) const
 {
-    const std::optional<std::string> below = Below(localPath);
+    const std::optional<std::string> below = PathBelow(localPath);
     if (!below)
         return CFd::Failed(EXDEV);
     if (!m_root)
@@ -107,7 +124,7 @@ bool CDestination::Holds(std::string_view localPath) const
 
 CFd CDestination::MakeFolder(std::string_view localPath) const
 {
-    const std::optional<std::string> below = Below(localPath);
+    const std::optional<std::string> below = PathBelow(localPath);
     if (!below)
         return CFd::Failed(EXDEV);
     if (!m_root)
@@ -145,7 +162,7 @@ CFd CDestination::OpenTemporary(std::string& name, int& folder)
 
 CSaveResult CDestination::MoveIn(int folder, const std::string& name, std::string_view localPath, bool bReplace)
 {
-    const std::optional<std::string> below = Below(localPath);
+    const std::optional<std::string> below = PathBelow(localPath);
     if (!below)
         return {CSaveResult::Failed, 0};
     const size_t slash = below->rfind('/');

@@ -47,6 +47,11 @@ void NoteUnwritten(std::vector<std::string>& unwritten, std::string_view localPa
 // `root`; nothing otherwise. Names come from remote pages: this keeps every file the
 // crawl touches inside the destination.
 std::optional<std::filesystem::path> InsideFolder(std::string_view root, std::string_view path);
+// The same for a path below a folder, as text: its names joined by "/" once "." and ".."
+// are worked out ("a/./b/../c" gives "a/c"); nothing when it climbs out of the folder
+// or names no file (empty, or ending with "/", "." or ".."). It is called for every
+// file a capture writes, so it does its work on the text alone.
+std::optional<std::string> PathBelow(std::string_view path);
 
 class CPartialFile;
 
@@ -83,9 +88,6 @@ public:
 
 private:
     friend class CPartialFile;
-    // The local path below the root with its "." and ".." worked out; nothing when it
-    // would leave the root.
-    std::optional<std::string> Below(std::string_view localPath) const;
     CFd Open(std::string_view localPath, int flags) const;
     // A new temporary file, open for writing: its name and its folder's descriptor.
     CFd OpenTemporary(std::string& name, int& folder);

@@ -131,6 +131,8 @@ public:
     void StopAll();
     // Transfers queued or running.
     size_t Count() const { return m_waiting.size() + m_running.size(); }
+    // Transfers running now (the others wait for a connection or their turn).
+    size_t Running() const { return m_running.size(); }
 
 private:
     struct Transfer;

@@ -122,6 +122,9 @@ std::unique_ptr<CCaptureStore> CCaptureStore::Open(const std::string& path, bool
     if (result != SQLITE_OK)
         store->Fail(Trouble(result));
     sqlite3_extended_result_codes(db, 1);
+    // One capture at a time holds the state: its locks are taken once, not at every
+    // statement, and a second capture into the destination is refused while it runs.
+    store->Exec("PRAGMA locking_mode=EXCLUSIVE");
     store->Exec("PRAGMA journal_mode=WAL");
     store->Exec("PRAGMA synchronous=NORMAL");
     if (!bExists) {

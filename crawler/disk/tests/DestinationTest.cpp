@@ -109,6 +109,25 @@ TEST_F(DestinationTest, NothingIsWrittenOutsideTheDestination)
     EXPECT_TRUE(Files().empty()) << Files().front();
 }
 
+// The text-only walk a save uses gives what the path library gives.
+TEST(PathBelow, AgreesWithThePathLibrary)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"h/a/x.gif", "h/a/x.gif"}, {"a/./b/../c", "a/c"}, {"/x", "x"}, {"a//b", "a/b"}, {"a/b/../../c", "c"},
+        {"..", nullptr},           {"h/..", nullptr},      {"a/", nullptr}, {"a/.", nullptr}, {"", nullptr},
+        {"../x", nullptr},         {"a/../../x", nullptr}, {".", nullptr},  {"a/b/..", nullptr},
+    };
+    for (const auto& [path, below] : cases) {
+        const std::optional<std::string> walked = PathBelow(path);
+        EXPECT_EQ(walked, below ? std::optional<std::string>(below) : std::nullopt) << path;
+        const std::optional<fs::path> inside = InsideFolder("/d", std::string("/d/") + path);
+        EXPECT_EQ(inside.has_value(), walked.has_value()) << path;
+        if (inside && walked) {
+            EXPECT_EQ(*inside, fs::path("/d") / *walked) << path;
+        }
+    }
+}
+
 TEST_F(DestinationTest, FailuresSayWhy)
 {
     fs::create_directories(dest + "/h/d/x.gif");  // a folder holds the name
