@@ -13,13 +13,14 @@ command="${1:-run}"
 packages=(cmake g++ make pkg-config ca-certificates openssl
           qt6-base-dev libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev nginx wget wget2 curl python3 time xdg-utils
-          dpkg-dev file)
+          nlohmann-json3-dev dpkg-dev file)
 # The sanitizer tree: clang, its sanitizer and libFuzzer runtimes, and llvm-symbolizer
 # for the reports' stacks. The web archive tests: Node.js and npm, for warcio (below),
 # unless a Node.js with npm is there already.
 if [ "$command" = test ]; then
   packages+=(clang libclang-rt-14-dev llvm)
-  # The error page's test reads it in headless Chromium.
+  # The error page's test reads it in headless Chromium; the pages' scripts run in it
+  # (vesk-capture --render: the program itself needs it only then).
   packages+=(chromium)
   command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 fi

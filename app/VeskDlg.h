@@ -115,6 +115,7 @@ private:
     bool CheckAddresses();
     // Reads the limits of "_param.txt" into g_captureLimits; says why when it cannot.
     bool ReadCaptureLimits();
+    bool CheckPagesBrowser();
     // Starts a capture into strDest, the destination as CheckCapture gave it.
     void StartCapture(const std::string& strDest);
     void PrepareDestination(const std::string& strDest);

@@ -10,11 +10,13 @@
 
 #include "AddressCheck.h"
 #include "AppValues.h"
+#include "Browser.h"
 #include "BrowserLauncher.h"
 #include "CaptureClock.h"
 #include "CaptureSummary.h"
 #include "DestinationCheck.h"
 #include "DirTools.h"
+#include "FetchSettings.h"
 #include "MSFlexGrid.h"
 #include "MessageBox.h"
 #include "ParamRecord.h"
@@ -116,7 +118,7 @@ bool CVeskDlg::ChooseCaptureMode(const std::string& strDest)
 // Everything a capture needs is checked before anything is asked, emptied or made: at
 // least one address, every address line one the crawl can fetch, a destination of at
 // least 4 characters that is, or can become, a folder that can be written, and limits
-// that can be read from "_param.txt". Gives the
+// that can be read from "_param.txt", and the browser when the pages' scripts are to run. Gives the
 // destination in the one form that every check, the emptying, the creation and the
 // worker use (without surrounding blanks, and shown so in the box), or nothing after
 // the message that says what is wrong.
@@ -135,7 +137,7 @@ std::optional<std::string> CVeskDlg::CheckCapture()
                         .arg(QString::fromStdString(strDest), QString::fromStdString(*problem)));
         return std::nullopt;
     }
-    if (!ReadCaptureLimits())
+    if (!ReadCaptureLimits() || !CheckPagesBrowser())
         return std::nullopt;
     if (m_comboPath->currentText().toStdString() != strDest) {
         m_comboPath->setEditText(QString::fromStdString(strDest));
@@ -158,6 +160,21 @@ bool CVeskDlg::ReadCaptureLimits()
     }
     g_captureLimits = *limits;
     return true;
+}
+
+// A capture that is to run the pages' scripts needs a browser that starts: without one,
+// the message names the package.
+bool CVeskDlg::CheckPagesBrowser()
+{
+    if (!ReadFetchSettings(g_szAppDir).bRender)
+        return true;
+    const std::string refusal = CheckBrowser(BrowserProgram());
+    if (refusal.empty())
+        return true;
+    ShowMessage(QMessageBox::Warning, "Browser error",
+                QString::fromStdString(refusal) +
+                    ". The capture is not started: Files > Options can leave the pages' scripts unrun.");
+    return false;
 }
 
 // The first address line that the crawl could not fetch is named, with its number.
@@ -429,6 +446,9 @@ void CVeskDlg::ShowOutcome(const CCaptureOutcome& outcome)
     if (!outcome.strStateError.empty()) {
         icon = QMessageBox::Critical;
         summary = QString::fromStdString(outcome.strStateError) + ". The capture stopped; what it saved stays.";
+    } else if (!outcome.strRenderError.empty()) {
+        icon = QMessageBox::Critical;
+        summary = QString::fromStdString(outcome.strRenderError) + ". Nothing was captured.";
     } else if (!outcome.strFatal.empty()) {
         icon = QMessageBox::Critical;
     } else if (!outcome.strArchiveError.empty()) {

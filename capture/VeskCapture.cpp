@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Browser.h"
 #include "CaptureContents.h"
 #include "CaptureLimits.h"
 #include "CaptureStore.h"
@@ -36,6 +37,7 @@ constexpr int kExitCaptureExists = 3;
 constexpr int kExitNothingFrom = 4;  // a start address gave no file at all
 constexpr int kExitCannotSave = 5;   // the disk took no more files, or a report or the archive is not whole
 constexpr int kExitBadState = 6;     // the capture state cannot be read or written
+constexpr int kExitNoBrowser = 7;    // the pages' scripts are to run, and the browser cannot
 
 // What the address box and the destination box would load from: 50000 bytes each.
 constexpr size_t kWorkingFileReadLimit = 50000;
@@ -61,12 +63,14 @@ constexpr const char* kUsage =
     "                    else error-page)\n"
     "  --warc NAME       also write a web archive: NAME.warc.gz and its index NAME.cdxj, in the destination\n"
     "                    unless NAME names a folder; an archive already there is continued\n"
+    "  --render          run the pages' scripts in a headless browser (needs the package chromium)\n"
     "  -q, --quiet       no per-row output\n"
     "  -h, --help        this text\n"
     "The application folder is the current directory. With no URL, the lines of \"_url.txt\" are captured.\n"
     "Exit status: 0 done, 2 bad use or a value of \"_param.txt\" that cannot be read, 3 a capture or\n"
     "other files are already there, 4 a start address gave nothing, 5 the disk took no more files or\n"
     "the report could not be written whole, 6 the capture state cannot be read or written,\n"
+    "7 the pages' scripts are to run and Chromium cannot,\n"
     "128 + N stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 struct Options {
@@ -158,6 +162,9 @@ Options ParseArguments(int argc, char** argv)
         } else if (name == "--no-robots") {
             noValue();
             opts.overrides.bObeyRobots = false;
+        } else if (name == "--render") {
+            noValue();
+            opts.overrides.bRender = true;
         } else if (name == "--outside-links") {
             const std::string_view where = value();
             if (where != "original" && where != "error-page")
@@ -252,6 +259,10 @@ int Outcome(const CCaptureOutcome& outcome, const std::string& strPath, int nSig
         std::fprintf(stderr, "vesk-capture: %s\n", outcome.strStateError.c_str());
         return kExitBadState;
     }
+    if (!outcome.strRenderError.empty()) {
+        std::fprintf(stderr, "vesk-capture: %s\n", outcome.strRenderError.c_str());
+        return kExitNoBrowser;
+    }
     // After the counters: how many addresses the copy does not hold, and why.
     for (const auto& [reason, nCount] : outcome.leftOut)
         std::printf("Not in the copy\t%s\t%lld\n", reason.c_str(), static_cast<long long>(nCount));
@@ -303,6 +314,15 @@ int Capture(const Options& opts, const std::string& appFolder)
         std::vector<std::string> paths = SplitLines(ReadWorkingFile("_path.txt", appFolder));
         if (!paths.empty())
             typed = paths.front();
+    }
+
+    // Nothing is made or emptied for a capture that cannot run the pages' scripts it is to run.
+    if (opts.overrides.bRender.value_or(ReadFetchSettings(appFolder).bRender)) {
+        const std::string refusal = CheckBrowser(BrowserProgram());
+        if (!refusal.empty()) {
+            std::fprintf(stderr, "vesk-capture: %s\n", refusal.c_str());
+            return kExitNoBrowser;
+        }
     }
 
     // One form of the destination for every check, write and removal.

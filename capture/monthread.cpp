@@ -7,6 +7,7 @@
 #include "FetchSettings.h"
 #include "Destination.h"
 #include "ParamStore.h"
+#include "RenderError.h"
 #include "Report.h"
 #include "SiteCrawler.h"
 #include "StartAddress.h"
@@ -131,6 +132,7 @@ int monthread::Run()
     settings.fetch.nConnections = m_overrides.nConnections.value_or(settings.fetch.nConnections);
     settings.fetch.nDelayMs = m_overrides.nDelayMs.value_or(settings.fetch.nDelayMs);
     settings.fetch.bObeyRobots = m_overrides.bObeyRobots.value_or(settings.fetch.bObeyRobots);
+    settings.fetch.bRender = m_overrides.bRender.value_or(settings.fetch.bRender);
     settings.fetch.outsideLinks = m_overrides.outsideLinks.value_or(settings.fetch.outsideLinks);
     store.ReadForms(settings.strForms, m_strAppFolder);
 
@@ -166,6 +168,8 @@ int monthread::Run()
             m_outcome.strFatal = CSaveResult{CSaveResult::Failed, ENOSPC}.Reason();
         else
             m_outcome.strStateError = error.what();
+    } catch (const CRenderError& error) {
+        m_outcome.strRenderError = error.what();
     }
     if (archive && !archive->Close())
         m_outcome.strArchiveError = archive->Error();
@@ -178,7 +182,7 @@ int monthread::Run()
     view.ShowIdle();
     // A capture that was stopped, or could not go on, stays marked as broken off.
     if (!m_outcome.bStopped && m_outcome.strFatal.empty() && m_outcome.strStateError.empty() &&
-        m_outcome.strArchiveError.empty()) {
+        m_outcome.strRenderError.empty() && m_outcome.strArchiveError.empty()) {
         try {
             store.Remove(kMarker, m_strAppFolder);
         } catch (const CFileException&) {

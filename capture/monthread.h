@@ -22,6 +22,7 @@ struct CCaptureOutcome {
     std::vector<std::string> unwrittenReports;
     std::vector<std::string> emptyStarts;  // start addresses that gave no file at all
     std::string strStateError;  // the capture state could not be read or written: why
+    std::string strRenderError;  // the pages' scripts were to run and the browser could not: why
     CCrawlState::CChanges changes;  // what an update found
     CCaptureFigures figures;   // as the last fetch left them, nothing running
     int64_t nCut = 0;          // transfers a stop or a limit cut
@@ -59,7 +60,7 @@ public:
         std::optional<bool> bCollectEmail;
         std::optional<int64_t> lMaxFileSize;
         std::optional<int> nConnections, nDelayMs;
-        std::optional<bool> bObeyRobots;
+        std::optional<bool> bObeyRobots, bRender;
         std::optional<OutsideLinks> outsideLinks;
         std::optional<std::string> strWarc;  // write a web archive of that name
     };

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (ParseFetchSettings(FormatFetchSettings(read)) != read)
         std::abort();
-    const CFetchSettings later{7, 250, false, OutsideLinks::Original, true};
+    const CFetchSettings later{7, 250, false, OutsideLinks::Original, true, true};
     if (ParseFetchSettings(std::string(text) + "\r\n" + FormatFetchSettings(later)) != later)
         std::abort();
     return 0;

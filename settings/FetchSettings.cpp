@@ -33,17 +33,19 @@ CFetchSettings ParseFetchSettings(std::string_view text)
             continue;
         const std::string name = Trim(line.substr(0, equals));
         const std::string value = Trim(line.substr(equals + 1));
-        int robots = 0, warc = 0;
+        int flag = 0;
         if (name == "connections")
             ReadNumber(value, 1, CFetchSettings::kMaxConnections, settings.nConnections);
         else if (name == "delay")
             ReadNumber(value, 0, CFetchSettings::kMaxDelayMs, settings.nDelayMs);
-        else if (name == "robots" && ReadNumber(value, 0, 1, robots))
-            settings.bObeyRobots = robots == 1;
+        else if (name == "robots" && ReadNumber(value, 0, 1, flag))
+            settings.bObeyRobots = flag == 1;
         else if (name == "outside-links" && (value == "error-page" || value == "original"))
             settings.outsideLinks = value == "original" ? OutsideLinks::Original : OutsideLinks::ErrorPage;
-        else if (name == "warc" && ReadNumber(value, 0, 1, warc))
-            settings.bWarc = warc == 1;
+        else if (name == "warc" && ReadNumber(value, 0, 1, flag))
+            settings.bWarc = flag == 1;
+        else if (name == "render" && ReadNumber(value, 0, 1, flag))
+            settings.bRender = flag == 1;
     }
     return settings;
 }
@@ -52,8 +54,8 @@ std::string FormatFetchSettings(const CFetchSettings& settings)
 {
     return "connections=" + std::to_string(settings.nConnections) + "\r\ndelay=" + std::to_string(settings.nDelayMs) +
            "\r\nrobots=" + (settings.bObeyRobots ? "1" : "0") + "\r\noutside-links=" +
-           (settings.outsideLinks == OutsideLinks::Original ? "original" : "error-page") +
-           "\r\nwarc=" + (settings.bWarc ? "1" : "0") + "\r\n";
+           (settings.outsideLinks == OutsideLinks::Original ? "original" : "error-page") + "\r\nwarc=" +
+           (settings.bWarc ? "1" : "0") + "\r\nrender=" + (settings.bRender ? "1" : "0") + "\r\n";
 }
 
 CFetchSettings ReadFetchSettings(std::string_view folder)

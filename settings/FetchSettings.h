@@ -15,6 +15,7 @@
 //                     (the original absolute address)
 //   warc=0            1: also write a web archive of the capture (in the destination,
 //                     named after its folder: "docs/docs.warc.gz"); 0: none
+//   render=0          1: run the pages' scripts in a headless browser (needs Chromium); 0: not
 //
 // A missing file, a missing line or a value out of range gives that setting's default;
 // unknown lines are ignored, so a damaged file never stops a capture.
@@ -27,6 +28,7 @@ struct CFetchSettings {
     bool bObeyRobots = true;
     OutsideLinks outsideLinks = OutsideLinks::ErrorPage;
     bool bWarc = false;
+    bool bRender = false;
 
     static constexpr int kMaxConnections = 16;
     static constexpr int kMaxDelayMs = 60000;

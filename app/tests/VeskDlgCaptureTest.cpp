@@ -191,6 +191,34 @@ TEST_F(VeskDlgCaptureTest, ASettingsValueThatCannotBeReadStartsNoCapture)
     EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
 }
 
+// A capture that is to run the pages' scripts and finds no browser that starts says so,
+// naming the package: neither start makes or asks anything.
+TEST_F(VeskDlgCaptureTest, NoUsableBrowserForThePagesScriptsStartsNothing)
+{
+    const fs::path dest = m_root / "dest";
+    WriteFile(m_appDir / "_param.txt", FormatParamRecord({100000, 1, 10, 10, 0, 0, 0, 0}));
+    WriteFile(m_appDir / "_fetch.txt", "render=1\r\n");
+    CVeskDlg& dlg = Open();
+    Urls()->setPlainText("a.test/");
+    PathBox()->setEditText(QString::fromStdString(dest.string()));
+    setenv("TRAWLEX_BROWSER", "/nonexistent/chromium", 1);
+    dlg.OnImmediateCapture();
+    dlg.OnDelayedCapture();
+    unsetenv("TRAWLEX_BROWSER");
+    ASSERT_EQ(m_messages.size(), 2u);
+    for (const Message& message : m_messages) {
+        EXPECT_EQ(message.caption, "Browser error");
+        EXPECT_TRUE(message.text.startsWith("Running the pages' scripts needs Chromium (the Debian package chromium): "
+                                            "/nonexistent/chromium cannot be run: No such file or directory. "))
+            << message.text.toStdString();
+    }
+    EXPECT_FALSE(dlg.WorkerRunning());
+    EXPECT_FALSE(dlg.DelayedCaptureWaits());
+    EXPECT_TRUE(Button("m_btnCapture")->isEnabled());
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(m_appDir / "_url.txt"));
+}
+
 TEST_F(VeskDlgCaptureTest, AnExistingCaptureIsAskedAboutAndCancelLeavesEverything)
 {
     const fs::path dest = m_root / "dest";

@@ -6,7 +6,7 @@
 # the requests each tool made.
 #
 #   bench/docsites/measure.sh SITE [LEVELS]     (SITE: postgresql, python, git, mkdocs, gtk4,
-#                                                libstdc++;
+#                                                libstdc++, sqlite;
 #                                                LEVELS: vesk-capture's --levels, default 3)
 #
 # vesk-capture --levels L takes the start page (level 0) down to level L-1, as
@@ -20,7 +20,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 site=${1:-}; levels=${2:-3}
-[[ $site =~ ^(postgresql|python|git|mkdocs|gtk4|libstdc\+\+)$ && $levels =~ ^[1-9][0-9]*$ ]] ||
-  { echo "usage: $0 postgresql|python|git|mkdocs|gtk4|libstdc++ [LEVELS >= 1]" >&2; exit 2; }
+[[ $site =~ ^(postgresql|python|git|mkdocs|gtk4|libstdc\+\+|sqlite)$ && $levels =~ ^[1-9][0-9]*$ ]] ||
+  { echo "usage: $0 postgresql|python|git|mkdocs|gtk4|libstdc++|sqlite [LEVELS >= 1]" >&2; exit 2; }
 [[ -x /usr/bin/python3 ]] || { echo "$0: /usr/bin/python3 is missing" >&2; exit 1; }
 exec "$here/serve.sh" "$site" /usr/bin/python3 "$here/measure.py" "$levels"

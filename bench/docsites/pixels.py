@@ -20,7 +20,7 @@ from copies import Copy
 from runs import Run, commands, served_site, take_interrupts, warm_up, work_folder
 
 WIDTH, HEIGHT = 1280, 2000
-TOOLS = ("vesk-capture", "wget")
+TOOLS = tuple(os.environ.get("TOOLS", "vesk-capture wget").split())
 
 
 def main():

@@ -65,6 +65,10 @@ def vesk_capture():
     return program, os.path.abspath(app)
 
 
+# vesk-render is vesk-capture --render: the pages' scripts run in headless Chromium.
+VESK_TOOLS = ("vesk-capture", "vesk-render")
+
+
 def commands(tools, levels, minutes, start, work):
     """{tool: (argv, folder to run in, destination)} for a capture of `levels` levels.
     vesk-capture's start page is level 0 and --levels n takes pages down to level n-1;
@@ -74,17 +78,19 @@ def commands(tools, levels, minutes, start, work):
     last level are then missing from its copy."""
     found = {}
     for tool in tools:
-        if tool != "vesk-capture" and not shutil.which(tool):
+        if tool not in VESK_TOOLS and not shutil.which(tool):
             print(f"{tool} is missing: left out", file=sys.stderr)
             continue
         dest = os.path.join(work, tool)
-        if tool == "vesk-capture":
+        if tool in VESK_TOOLS:
             program, appfolder = vesk_capture()
-            app = os.path.join(work, "app")
+            app = os.path.join(work, tool + "-app")
             shutil.copytree(appfolder, app, symlinks=False)
             print(f"vesk-capture: {program}, application folder {appfolder}", file=sys.stderr)
             argv = [program, "--dest", dest, "--levels", str(levels), "--files", "99999",
                     "--minutes", str(minutes), "--max-size", "1000000000", "-q", start]
+            if tool == "vesk-render":
+                argv.insert(-1, "--render")
             found[tool] = (argv, app, dest)
         elif tool == "wget":
             deep = ["-r", "-l", str(levels - 1)] if levels > 1 else []

@@ -4,8 +4,8 @@
 #
 #   bench/docsites/serve.sh SITE [COMMAND [ARG ...]]
 #
-# SITE is postgresql, python, git, mkdocs, gtk4 or libstdc++. Some of these sites link hosts beyond
-# loopback, so nothing of the harness runs outside the namespace but apt-get: the
+# SITE is postgresql, python, git, mkdocs, gtk4, libstdc++ or sqlite. Some of these sites
+# link hosts beyond loopback, so nothing of the harness runs outside the namespace but apt-get: the
 # namespace has only "lo", nginx is started inside it and the command (default: an
 # interactive shell) sees
 #   SITE_NAME        the site's name
@@ -18,7 +18,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-usage() { echo "usage: $0 postgresql|python|git|mkdocs|gtk4|libstdc++ [COMMAND [ARG ...]]" >&2; exit 2; }
+usage() { echo "usage: $0 postgresql|python|git|mkdocs|gtk4|libstdc++|sqlite [COMMAND [ARG ...]]" >&2; exit 2; }
 fail() { echo "$(basename "$0"): $*" >&2; exit 1; }
 
 site=${1:-}; (($#)) && shift
@@ -29,6 +29,7 @@ case $site in  # package, served folder, start page
   mkdocs)     package=mkdocs-doc        root=/usr/share/doc/mkdocs/html ;;
   gtk4)       package=libgtk-4-doc      root=/usr/share/doc/libgtk-4-doc/gtk4 ;;
   libstdc++)  package=libstdc++-12-doc  root=/usr/share/doc/libstdc++-12-doc/libstdc++ ;;
+  sqlite)     package=sqlite3-doc       root=/usr/share/doc/sqlite3 ;;
   *) usage ;;
 esac
 start_page=index.html
@@ -36,7 +37,7 @@ start_page=index.html
 if [[ -z ${TRAWLEX_DOCSITES_NETNS:-} ]]; then
   # Outside the namespace: install what is missing, then go in.
   packages=(nginx wget wget2 chromium python3-pil time iproute2 util-linux
-            postgresql-doc-15 python3.11-doc git-doc mkdocs-doc libgtk-4-doc libstdc++-12-doc)
+            postgresql-doc-15 python3.11-doc git-doc mkdocs-doc libgtk-4-doc libstdc++-12-doc sqlite3-doc)
   source "$here/../install-missing.sh"
   install_missing "${packages[@]}" || exit 1
   [[ -f $root/$start_page ]] || fail "$root/$start_page is missing: is $package installed?"

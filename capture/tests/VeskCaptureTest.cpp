@@ -608,6 +608,7 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
         {{"--dest", m_dest.string(), "--connections", "17"}, 2, "--connections"},
         {{"--dest", m_dest.string(), "--delay", "60001"}, 2, "--delay"},
         {{"--dest", m_dest.string(), "--no-robots=1"}, 2, "--no-robots"},
+        {{"--dest", m_dest.string(), "--render=1"}, 2, "--render takes no value"},
         {{"--dest", m_dest.string(), "--outside-links", "both"}, 2, "--outside-links needs original or error-page"},
         {{"--dest", m_dest.string(), "--replace", "--continue"}, 2, "exclude each other"},
         {{"--dest", m_dest.string(), "--bogus"}, 2, "--bogus"},
@@ -622,6 +623,26 @@ TEST_F(VeskCaptureTest, BadRequestsAreRefused)
     }
     EXPECT_EQ(Run({"--help"}), 0);
     EXPECT_NE(Out().find("usage: vesk-capture"), std::string::npos);
+}
+
+// A capture that is to run the pages' scripts, asked by --render or by "_fetch.txt", and
+// finds no browser that starts, says so naming the package, before anything is emptied
+// or made.
+TEST_F(VeskCaptureTest, NoUsableBrowserForThePagesScriptsStartsNothing)
+{
+    WriteFile(m_dest / "_StatHtml.htm", "old report");
+    setenv("TRAWLEX_BROWSER", "/nonexistent/chromium", 1);
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--replace", "--render", Host() + "/index.htm"}), 7);
+    WriteFile(m_app / "_fetch.txt", "render=1\r\n");
+    EXPECT_EQ(Run({"--dest", m_dest.string(), "--replace", Host() + "/index.htm"}), 7);
+    unsetenv("TRAWLEX_BROWSER");
+    EXPECT_NE(Err().find("vesk-capture: Running the pages' scripts needs Chromium (the Debian package chromium): "
+                         "/nonexistent/chromium cannot be run: No such file or directory"),
+              std::string::npos)
+        << Err();
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(ReadFile(m_dest / "_StatHtml.htm"), "old report");
+    EXPECT_FALSE(MarkerExists());
 }
 
 // A limit that cannot be read is named with its file and field before anything is

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -31,4 +32,8 @@ struct CCrawlSettings {
     CFetchSettings fetch;
     CTransferTimes times;
     CTransferObserver* pArchive = nullptr;  // sees every transfer (a web archive), or none
+    // With fetch.bRender: a page is read once its network was idle renderIdle, at the
+    // latest renderBound after it was opened.
+    std::chrono::milliseconds renderIdle{500};
+    std::chrono::milliseconds renderBound{10000};
 };

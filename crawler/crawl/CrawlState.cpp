@@ -33,6 +33,14 @@ CCrawlState::CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCapt
     transfers.Observe(settings.pArchive);
     if (settings.mode != CaptureMode::New)
         Load();
+    if (settings.fetch.bRender) {
+        CRenderer::Options options;
+        options.strBrowser = BrowserProgram();
+        options.nTabs = settings.fetch.nConnections;
+        options.idle = settings.renderIdle;
+        options.bound = settings.renderBound;
+        renderer = std::make_unique<CRenderer>(options, [this] { transfers.Wake(); });
+    }
 }
 
 void CCrawlState::Load()

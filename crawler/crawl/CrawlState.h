@@ -16,6 +16,7 @@
 #include "CrawlView.h"
 #include "Destination.h"
 #include "FileWriter.h"
+#include "Renderer.h"
 #include "Robots.h"
 #include "TaskTable.h"
 #include "Transfers.h"
@@ -26,9 +27,11 @@
 //
 // A capture that continues or updates one stopped before begins with the tasks the
 // state keeps (and, to continue, the robots.txt it read) and counts from its counters.
+// A capture that runs the pages' scripts starts its browser here.
 class CCrawlState {
 public:
-    // Throws CStoreError when what the store holds cannot be read.
+    // Throws CStoreError when what the store holds cannot be read, CRenderError when the
+    // pages' scripts are to run and the browser cannot be used.
     CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCaptureStore& store, std::stop_token stop = {});
     CCrawlState(const CCrawlState&) = delete;
     CCrawlState& operator=(const CCrawlState&) = delete;
@@ -46,6 +49,8 @@ public:
     // that the saves go on while the disk syncs. The writer hands it work: it goes after.
     CFileWriter stateWriter;
     CFileWriter writer;  // each save done wakes the transfers, so it goes first
+    // Runs the pages' scripts, with as many tabs as connections, when settings.fetch.bRender.
+    std::unique_ptr<CRenderer> renderer;
 
     // The counters of the window: each change is shown through the view.
     int64_t Count(Counter which) const { return m_counts[static_cast<int>(which)]; }

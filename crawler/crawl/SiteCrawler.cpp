@@ -9,6 +9,7 @@
 #include "FileSplice.h"
 #include "FileTypes.h"
 #include "LocalNames.h"
+#include "RenderStep.h"
 #include "RobotsFetch.h"
 #include "TextRules.h"
 
@@ -63,6 +64,18 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
     m_pPlanner = std::make_unique<CLinkPlanner>(
         m_state.tasks, *m_site, m_nSite, m_settings, MaxLocalPath(m_state.destination.Root()),
         [this](uint32_t nTask, bool bNew, int nLevel) { Meet(nTask, bNew, nLevel); });
+    if (m_state.renderer)
+        m_pRender = std::make_unique<CRenderStep>(
+            m_state, *m_pPlanner,
+            CRenderStep::CRules{[this](const CAddress& address) -> std::optional<bool> {
+                                    if (!KnowsRobots(address))
+                                        return std::nullopt;
+                                    return !m_settings.fetch.bObeyRobots ||
+                                           m_state.robots.at(std::string(address.Authority()))
+                                               .Allows(address.PathAndQuery());
+                                },
+                                [this] { return WithinLimits(); },
+                                [this](uint32_t nTask) { return RequestOf(m_state.tasks[nTask], 0); }});
     const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
     m_nStartTask = nStart;
     m_state.store.SetSite(m_nSite, m_state.tasks.Final(nStart).strLocalPath, m_site->FolderUrl());
@@ -172,7 +185,8 @@ void CSiteCrawler::Begin(uint32_t nTask, uint64_t nOrder, int& nRow)
                 m_state.view, m_state.destination, m_state.nProgressTask,
                 CFetch::CPlanned{nTask, nRow, m_settings.lMaxFileSize + 20000, std::string(task.address.Name()),
                                  LastComponent(task.strLocalPath), task.bGenerated, m_settings.types});
-            m_state.transfers.Add(task.address, *started->pFetch, RequestOf(task, nOrder));
+            if (!m_pRender || !m_pRender->Begin(nTask, *started->pFetch))
+                m_state.transfers.Add(task.address, *started->pFetch, RequestOf(task, nOrder));
         }
     }
     m_started.emplace(nTask, std::move(started));
@@ -226,7 +240,9 @@ void CSiteCrawler::Launch(int& nRow)
 bool CSiteCrawler::IsReady(uint32_t nTask) const
 {
     auto it = m_started.find(nTask);
-    return it != m_started.end() && (it->second->how != CStarted::Fetching || it->second->pFetch->bEnded);
+    return it != m_started.end() &&
+           (it->second->how != CStarted::Fetching ||
+            (it->second->pFetch->bEnded && (!m_pRender || m_pRender->Ready(nTask))));
 }
 
 void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
@@ -248,7 +264,7 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
         if (nTask != CLevelQueue::kNone) {
             m_state.nProgressTask = nTask;
             if (!IsReady(nTask)) {
-                if (!m_state.transfers.Run(m_deadline))
+                if (!(m_pRender ? m_pRender->Run(m_deadline) : m_state.transfers.Run(m_deadline)))
                     m_state.strFatal = m_state.transfers.Broken();
             } else if (DiskIsBehind()) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
@@ -258,6 +274,8 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
                 if (m_state.transfers.Count() > 0 && !m_state.transfers.Run(Clock::now()))
                     m_state.strFatal = m_state.transfers.Broken();
                 Process(nTask);
+                if (m_pRender)
+                    m_pRender->End(nTask);
                 m_started.erase(nTask);
                 m_queue.PopHead();
             }
@@ -275,6 +293,7 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
     // saved and recorded, then the rows of what was cut say so.
     if (!m_started.empty() || !m_robotsFetches.empty())
         m_state.transfers.StopAll();
+    m_pRender.reset();
     const std::vector<int> cutRows = StartedRows();
     m_started.clear();
     m_robotsFetches.clear();
@@ -444,9 +463,16 @@ void CSiteCrawler::Process(uint32_t nTask)
         processed.strETag = fetch.answer.strETag;
         processed.strLastModified = fetch.answer.strLastModified;
         switch (fetch.outcome) {
-        case CFetch::Outcome::Fetched:
+        case CFetch::Outcome::Fetched: {
+            CRenderStep::CApplied rendered = m_pRender ? m_pRender->Apply(nTask, fetch) : CRenderStep::CApplied{};
             ProcessAnswer(processed, fetch);
+            // What the page's scripts led to is met first on a later run too.
+            processed.links.insert(processed.links.begin(), rendered.links.begin(), rendered.links.end());
+            processed.strRendered = std::move(rendered.strNote);
+            if (rendered.nServedHash)
+                processed.nBodyHash = *rendered.nServedHash;
             break;
+        }
         case CFetch::Outcome::NotModified:
             // Still the server's: the file stays as it is, and so do its links.
             SetGridCell(m_state.view, "unchanged", Column::Statement, task.nRow);
@@ -717,10 +743,12 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
         m_state.changes.nUnchanged += 1;
     else
         m_state.changes.nChanged += 1;
-    SetGridCell(m_state.view,
-                processed.nNotFollowed == 0 ? "ok" : "ok, " + std::to_string(processed.nNotFollowed) +
-                                                         " links not followed",
-                Column::Saved, task.nRow);
+    std::string saved = "ok";
+    if (processed.nNotFollowed > 0)
+        saved += ", " + std::to_string(processed.nNotFollowed) + " links not followed";
+    if (!processed.strRendered.empty())
+        saved += ", " + processed.strRendered;
+    SetGridCell(m_state.view, saved, Column::Saved, task.nRow);
     SetGridCell(m_state.view, m_state.destination.Root() + "/" + task.strLocalPath, Column::LocalPath, task.nRow);
     SetGridCell(m_state.view, std::to_string(processed.nSize), Column::Size, task.nRow);
     if (!task.bPrevious) {

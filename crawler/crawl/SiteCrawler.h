@@ -16,6 +16,7 @@
 #include "TaskRecord.h"
 
 class CFetch;
+class CRenderStep;
 class CRobotsFetch;
 
 // The crawl of one start address: a loop over the site's frontier of tasks, level by
@@ -68,6 +69,7 @@ private:
         uint64_t nBodyHash = 0;  // of the body as the server sent it
         std::vector<CLinkRecord> links;
         std::string strEmails;
+        std::string strRendered;  // what its row says of its scripts, when they ran
     };
     // The status kept for a task decided without asking the server (robots.txt).
     static constexpr int kDecidedWithoutAnswer = -1;
@@ -118,6 +120,8 @@ private:
     int64_t m_nUnrecordedBytes = 0;
     std::unordered_map<std::string, std::unique_ptr<CRobotsFetch>> m_robotsFetches;
     std::vector<uint32_t> m_patched;  // tasks of this site whose saved file has pending links
+    // When the capture runs the pages' scripts; goes before the fetches it answers from.
+    std::unique_ptr<CRenderStep> m_pRender;
     bool m_bBegun = false;
     uint32_t m_nStartTask = CTaskTable::kNone;
     int64_t m_nKept = 0;

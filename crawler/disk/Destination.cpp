@@ -257,6 +257,13 @@ int CPartialFile::Write(std::string_view data)
     return 0;
 }
 
+CFd CPartialFile::OpenToRead() const
+{
+    if (m_strTemp.empty())
+        return CFd::Failed(EBADF);
+    return CFd(openat(m_nFolder, m_strTemp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 CSaveResult CPartialFile::Commit(std::string_view localPath, bool bReplace)
 {
     if (int error = m_file ? 0 : Write({}))

@@ -115,6 +115,8 @@ public:
     int64_t Size() const { return m_nSize; }
     // A hash of what was written (as HashOn gives it).
     uint64_t Hash() const { return m_nHash; }
+    // What was written, open for reading from its start (EBADF when nothing was).
+    [[nodiscard]] CFd OpenToRead() const;
     // Puts the file at the local path, unless a file is already there (Existed) and
     // bReplace is false.
     [[nodiscard]] CSaveResult Commit(std::string_view localPath, bool bReplace = false);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 CFd& CFd::operator=(CFd&& other) noexcept
 {
     if (this != &other) {
@@ -30,6 +32,24 @@ int CFd::WriteAll(std::string_view data)
         done += static_cast<size_t>(n);
     }
     return 0;
+}
+
+int CFd::ReadUpTo(size_t nMax, std::string& out)
+{
+    const size_t nStart = out.size();
+    for (;;) {
+        const size_t nLeft = nMax + 1 - (out.size() - nStart);
+        if (nLeft == 0)
+            return 0;
+        const size_t nBefore = out.size();
+        out.resize(nBefore + std::min<size_t>(nLeft, 65536));
+        const ssize_t n = ::read(m_fd, out.data() + nBefore, out.size() - nBefore);
+        out.resize(nBefore + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : 0;
+    }
 }
 
 int CFd::Close()

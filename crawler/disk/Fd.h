@@ -1,5 +1,6 @@
 #pragma once
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +32,9 @@ public:
 
     // Writes every byte: 0, or the errno of the write that failed.
     [[nodiscard]] int WriteAll(std::string_view data);
+    // Appends what is left to read to `out`, up to nMax + 1 bytes (more than nMax: the
+    // file is longer than the caller takes): 0, or the errno of the read that failed.
+    [[nodiscard]] int ReadUpTo(size_t nMax, std::string& out);
     // Closes now: 0, or the errno of close (where a delayed write error shows).
     [[nodiscard]] int Close();
 

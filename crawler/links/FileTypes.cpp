@@ -89,6 +89,15 @@ bool CFileTypes::KnowsExtension(std::string_view name) const
     });
 }
 
+std::string CFileTypes::ContentOfName(std::string_view name) const
+{
+    const std::string ext = UpperCase(Extension(name));
+    for (const CFileType& record : m_records)
+        if (!ext.empty() && UpperCase(record.strExtension) == ext)
+            return record.strMime;
+    return {};
+}
+
 int CFileTypes::TypeOfContent(std::string_view contentType) const
 {
     const std::string type = MediaType(contentType);

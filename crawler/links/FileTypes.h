@@ -50,6 +50,8 @@ public:
     // The extension of the first record of that Content-Type; empty for none, and for
     // application/octet-stream, which names no type ("x.ttf?v=1" sent so stays a ttf).
     std::string ExtensionOfContent(std::string_view contentType) const;
+    // The Content-Type of the first record that names the file's extension; empty for none.
+    std::string ContentOfName(std::string_view name) const;
 
 private:
     std::vector<CFileType> m_records;

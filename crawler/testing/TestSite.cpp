@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -103,11 +104,14 @@ CTestSite::CTestSite(std::string host, const std::string& certFile, const std::s
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(answer.nWaitMs));
         // A conditional GET of an answer that carries the validator it names: unchanged.
+        std::optional<std::pair<std::string, std::string>> unchanged;
         for (const auto& [header, validator] : {std::pair{"If-None-Match", "ETag"}, {"If-Modified-Since", "Last-Modified"}})
             for (const auto& [name, value] : answer.headers)
-                if (request.has_header(header) && strcasecmp(name.c_str(), validator) == 0 &&
+                if (!unchanged && request.has_header(header) && strcasecmp(name.c_str(), validator) == 0 &&
                     request.get_header_value(header) == value)
-                    answer = CAnswer{304, "", {{name, value}}};
+                    unchanged = {name, value};
+        if (unchanged)
+            answer = CAnswer{304, "", {*unchanged}};
         Serve(request.target, answer, response);
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_nAtOnce;

@@ -167,7 +167,8 @@ void ShowInCombo(QComboBox* combo, const QString& text)
 COptionsDlg::COptionsDlg(std::string strAppFolder, QWidget* parent)
     : QDialog(parent), m_strAppFolder(std::move(strAppFolder))
 {
-    CDialogUnits::Frame(this, QStringLiteral("Options"), 407, 298);
+    constexpr int kWidth = 407, kHeight = 314;  // the template, in dialog units
+    CDialogUnits::Frame(this, QStringLiteral("Options"), kWidth, kHeight);
     CDialogUnits::LetGrow(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint);
 
@@ -177,7 +178,7 @@ COptionsDlg::COptionsDlg(std::string strAppFolder, QWidget* parent)
     WatchChanges();
     // Larger than the template: the table of file types shows a dozen rows at once.
     const CDialogUnits units(font());
-    resize(units.X(407 + 40), units.Y(298 + 96));
+    resize(units.X(kWidth + 40), units.Y(kHeight + 96));
 }
 
 COptionsDlg::~COptionsDlg()
@@ -221,7 +222,7 @@ void COptionsDlg::CreateControls()
     group("Filter on file", 173, 0, 222, 103, kRightWide);
     group("Delayed capture", 173, 111, 148, 76, kLower);
     group("Programmed forms, one per line: URL?field1=value1&&field2=value2", 7, 197, 315, 40, kLowerWide);
-    group("Fetching", 7, 242, 393, 50, kLowerWide);
+    group("Fetching", 7, 242, 393, 66, kLowerWide);
     label("Token :", 15, 32, 48, 41, kFixed);
     label("Maximum levels :", 23, 121, 72, 8, kLower);
     label("Maximum files :", 24, 135, 66, 8, kLower);
@@ -300,6 +301,8 @@ void COptionsDlg::CreateControls()
                 "m_checkOriginalLinks", 200, 271, 195, 14, kLower);
     m_checkWarc = control(new QCheckBox(QStringLiteral("Also write a web archive"), this), "m_checkWarc", 15, 271,
                           120, 14, kLower);
+    m_checkRender = control(new QCheckBox(QStringLiteral("Run the pages' scripts (needs Chromium)"), this),
+                            "m_checkRender", 15, 287, 180, 14, kLower);
 
     // Whether the last Save wrote every file, said beside the button.
     m_labelSaved = control(new QLabel(this), "m_labelSaved", 326, 152, 76, 40, kLower);
@@ -339,6 +342,7 @@ void COptionsDlg::LoadSettings()
     m_checkRobots->setChecked(fetch.bObeyRobots);
     m_checkOriginalLinks->setChecked(fetch.outsideLinks == OutsideLinks::Original);
     m_checkWarc->setChecked(fetch.bWarc);
+    m_checkRender->setChecked(fetch.bRender);
 }
 
 // Every edit of the user marks the dialog as changed; the loading above does not.
@@ -349,7 +353,7 @@ void COptionsDlg::WatchChanges()
         connect(edit, &QLineEdit::textEdited, this, changed);
     for (QPlainTextEdit* edit : {m_editTokens, m_editForms})
         connect(edit, &QPlainTextEdit::textChanged, this, changed);
-    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkOriginalLinks, m_checkWarc})
+    for (QCheckBox* check : {m_checkEmail, m_checkRobots, m_checkOriginalLinks, m_checkWarc, m_checkRender})
         connect(check, &QCheckBox::toggled, this, changed);
     for (QSpinBox* spin : {m_spinConnections, m_spinDelay})
         connect(spin, &QSpinBox::valueChanged, this, changed);
@@ -558,6 +562,7 @@ bool COptionsDlg::OnSave()
     CFetchSettings fetch{m_spinConnections->value(), m_spinDelay->value(), m_checkRobots->isChecked()};
     fetch.outsideLinks = m_checkOriginalLinks->isChecked() ? OutsideLinks::Original : OutsideLinks::ErrorPage;
     fetch.bWarc = m_checkWarc->isChecked();
+    fetch.bRender = m_checkRender->isChecked();
     if (!WriteFetchSettings(m_strAppFolder, fetch))
         failed << QString::fromLatin1(kFetchSettingsFile.data(), static_cast<int>(kFetchSettingsFile.size()));
 

@@ -80,6 +80,7 @@ private:
     QCheckBox* m_checkRobots = nullptr;
     QCheckBox* m_checkOriginalLinks = nullptr;  // links to what is not captured: the original address
     QCheckBox* m_checkWarc = nullptr;
+    QCheckBox* m_checkRender = nullptr;
     QLabel* m_labelSaved = nullptr;
 
     const std::string m_strAppFolder;

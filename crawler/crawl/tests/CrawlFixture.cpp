@@ -66,6 +66,16 @@ void CrawlFixture::Prepare()
     fs::create_directories(dest);
 }
 
+void CrawlFixture::StopAfterRows(int nRows)
+{
+    stop = std::stop_source();
+    view = CRecordingView();
+    view.onEndRow = [this, nRows, nEnded = 0]() mutable {
+        if (++nEnded == nRows)
+            stop.request_stop();
+    };
+}
+
 int CrawlFixture::Crawl(const std::string& address)
 {
     state.reset();

@@ -35,6 +35,9 @@ struct CrawlFixture : ::testing::Test {
     // A fresh destination, as the worker makes it.
     void Prepare();
 
+    // The next crawl stops once nRows rows have ended (a fresh stop and window).
+    void StopAfterRows(int nRows);
+
     // One start address, as the capture worker runs it; the state is kept for checks.
     // Returns the grid row in use at the end.
     int Crawl(const std::string& address);

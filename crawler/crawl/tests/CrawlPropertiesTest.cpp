@@ -256,12 +256,7 @@ TEST_F(CrawlFixture, AStoppedCaptureContinuedIsTheSameCopy)
             Prepare();
             settings.fetch.nConnections = nConnections;
             settings.mode = CaptureMode::New;
-            stop = std::stop_source();
-            view = CRecordingView();
-            view.onEndRow = [this, nStopAfter, nEnded = 0]() mutable {
-                if (++nEnded == nStopAfter)
-                    stop.request_stop();
-            };
+            StopAfterRows(nStopAfter);
             Crawl(site.Url("/g/"));
             std::set<std::string> recorded;
             store->ForEachRecorded([&](const CStoredTask& task) {

@@ -51,6 +51,9 @@ TEST(FileTypes, TypesByNameAndByContent)
     EXPECT_EQ(types.ExtensionOfContent("application/zip"), "zip");
     EXPECT_EQ(types.ExtensionOfContent("text/html"), "html");
     EXPECT_EQ(types.ExtensionOfContent(""), "");
+    EXPECT_EQ(types.ContentOfName("a/b.PNG"), "image/png");
+    EXPECT_EQ(types.ContentOfName("a.zip"), "application/zip");  // captured or not
+    EXPECT_EQ(types.ContentOfName("a.png.php"), "");
     // Bytes of a type the server does not know: taken as such, named as they were.
     const CFileTypes bytes({{"ttf", "font/ttf", true}, {"bin", "application/octet-stream", true}}, 100);
     EXPECT_EQ(bytes.TypeOfContent("application/octet-stream"), 1);

@@ -121,7 +121,8 @@ TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
     EXPECT_EQ(m_app.Read("_mime.txt"), "");
     EXPECT_EQ(m_app.Read("Mots.txt"), "");
     EXPECT_EQ(m_app.Read("Program.txt"), "");
-    EXPECT_EQ(m_app.Read("_fetch.txt"), "connections=6\r\ndelay=0\r\nrobots=1\r\noutside-links=error-page\r\nwarc=0\r\n");
+    EXPECT_EQ(m_app.Read("_fetch.txt"),
+              "connections=6\r\ndelay=0\r\nrobots=1\r\noutside-links=error-page\r\nwarc=0\r\nrender=0\r\n");
     EXPECT_EQ(m_nSaves, 1);
     EXPECT_TRUE(Find<QLabel>(*dlg, "m_labelSaved")->text().startsWith("Settings saved at "));
     EXPECT_TRUE(m_messages.Messages().empty());
@@ -129,25 +130,30 @@ TEST_F(OptionsDlgTest, FreshProgramShowsTheDefaultsAndSavesThemAsOneRecord)
 
 TEST_F(OptionsDlgTest, FetchSettingsAreShownAndSavedWithinTheirRanges)
 {
-    m_app.Write("_fetch.txt", "connections=9\r\ndelay=250\r\nrobots=0\r\noutside-links=original\r\nwarc=1\r\n");
+    m_app.Write("_fetch.txt",
+                "connections=9\r\ndelay=250\r\nrobots=0\r\noutside-links=original\r\nwarc=1\r\nrender=1\r\n");
     auto dlg = Open();
     auto* connections = Find<QSpinBox>(*dlg, "m_spinConnections");
     auto* delay = Find<QSpinBox>(*dlg, "m_spinDelay");
     auto* robots = Find<QCheckBox>(*dlg, "m_checkRobots");
     auto* original = Find<QCheckBox>(*dlg, "m_checkOriginalLinks");
+    auto* warc = Find<QCheckBox>(*dlg, "m_checkWarc");
+    auto* render = Find<QCheckBox>(*dlg, "m_checkRender");
     EXPECT_EQ(connections->value(), 9);
     EXPECT_EQ(delay->value(), 250);
     EXPECT_FALSE(robots->isChecked());
     EXPECT_TRUE(original->isChecked());
-    auto* warc = Find<QCheckBox>(*dlg, "m_checkWarc");
     EXPECT_TRUE(warc->isChecked());
     EXPECT_EQ(warc->text(), "Also write a web archive");
+    EXPECT_TRUE(render->isChecked());
+    EXPECT_EQ(render->text(), "Run the pages' scripts (needs Chromium)");
 
     connections->setValue(40);  // beyond the range: its top
     delay->setValue(-5);
     robots->setChecked(true);
     original->setChecked(false);
     warc->setChecked(false);
+    render->setChecked(false);
     Click(*dlg, "btnSave");
     EXPECT_EQ(ReadFetchSettings(m_app.Path()), (CFetchSettings{16, 0, true, OutsideLinks::ErrorPage, false}));
 
@@ -157,7 +163,7 @@ TEST_F(OptionsDlgTest, FetchSettingsAreShownAndSavedWithinTheirRanges)
     QTest::keyClicks(delay, "60000");
     original->setChecked(true);
     Click(*dlg, "btnSave");
-    EXPECT_EQ(ReadFetchSettings(m_app.Path()), (CFetchSettings{12, 60000, true, OutsideLinks::Original}));
+    EXPECT_EQ(ReadFetchSettings(m_app.Path()), (CFetchSettings{12, 60000, true, OutsideLinks::Original, false}));
 }
 
 TEST_F(OptionsDlgTest, ASaveThatCannotWriteSaysWhichFiles)
