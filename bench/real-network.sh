@@ -29,7 +29,9 @@
 # TOOLS (default "vesk curl wget2 wget"), RUNS (default 3), PAGES, COST_PAGES (default
 # "1000 10000 100000"), TIMEOUT (seconds one tool may run, default 900), RESULTS (a
 # file to keep every run's figures in, tab-separated), VESK_CAPTURE (default:
-# build/bin/vesk-capture of this checkout, run in a copy of its appfolder/).
+# build/bin/vesk-capture of this checkout, run in a copy of its appfolder/), VESK_BASELINE
+# (another vesk-capture, e.g. of main, run as the tool "vesk-base" in every cell and part
+# beside vesk-capture, each run of one right after the other's).
 #
 # How: everything but apt-get runs in a network namespace (unshare -n) whose only
 # interface is lo, nginx included. Latency comes from bench/delay-relay.py in front of
@@ -182,13 +184,15 @@ cell() {
   [[ $n == default ]] && vesk_n=() wget2_n=()
   [[ $n == 1 ]] && curl_n=()
   local peer_levels=(-r -l $((levels - 1)) -k -np -E -q -P "$work/dest" --ca-certificate="$cert")
+  local vesk_options=(--dest "$work/dest" --levels "$levels" --files 99999 --max-size 1000000000 -q "${vesk_n[@]}"
+                      "$start")
   rm -f "$list"
   for run in $(seq "$runs"); do
     for tool in $tools; do
       case $tool in
-        vesk) measure "$id" vesk-capture "$run" "$vesk" --dest "$work/dest" --levels "$levels" --files 99999 \
-                --max-size 1000000000 -q "${vesk_n[@]}" "$start"
-              [[ -s $list ]] || asked_list >"$list" ;;
+        vesk) measure "$id" vesk-capture "$run" "$vesk" "${vesk_options[@]}"
+              [[ -s $list ]] || asked_list >"$list"
+              [[ -z ${VESK_BASELINE:-} ]] || measure "$id" vesk-base "$run" "$VESK_BASELINE" "${vesk_options[@]}" ;;
         curl) if [[ -s $list ]]; then measure "$id" curl "$run" curl -s "${curl_n[@]}" -K "$list"; fi ;;
         wget2) measure "$id" wget2 "$run" wget2 "${peer_levels[@]}" "${wget2_n[@]}" "$start" ;;
         wget) if [[ $n == 1 ]]; then measure "$id" wget "$run" wget "${peer_levels[@]}" -p "$start"; fi ;;

@@ -129,17 +129,26 @@ CFd CDestination::MakeFolder(std::string_view localPath) const
         return CFd::Failed(EXDEV);
     if (!m_root)
         return CFd::Failed(m_root.Error());
-    return MakeFoldersBeneath(m_root.Get(), *below);
+    CFd folder = MakeFoldersBeneath(m_root.Get(), *below);
+    NoteChange();
+    return folder;
 }
 
-int CDestination::Sync() const
+int CDestination::Sync()
 {
     if (!m_root)
         return m_root.Error();
+    // What changes from here on is for the next sync.
+    const uint64_t nChanges = m_nChanges.load(std::memory_order_acquire);
+    if (nChanges == m_nSynced && !m_bUnseenChanges.load(std::memory_order_acquire))
+        return 0;
     const CFd root = OpenBeneath(m_root.Get(), ".", O_RDONLY | O_DIRECTORY);
     if (!root)
         return root.Error();
-    return syncfs(root.Get()) == 0 ? 0 : errno;
+    if (syncfs(root.Get()) != 0)
+        return errno;
+    m_nSynced = nChanges;
+    return 0;
 }
 
 CFd CDestination::OpenTemporary(std::string& name, int& folder)
@@ -178,9 +187,11 @@ CSaveResult CDestination::MoveIn(int folder, const std::string& name, std::strin
     if (bReplace && IsLink(at, target))
         return {CSaveResult::Failed, ELOOP};
     // Never over a file that is there, unless asked: the check and the move are one.
-    if (renameat2(folder, name.c_str(), at, target.c_str(), bReplace ? 0 : RENAME_NOREPLACE) == 0)
-        return {CSaveResult::Written, 0};
+    const int moved = renameat2(folder, name.c_str(), at, target.c_str(), bReplace ? 0 : RENAME_NOREPLACE);
     int error = errno;
+    NoteChange();
+    if (moved == 0)
+        return {CSaveResult::Written, 0};
     if (error == EEXIST) {
         struct stat st;
         if (fstatat(at, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
@@ -221,6 +232,7 @@ std::optional<CSaveResult> CDestination::CopyIn(const std::string& source, std::
 
 CFd CDestination::OpenForAppend(std::string_view localPath) const
 {
+    m_bUnseenChanges.store(true, std::memory_order_release);
     return Open(localPath, O_WRONLY | O_APPEND | O_NONBLOCK);
 }
 

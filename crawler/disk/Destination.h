@@ -1,6 +1,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -83,8 +84,10 @@ public:
     // The folder at the local path, made when it is missing (with the folders above it).
     [[nodiscard]] CFd MakeFolder(std::string_view localPath) const;
     // Makes every file written below the root so far durable: written through to the
-    // disk, so that a power cut cannot take it back. 0, or the errno.
-    [[nodiscard]] int Sync() const;
+    // disk, so that a power cut cannot take it back. 0, or the errno. Nothing to do when
+    // this object made no change since its last sync that succeeded (a sync of the file
+    // system is slow on a busy disk, however little of it is ours).
+    [[nodiscard]] int Sync();
 
 private:
     friend class CPartialFile;
@@ -93,6 +96,13 @@ private:
     CFd OpenTemporary(std::string& name, int& folder);
     // Moves the temporary file `name` of `folder` to the local path.
     CSaveResult MoveIn(int folder, const std::string& name, std::string_view localPath, bool bReplace);
+
+    // Counted once made: files moved in, folders made. What is written through a
+    // descriptor OpenForAppend gave is not seen: every sync after it is done.
+    void NoteChange() const { m_nChanges.fetch_add(1, std::memory_order_acq_rel); }
+    mutable std::atomic<uint64_t> m_nChanges{0};
+    mutable std::atomic<bool> m_bUnseenChanges{false};
+    uint64_t m_nSynced = 0;  // the changes the last good sync covered
 
     std::string m_strRoot;
     CFd m_root;
