@@ -218,6 +218,7 @@ std::optional<CLinkEdit> CLinkPlanner::Edit(CText& text, const CFoundLink& link,
         return CLinkEdit{LinkText(text.strLocalPath, *place, fragment), std::move(edit.strAddress)};
     const int nStatus = edited.nTarget == kNone ? 0 : m_tasks.Final(edited.nTarget).nStatus;
     edit.strLocal = LeftOutLink(text.strLocalPath, edit.strAddress, edited.why, nStatus);
+    edited.bLeftOut = true;
     return edit;
 }
 

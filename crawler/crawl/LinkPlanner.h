@@ -68,6 +68,9 @@ public:
         LeftOut why = LeftOut::No;
         bool bPending = false;
         CPatch::Written written = CPatch::Written::Planned;
+        // Written as a left-out link (the error page, or the original address): its "#..."
+        // is not a fragment of the target's.
+        bool bLeftOut = false;
     };
     // What one link of the text becomes, the links asked in text order; nothing leaves
     // it as it is.

@@ -662,8 +662,11 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
                 if (edit && links[i].role != LinkRole::Base) {
                     CLinkRecord& record = processed.links.emplace_back();
                     // The local name ends with its "#..." as written: a name has none of its own.
+                    // A left-out link's "#..." is the error page's, which a patch drops.
                     const size_t nHash = edit->strLocal.find('#');
-                    record.nTail = nHash == std::string::npos ? 0 : static_cast<uint32_t>(edit->strLocal.size() - nHash);
+                    record.nTail = edited.bLeftOut || nHash == std::string::npos
+                                       ? 0
+                                       : static_cast<uint32_t>(edit->strLocal.size() - nHash);
                     record.nTarget = edited.nTarget;
                     record.role = links[i].role;
                     record.kind = links[i].kind;

@@ -485,6 +485,27 @@ TEST_F(SiteTest, ContinuingFetchesOnlyWhatIsMissing)
     EXPECT_EQ(Listed().size(), 7u);
 }
 
+// A level limit raised since: the continued capture reads the saved pages' links from
+// the state, takes what the limit left out, and leads the links there to it.
+TEST_F(CrawlFixture, AContinuedCaptureTakesWhatARaisedLimitLeftOut)
+{
+    site.Add("/r/", "<a href=\"b.htm\">b</a>");
+    site.Add("/r/b.htm", "<a href=\"c.htm\">c</a>");
+    site.Add("/r/c.htm", "C");
+    settings.nMaxLevels = 2;
+    Crawl(site.Url("/r/"));
+    const std::string folder = site.Authority() + "/r/";
+    EXPECT_NE(Saved(folder + "b.htm").find("_Erreur.htm#"), std::string::npos) << Saved(folder + "b.htm");
+
+    ClearRequestLog();
+    settings.mode = CaptureMode::Continue;
+    settings.nMaxLevels = 3;
+    Crawl(site.Url("/r/"));
+    EXPECT_EQ(RequestLog(), std::vector<std::string>{site.Authority() + " /r/c.htm"});
+    EXPECT_EQ(Saved(folder + "c.htm"), "C");
+    EXPECT_EQ(Saved(folder + "b.htm"), Fill("<a href=\"c.htm\" OLDREF=\"{H}/r/c.htm\" >c</a>"));
+}
+
 // An update asks for each file with what it knows of it: what is unchanged is neither
 // sent nor written again, what changed is replaced and followed, what is gone stays. A
 // file sent again without validators is unchanged when its bytes are.
