@@ -19,7 +19,9 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\x
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
                        43);
 
-constexpr const char* kNever = "<!DOCTYPE html><html><body><p>Busy page</p><script>"
+// A request that outlasts the render's bound keeps the page busy even when a loaded
+// machine holds its timers back.
+constexpr const char* kNever = "<!DOCTYPE html><html><body><p>Busy page</p><script>fetch('wait.json'); "
                                "let n = 0; setInterval(() => fetch('tick.json?' + n++), 100);</script></body></html>";
 
 // The start page of the scripted site: its version 1, or a later one that shows one
@@ -74,6 +76,7 @@ void ServeScriptedSite(CrawlFixture& fixture)
                        "<img src=\"pics/c.gif\"> <a href=\"" + fixture.other.Url("/r/away.html") + "\">Away</a>';");
     add("/r/fourth.html", "<!DOCTYPE html><html><body><p>Fourth page</p></body></html>");
     add("/r/never.html", kNever);
+    fixture.site.Add("/r/wait.json", CAnswer{200, "{}", {}, std::string::npos, 0, 3000});
     add("/r/leaves.html", "<!DOCTYPE html><html><body><p>Leaving</p><script>location.href = '" +
                               fixture.other.Url("/r/elsewhere.html") +
                               "'; setTimeout(() => location.href = 'arrived.html', 200);</script></body></html>");
