@@ -1,6 +1,7 @@
 #include "StateReport.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 #include "TaskRecord.h"
@@ -20,7 +21,7 @@ void CStateReport::ForEachFile(const std::function<void(std::string_view, std::s
     });
 }
 
-const std::vector<CLeftOutAddress>& CStateReport::LeftOutAddresses()
+const std::deque<CLeftOutAddress>& CStateReport::LeftOutAddresses()
 {
     if (m_bCollected)
         return m_leftOut;
@@ -34,12 +35,25 @@ const std::vector<CLeftOutAddress>& CStateReport::LeftOutAddresses()
         LeftOut why = LeftOut::No;
         int nStatus = 0;
     };
-    std::vector<CRow> rows;
+    // A large capture's rows are many: they grow without being moved, and each keeps only
+    // what its report line may need (a saved file's path, what else its address and why).
+    std::deque<CRow> rows;
     std::vector<uint32_t> saved;  // in the order recorded
     m_store.ForEachTask([&](CStoredTask&& task) {
         const bool bRecorded = task.state == CStoredTask::State::Recorded;
-        rows.push_back({std::move(task.strAddress), std::move(task.strLocalPath), std::move(task.strReason), bRecorded,
-                        bRecorded && task.fate == CStoredTask::Fate::Saved, task.nSameAs, task.why, task.nStatus});
+        const bool bSaved = bRecorded && task.fate == CStoredTask::Fate::Saved;
+        CRow& row = rows.emplace_back();
+        if (bSaved)
+            row.strLocalPath = std::move(task.strLocalPath);
+        if (!bSaved || task.nSameAs != UINT32_MAX) {  // a redirect's address names where it led
+            row.strAddress = std::move(task.strAddress);
+            row.strReason = std::move(task.strReason);
+        }
+        row.bRecorded = bRecorded;
+        row.bSaved = bSaved;
+        row.nSameAs = task.nSameAs;
+        row.why = task.why;
+        row.nStatus = task.nStatus;
     });
     m_store.ForEachRecorded([&](const CStoredTask& task) {
         if (task.fate == CStoredTask::Fate::Saved && task.nSameAs == UINT32_MAX)
@@ -52,21 +66,21 @@ const std::vector<CLeftOutAddress>& CStateReport::LeftOutAddresses()
         return nTask;
     };
 
-    std::unordered_map<std::string, size_t> found;  // address -> index in m_leftOut
+    std::unordered_map<std::string_view, size_t> found;  // address (in m_leftOut) -> index in m_leftOut
     std::vector<uint32_t> lastReferrer;               // per index: the last file counted
     auto leftOut = [&](const std::string& address, const CRow* row, LeftOut why) {
-        auto [it, bNew] = found.emplace(address, m_leftOut.size());
-        if (bNew) {
-            CLeftOutAddress& entry = m_leftOut.emplace_back();
-            entry.strAddress = address;
-            entry.why = why;
-            if (row) {
-                entry.nStatus = row->nStatus;
-                entry.strDetail = row->strReason;
-            }
-            lastReferrer.push_back(UINT32_MAX);
+        if (auto it = found.find(address); it != found.end())
+            return it->second;
+        CLeftOutAddress& entry = m_leftOut.emplace_back();
+        entry.strAddress = address;
+        entry.why = why;
+        if (row) {
+            entry.nStatus = row->nStatus;
+            entry.strDetail = row->strReason;
         }
-        return it->second;
+        lastReferrer.push_back(UINT32_MAX);
+        found.emplace(entry.strAddress, m_leftOut.size() - 1);
+        return m_leftOut.size() - 1;
     };
     auto whyOf = [this](const CRow& row) {
         return !row.bRecorded ? m_openWhy : row.why == LeftOut::No ? LeftOut::NotSaved : row.why;

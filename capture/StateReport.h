@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <vector>
 
 #include "CaptureStore.h"
@@ -22,10 +23,10 @@ public:
 private:
     // Every address the copy does not hold: those that links of saved files lead to,
     // with those files, and every task not saved.
-    const std::vector<CLeftOutAddress>& LeftOutAddresses();
+    const std::deque<CLeftOutAddress>& LeftOutAddresses();
 
     CCaptureStore& m_store;
     const LeftOut m_openWhy;
     bool m_bCollected = false;
-    std::vector<CLeftOutAddress> m_leftOut;
+    std::deque<CLeftOutAddress> m_leftOut;  // its entries stay where they are: the index keys on them
 };
