@@ -66,10 +66,8 @@ void monthread::RequestStop()
     m_stop.request_stop();
 }
 
-void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& nRow)
+void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, CCaptureStore& store, int& nRow)
 {
-    // A new capture begins a new state: what an earlier one kept is no longer its own.
-    std::unique_ptr<CCaptureStore> store = OpenCaptureState(m_strPath, settings.mode == CaptureMode::New, true);
     CReportSummary summary;
     summary.types = settings.types.CaptureTypes();
     summary.bEmail = settings.nCollectEmail == 1;
@@ -77,7 +75,7 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
     LeftOut openWhy = LeftOut::Stopped;
     std::string strRoot;
     {
-        CCrawlState state(view, settings, *store, m_stop.get_token());
+        CCrawlState state(view, settings, store, m_stop.get_token());
         state.ShowCounts();
         const int nLines = view.AddressLineCount();
         for (int i = 0; i < nLines && !m_stop.stop_requested() && state.strFatal.empty(); ++i) {
@@ -112,7 +110,7 @@ void monthread::Crawl(CCaptureView& view, const CCrawlSettings& settings, int& n
     // capture does not hold both.
     summary.now = std::time(nullptr);
     CDestination destination(strRoot);
-    CStateReport source(*store, openWhy);
+    CStateReport source(store, openWhy);
     for (const std::string& note : WriteReports(destination, source, summary))
         m_outcome.unwrittenReports.push_back(note);
     m_outcome.leftOut = source.LeftOutCounts();
@@ -136,7 +134,6 @@ int monthread::Run()
     settings.fetch.outsideLinks = m_overrides.outsideLinks.value_or(settings.fetch.outsideLinks);
     store.ReadForms(settings.strForms, m_strAppFolder);
 
-    CDestination(m_strPath).ClearPartialFiles();
     settings.mode = m_mode;
     settings.types = ReadCaptureFileTypes(m_strAppFolder);
     settings.lMaxFileSize = m_overrides.lMaxFileSize.value_or(m_limits.lMaxFileSize);
@@ -150,19 +147,23 @@ int monthread::Run()
 
     // Closed once the crawl and its transfers are gone.
     std::unique_ptr<CWarcArchive> archive;
-    std::optional<std::string> warcName = m_overrides.strWarc;
-    if (!warcName && settings.fetch.bWarc)
-        warcName = "";  // the destination folder's own name
-    if (warcName) {
-        archive = CWarcArchive::Open({ArchiveBase(m_strPath, *warcName), ArchiveInfo(view, settings)},
-                                     m_outcome.strArchiveError);
-        settings.pArchive = archive.get();
-    }
-
+    std::unique_ptr<CCaptureStore> captureState;
     int nRow = 0;
     try {
+        // Held for the whole run (a new capture begins a new one): a second capture into
+        // the destination is refused here, before it touches anything there.
+        captureState = OpenCaptureState(m_strPath, settings.mode == CaptureMode::New, true);
+        CDestination(m_strPath).ClearPartialFiles();
+        std::optional<std::string> warcName = m_overrides.strWarc;
+        if (!warcName && settings.fetch.bWarc)
+            warcName = "";  // the destination folder's own name
+        if (warcName) {
+            archive = CWarcArchive::Open({ArchiveBase(m_strPath, *warcName), ArchiveInfo(view, settings)},
+                                         m_outcome.strArchiveError);
+            settings.pArchive = archive.get();
+        }
         if (archive || !warcName)
-            Crawl(view, settings, nRow);
+            Crawl(view, settings, *captureState, nRow);
     } catch (const CStoreError& error) {
         if (error.DiskFull())
             m_outcome.strFatal = CSaveResult{CSaveResult::Failed, ENOSPC}.Reason();
@@ -176,7 +177,8 @@ int monthread::Run()
     m_outcome.nMilliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     m_outcome.bStopped = m_stop.stop_requested();
-    CDestination(m_strPath).ClearPartialFiles();
+    if (captureState)
+        CDestination(m_strPath).ClearPartialFiles();
     view.SetProgress(0.1f);
     view.SetCell(nRow + 1, 1, "Terminated");
     view.ShowIdle();

@@ -83,7 +83,7 @@ public:
     const CCaptureOutcome& Outcome() const { return m_outcome; }
 
 private:
-    void Crawl(CCaptureView& view, const CCrawlSettings& settings, int& nRow);
+    void Crawl(CCaptureView& view, const CCrawlSettings& settings, CCaptureStore& store, int& nRow);
 
     CCaptureView* m_pView = nullptr;
     std::string m_strAppFolder;

@@ -505,6 +505,23 @@ TEST_F(VeskCaptureTest, PlantedLinksAreNotWrittenThrough)
     }
 }
 
+// A capture into a destination another one is writing is refused before it touches
+// anything there: no archive begun, the other's files on their way left alone.
+TEST_F(VeskCaptureTest, ACaptureIntoADestinationInUseIsRefused)
+{
+    StartServer();
+    pid_t pid = Start({"--dest", m_dest.string(), Host() + "/slow/index.htm"});
+    ASSERT_TRUE(WaitForFirstPicture(pid, m_dest / Host() / "slow" / "p1.gif")) << Out() << Err();
+    const std::vector<std::string> again = {VESK_CAPTURE, "--dest", m_dest.string(), "--continue", "--warc", "arch",
+                                            Host() + "/slow/index.htm"};
+    EXPECT_EQ(WaitExit(Spawn(again, m_app, m_root / "stdout2", m_root / "stderr2")), 6);
+    EXPECT_NE(ReadFile(m_root / "stderr2").find("is in use by another capture"), std::string::npos)
+        << ReadFile(m_root / "stderr2");
+    EXPECT_FALSE(fs::exists(m_dest / "arch.warc.gz"));
+    kill(pid, SIGINT);
+    EXPECT_EQ(WaitExit(pid), 130) << Err();
+}
+
 // Killed outright, a capture leaves an archive whose records all read back; a continued
 // capture appends to it, and its index covers both.
 TEST_F(VeskCaptureTest, AKilledCapturesArchiveReadsBackAndIsContinued)

@@ -28,6 +28,8 @@ const char* Trouble(int result)
 {
     switch (result & 0xff) {
     case SQLITE_FULL: return "cannot be written: the disk is full";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "is in use by another capture";
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return "is damaged";
     case SQLITE_READONLY:
