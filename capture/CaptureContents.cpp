@@ -181,8 +181,9 @@ std::vector<std::string> RemoveCapture(std::string_view dest, const CCaptureCont
     std::vector<std::string> kept;
     std::set<fs::path> folders;
     for (const std::string& file : capture.files) {
-        const std::optional<fs::path> full = InsideFolder(root.string(), root.string() + "/" + file);
-        if (!full || !NoLinkOnTheWay(root, full->lexically_relative(root))) {
+        const std::optional<std::string> below = PathBelow(file);
+        const std::optional<fs::path> full = below ? std::optional<fs::path>(root / *below) : std::nullopt;
+        if (!full || !NoLinkOnTheWay(root, *below)) {
             kept.push_back(file);
             continue;
         }

@@ -44,15 +44,14 @@ void Check(const CAddress& address)
     const std::string root = "/dest";
     for (NameKind kind : {NameKind::File, NameKind::Page, NameKind::StyleSheet}) {
         const std::string local = LocalPathOf(address, kind, MaxLocalPath(root));
-        const std::optional<fs::path> inside = InsideFolder(root, root + "/" + local);
         const std::optional<std::string> below = PathBelow(local);
-        if (!inside || !below || fs::path(root) / *below != *inside)
+        if (!below || fs::path(root + "/" + local).lexically_normal() != fs::path(root) / *below)
             std::abort();
         // From a page elsewhere in the copy, the link text leads to the file.
         const std::string from = "other.host/a/b/page.htm";
         const std::string link = LinkText(from, local, "");
         const fs::path reached = (fs::path(root) / "other.host/a/b" / PercentDecoded(link)).lexically_normal();
-        if (reached != (fs::path(root) / local).lexically_normal())
+        if (reached != fs::path(root + "/" + local).lexically_normal())
             std::abort();
     }
 }

@@ -58,17 +58,6 @@ void NoteUnwritten(std::vector<std::string>& unwritten, std::string_view localPa
         unwritten.push_back(std::move(note));
 }
 
-std::optional<fs::path> InsideFolder(std::string_view root, std::string_view path)
-{
-    fs::path normal = fs::path(path).lexically_normal();
-    fs::path relative = normal.lexically_relative(fs::path(root).lexically_normal());
-    fs::path name = normal.filename();
-    if (relative.empty() || *relative.begin() == ".." || relative == "." || name.empty() || name == "." ||
-        name == "..")
-        return std::nullopt;
-    return normal;
-}
-
 CDestination::CDestination(std::string root) : m_strRoot(std::move(root)), m_pid(getpid())
 {
     m_root = CFd(open(m_strRoot.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -140,7 +129,7 @@ int CDestination::Sync()
         return m_root.Error();
     // What changes from here on is for the next sync.
     const uint64_t nChanges = m_nChanges.load(std::memory_order_acquire);
-    if (nChanges == m_nSynced && !m_bUnseenChanges.load(std::memory_order_acquire))
+    if (nChanges == m_nSynced)
         return 0;
     const CFd root = OpenBeneath(m_root.Get(), ".", O_RDONLY | O_DIRECTORY);
     if (!root)
@@ -228,12 +217,6 @@ std::optional<CSaveResult> CDestination::CopyIn(const std::string& source, std::
         if (int error = file.Write(std::string_view(buffer.data(), static_cast<size_t>(n))))
             return CSaveResult{CSaveResult::Failed, error};
     }
-}
-
-CFd CDestination::OpenForAppend(std::string_view localPath) const
-{
-    m_bUnseenChanges.store(true, std::memory_order_release);
-    return Open(localPath, O_WRONLY | O_APPEND | O_NONBLOCK);
 }
 
 CFd CDestination::OpenToRead(std::string_view localPath) const

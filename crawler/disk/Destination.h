@@ -44,14 +44,11 @@ struct CSaveResult {
 // there already.
 void NoteUnwritten(std::vector<std::string>& unwritten, std::string_view localPath, const CSaveResult& failure);
 
-// The path with its "." and ".." worked out, when it names a file inside the folder
-// `root`; nothing otherwise. Names come from remote pages: this keeps every file the
-// crawl touches inside the destination.
-std::optional<std::filesystem::path> InsideFolder(std::string_view root, std::string_view path);
-// The same for a path below a folder, as text: its names joined by "/" once "." and ".."
-// are worked out ("a/./b/../c" gives "a/c"); nothing when it climbs out of the folder
-// or names no file (empty, or ending with "/", "." or ".."). It is called for every
-// file a capture writes, so it does its work on the text alone.
+// A path below a folder with its "." and ".." worked out, its names joined by "/"
+// ("a/./b/../c" gives "a/c"); nothing when it climbs out of the folder or names no file
+// (empty, or ending with "/", "." or ".."). Names come from remote pages: this keeps
+// every file the crawl touches inside the destination. It is called for every file a
+// capture writes, so it does its work on the text alone.
 std::optional<std::string> PathBelow(std::string_view path);
 
 class CPartialFile;
@@ -74,8 +71,6 @@ public:
     // Copies the file `source` (a path outside the destination) to the local path, in
     // the same way, replacing a file there. Nothing when the source cannot be read.
     [[nodiscard]] std::optional<CSaveResult> CopyIn(const std::string& source, std::string_view localPath);
-    // The file at the local path, open for writing at its end; it is never created.
-    [[nodiscard]] CFd OpenForAppend(std::string_view localPath) const;
     // The file at the local path, open for reading.
     [[nodiscard]] CFd OpenToRead(std::string_view localPath) const;
     // Removes the temporary files a capture into this destination left behind (a
@@ -97,11 +92,9 @@ private:
     // Moves the temporary file `name` of `folder` to the local path.
     CSaveResult MoveIn(int folder, const std::string& name, std::string_view localPath, bool bReplace);
 
-    // Counted once made: files moved in, folders made. What is written through a
-    // descriptor OpenForAppend gave is not seen: every sync after it is done.
+    // Counted once made: files moved in, folders made.
     void NoteChange() const { m_nChanges.fetch_add(1, std::memory_order_acq_rel); }
     mutable std::atomic<uint64_t> m_nChanges{0};
-    mutable std::atomic<bool> m_bUnseenChanges{false};
     uint64_t m_nSynced = 0;  // the changes the last good sync covered
 
     std::string m_strRoot;

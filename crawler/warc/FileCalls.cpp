@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 int WriteAll(int fd, std::string_view bytes)
 {
@@ -32,9 +31,4 @@ int OpenNamelessFile(const std::string& folder)
     if (fd >= 0)
         unlink(name.c_str());
     return fd;
-}
-
-std::string ErrorText(int nError)
-{
-    return nError == ELOOP ? "symbolic link in the way" : std::strerror(nError);
 }

@@ -11,7 +11,3 @@
 // or a name removed at once): a killed process leaves nothing behind. -1 with errno set
 // when it cannot be made.
 int OpenNamelessFile(const std::string& folder);
-
-// What an errno says. The archive's files are opened without following a symbolic link
-// (one may have been planted in the destination): that refusal reads as such.
-std::string ErrorText(int nError);

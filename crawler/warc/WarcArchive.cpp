@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "BodyFraming.h"
+#include "Destination.h"
 #include "FileCalls.h"
 #include "Sha1.h"
 #include "WarcScan.h"
@@ -159,7 +160,7 @@ std::string CWarcArchive::FileName(int nFile) const
 void CWarcArchive::Fail(const std::string& what, int nError)
 {
     if (m_strError.empty())
-        m_strError = what + ": " + ErrorText(nError);
+        m_strError = what + ": " + CSaveResult{CSaveResult::Failed, nError}.Reason();
     m_bFailed.store(true, std::memory_order_relaxed);
 }
 

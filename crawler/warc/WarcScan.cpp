@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "AsciiText.h"
-#include "FileCalls.h"
+#include "Destination.h"
 #include "HttpHead.h"
 
 namespace {
@@ -117,7 +117,7 @@ CWarcScan ScanWarcFile(const std::string& path, const std::function<void(const C
     CWarcScan scan;
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        scan.strError = ErrorText(errno);
+        scan.strError = CSaveResult{CSaveResult::Failed, errno}.Reason();
         return scan;
     }
     std::unique_ptr<const int, CloseFile> closer(new int(fd));

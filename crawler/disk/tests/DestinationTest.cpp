@@ -104,7 +104,7 @@ TEST_F(DestinationTest, NothingIsWrittenOutsideTheDestination)
         const CSaveResult result = destination.Save(path, "evil");
         EXPECT_EQ(result.outcome, CSaveResult::Failed) << path;
         EXPECT_EQ(result.Reason(), "outside destination") << path;
-        EXPECT_EQ(destination.OpenForAppend(path).Error(), EXDEV) << path;
+        EXPECT_EQ(destination.OpenToRead(path).Error(), EXDEV) << path;
     }
     EXPECT_TRUE(Files().empty()) << Files().front();
 }
@@ -120,10 +120,14 @@ TEST(PathBelow, AgreesWithThePathLibrary)
     for (const auto& [path, below] : cases) {
         const std::optional<std::string> walked = PathBelow(path);
         EXPECT_EQ(walked, below ? std::optional<std::string>(below) : std::nullopt) << path;
-        const std::optional<fs::path> inside = InsideFolder("/d", std::string("/d/") + path);
-        EXPECT_EQ(inside.has_value(), walked.has_value()) << path;
-        if (inside && walked) {
-            EXPECT_EQ(*inside, fs::path("/d") / *walked) << path;
+        // The path library's view: inside when its normal form is below "/d" and names a file.
+        const fs::path normal = fs::path(std::string("/d/") + path).lexically_normal();
+        const fs::path relative = normal.lexically_relative("/d");
+        const bool bInside = !relative.empty() && *relative.begin() != ".." && relative != "." &&
+                             !normal.filename().empty() && normal.filename() != "." && normal.filename() != "..";
+        EXPECT_EQ(bInside, walked.has_value()) << path;
+        if (bInside && walked) {
+            EXPECT_EQ(normal, fs::path("/d") / *walked) << path;
         }
     }
 }
@@ -204,8 +208,6 @@ std::vector<std::string> PlantedLinkProblems()
         }
         const std::optional<CSaveResult> copied = destination.CopyIn(source.string(), c.path);
         expect(copied && copied->Reason() == links, "CopyIn gives " + (copied ? copied->Reason() : "nothing"));
-        const CFd appended = destination.OpenForAppend(c.path);
-        expect(appended.Error() == ELOOP, "OpenForAppend gives " + std::to_string(appended.Error()));
         expect(destination.OpenToRead(c.path).Error() == ELOOP, "OpenToRead reads through it");
         expect(!destination.Holds(c.path), "Holds looks through it");
         expect(fs::read_symlink(root / c.link) == outside / c.target, "the link was replaced");
@@ -226,8 +228,7 @@ std::vector<std::string> PlantedLinkProblems()
         problems.push_back("partial folder: not removed as a link");
     // What is not a link is still made and written, folders included.
     if (destination.Save("h/a/b/ok.gif", "ok").outcome != CSaveResult::Written ||
-        ReadFile(root / "h/a/b/ok.gif") != "ok" || !destination.OpenToRead("h/a/b/ok.gif") ||
-        !destination.OpenForAppend("h/a/b/ok.gif"))
+        ReadFile(root / "h/a/b/ok.gif") != "ok" || !destination.OpenToRead("h/a/b/ok.gif"))
         problems.push_back("a plain file could not be written and read back");
     return problems;
 }
