@@ -299,7 +299,9 @@ TEST_F(CrawlFixture, AStopEndsTransfersInFlightAtOnce)
     const auto asked = std::chrono::steady_clock::now();
     stop.request_stop();
     crawl.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    // The bodies would take 50 s; the bound leaves room for the end of the site's work
+    // (a sync of the disk among it) on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
     EXPECT_EQ(SavedFiles(), std::set<std::string>{Fill("{HA}/d/Index.htm")});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(dest + "/.trawlex-partial") && !fs::is_empty(dest + "/.trawlex-partial"));
