@@ -8,3 +8,8 @@ void KeepFreedMemoryForReuse()
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
+
+void GiveBackFreedMemory()
+{
+    malloc_trim(0);
+}

@@ -1,8 +1,6 @@
 #include "StateReport.h"
 
 #include <algorithm>
-#include <deque>
-#include <unordered_map>
 
 #include "TaskRecord.h"
 
@@ -21,43 +19,37 @@ void CStateReport::ForEachFile(const std::function<void(std::string_view, std::s
     });
 }
 
-const std::deque<CLeftOutAddress>& CStateReport::LeftOutAddresses()
+void CStateReport::Collect()
 {
     if (m_bCollected)
-        return m_leftOut;
+        return;
     m_bCollected = true;
 
-    // The tasks, in the order planned: what became of each.
+    // What became of each task, in the order planned, and the texts a line may name of
+    // those not saved and of redirects (whose address names where it led).
     struct CRow {
-        std::string strAddress, strLocalPath, strReason;
-        bool bRecorded = false, bSaved = false;
         uint32_t nSameAs = UINT32_MAX;
+        uint32_t nTexts = UINT32_MAX;  // in texts
+        uint16_t nStatus = 0;
         LeftOut why = LeftOut::No;
-        int nStatus = 0;
+        bool bRecorded = false, bSaved = false;
     };
-    // A large capture's rows are many: they grow without being moved, and each keeps only
-    // what its report line may need (a saved file's path, what else its address and why).
-    std::deque<CRow> rows;
-    std::vector<uint32_t> saved;  // in the order recorded
+    struct CTexts {
+        std::string_view address, reason;
+    };
+    std::vector<CRow> rows;
+    std::vector<CTexts> texts;
     m_store.ForEachTask([&](CStoredTask&& task) {
-        const bool bRecorded = task.state == CStoredTask::State::Recorded;
-        const bool bSaved = bRecorded && task.fate == CStoredTask::Fate::Saved;
         CRow& row = rows.emplace_back();
-        if (bSaved)
-            row.strLocalPath = std::move(task.strLocalPath);
-        if (!bSaved || task.nSameAs != UINT32_MAX) {  // a redirect's address names where it led
-            row.strAddress = std::move(task.strAddress);
-            row.strReason = std::move(task.strReason);
-        }
-        row.bRecorded = bRecorded;
-        row.bSaved = bSaved;
+        row.bRecorded = task.state == CStoredTask::State::Recorded;
+        row.bSaved = row.bRecorded && task.fate == CStoredTask::Fate::Saved;
         row.nSameAs = task.nSameAs;
         row.why = task.why;
-        row.nStatus = task.nStatus;
-    });
-    m_store.ForEachRecorded([&](const CStoredTask& task) {
-        if (task.fate == CStoredTask::Fate::Saved && task.nSameAs == UINT32_MAX)
-            saved.push_back(task.nId);
+        row.nStatus = static_cast<uint16_t>(std::clamp(task.nStatus, 0, 999));
+        if (!row.bSaved || task.nSameAs != UINT32_MAX) {
+            row.nTexts = static_cast<uint32_t>(texts.size());
+            texts.push_back({m_texts.Keep(task.strAddress), m_texts.Keep(task.strReason)});
+        }
     });
     // The task whose file stands for a task, through the redirects met.
     auto final = [&rows](uint32_t nTask) {
@@ -65,70 +57,89 @@ const std::deque<CLeftOutAddress>& CStateReport::LeftOutAddresses()
             nTask = rows[nTask].nSameAs;
         return nTask;
     };
-
-    std::unordered_map<std::string_view, size_t> found;  // address (in m_leftOut) -> index in m_leftOut
-    std::vector<uint32_t> lastReferrer;               // per index: the last file counted
-    auto leftOut = [&](const std::string& address, const CRow* row, LeftOut why) {
-        if (auto it = found.find(address); it != found.end())
-            return it->second;
-        CLeftOutAddress& entry = m_leftOut.emplace_back();
-        entry.strAddress = address;
-        entry.why = why;
-        if (row) {
-            entry.nStatus = row->nStatus;
-            entry.strDetail = row->strReason;
-        }
-        lastReferrer.push_back(UINT32_MAX);
-        found.emplace(entry.strAddress, m_leftOut.size() - 1);
-        return m_leftOut.size() - 1;
-    };
     auto whyOf = [this](const CRow& row) {
         return !row.bRecorded ? m_openWhy : row.why == LeftOut::No ? LeftOut::NotSaved : row.why;
     };
-    for (uint32_t nTask : saved) {
-        for (const CLinkRecord& link : DecodeLinks(m_store.Links(nTask))) {
-            size_t nEntry = 0;
-            if (link.nTarget == CTaskTable::kNone) {
-                nEntry = leftOut(link.strAddress, nullptr, link.why);
-            } else if (link.nTarget < rows.size() && !rows[final(link.nTarget)].bSaved) {
-                const CRow& target = rows[final(link.nTarget)];
-                nEntry = leftOut(rows[link.nTarget].strAddress, &target, whyOf(target));
-            } else {
-                continue;
-            }
-            // Each file once, however many of its links lead there.
-            if (lastReferrer[nEntry] == nTask)
-                continue;
-            lastReferrer[nEntry] = nTask;
-            CLeftOutAddress& entry = m_leftOut[nEntry];
-            if (entry.referrers.size() < kShownReferrers)
-                entry.referrers.push_back(rows[nTask].strLocalPath);
-            else
-                entry.nMoreReferrers += 1;
+
+    CTextIndex found;  // the entries by address
+    auto addressOf = [this](uint32_t nEntry) { return m_leftOut[nEntry].address; };
+    auto entryOf = [&](std::string_view address, const CRow* row, LeftOut why) -> CEntry& {
+        if (const uint32_t nFound = found.Find(address, addressOf); nFound != CTextIndex::kNone)
+            return m_leftOut[nFound];
+        CEntry& entry = m_leftOut.emplace_back();
+        entry.address = m_texts.Keep(address);
+        entry.why = why;
+        if (row) {
+            entry.nStatus = row->nStatus;
+            entry.detail = texts[row->nTexts].reason;
         }
-    }
+        found.Insert(static_cast<uint32_t>(m_leftOut.size() - 1), addressOf);
+        return entry;
+    };
+    m_store.ForEachRecorded(
+        [&](const CStoredTask& file) {
+            if (file.fate != CStoredTask::Fate::Saved || file.nSameAs != UINT32_MAX)
+                return;
+            uint32_t nReferrer = UINT32_MAX;  // in m_referrers, once this file is shown as one
+            for (const CLinkRecord& link : DecodeLinks(file.links)) {
+                CEntry* entry = nullptr;
+                if (link.nTarget == CTaskTable::kNone) {
+                    entry = &entryOf(link.strAddress, nullptr, link.why);
+                } else if (link.nTarget < rows.size() && !rows[final(link.nTarget)].bSaved) {
+                    const CRow& target = rows[final(link.nTarget)];
+                    entry = &entryOf(texts[rows[link.nTarget].nTexts].address, &target, whyOf(target));
+                } else {
+                    continue;
+                }
+                // Each file once, however many of its links lead there.
+                if (entry->nLastReferrer == file.nId)
+                    continue;
+                entry->nLastReferrer = file.nId;
+                if (entry->nReferrers == kShownReferrers) {
+                    entry->nMoreReferrers += 1;
+                    continue;
+                }
+                if (nReferrer == UINT32_MAX) {
+                    nReferrer = static_cast<uint32_t>(m_referrers.size());
+                    m_referrers.push_back(m_texts.Keep(file.strLocalPath));
+                }
+                entry->referrers[entry->nReferrers++] = nReferrer;
+            }
+        },
+        CCaptureStore::WithLinks::Yes);
     // What no saved file links to: a start page that gave nothing, what only pages left
     // out linked to.
     for (const CRow& row : rows)
         if (!row.bSaved && row.nSameAs == UINT32_MAX)
-            leftOut(row.strAddress, &row, whyOf(row));
-
-    std::stable_sort(m_leftOut.begin(), m_leftOut.end(),
-                     [](const CLeftOutAddress& a, const CLeftOutAddress& b) { return a.why < b.why; });
-    return m_leftOut;
+            entryOf(texts[row.nTexts].address, &row, whyOf(row));
 }
 
 void CStateReport::ForEachLeftOut(const std::function<void(const CLeftOutAddress&)>& visit)
 {
-    for (const CLeftOutAddress& address : LeftOutAddresses())
-        visit(address);
+    Collect();
+    CLeftOutAddress address;
+    for (int nWhy = 0; nWhy < kLeftOutReasons; ++nWhy)
+        for (const CEntry& entry : m_leftOut) {
+            if (entry.why != static_cast<LeftOut>(nWhy))
+                continue;
+            address.strAddress = entry.address;
+            address.why = entry.why;
+            address.nStatus = entry.nStatus;
+            address.strDetail = entry.detail;
+            address.referrers.clear();
+            for (size_t i = 0; i < entry.nReferrers; ++i)
+                address.referrers.emplace_back(m_referrers[entry.referrers[i]]);
+            address.nMoreReferrers = entry.nMoreReferrers;
+            visit(address);
+        }
 }
 
 std::vector<std::pair<std::string, int64_t>> CStateReport::LeftOutCounts()
 {
+    Collect();
     std::vector<int64_t> counts(kLeftOutReasons, 0);
-    for (const CLeftOutAddress& address : LeftOutAddresses())
-        counts[static_cast<size_t>(address.why)] += 1;
+    for (const CEntry& entry : m_leftOut)
+        counts[static_cast<size_t>(entry.why)] += 1;
     std::vector<std::pair<std::string, int64_t>> named;
     for (int i = 0; i < kLeftOutReasons; ++i)
         if (counts[static_cast<size_t>(i)] > 0)

@@ -1,9 +1,12 @@
 #pragma once
+#include <array>
 #include <deque>
 #include <vector>
 
 #include "CaptureStore.h"
 #include "Report.h"
+#include "TextIndex.h"
+#include "TextPool.h"
 
 // The report pages' lists, read from the capture state.
 class CStateReport : public CReportSource {
@@ -21,12 +24,27 @@ public:
     std::vector<std::pair<std::string, int64_t>> LeftOutCounts();
 
 private:
+    // An address the copy does not hold, as kept until the pages are written: a large
+    // capture has hundreds of thousands, so its texts lie in the pool and its referrers
+    // are numbers in m_referrers.
+    struct CEntry {
+        std::string_view address;
+        std::string_view detail;
+        LeftOut why = LeftOut::No;
+        uint8_t nReferrers = 0;
+        uint16_t nStatus = 0;
+        uint32_t nLastReferrer = UINT32_MAX;  // the task of the last file counted
+        std::array<uint32_t, kShownReferrers> referrers = {};
+        int64_t nMoreReferrers = 0;
+    };
     // Every address the copy does not hold: those that links of saved files lead to,
     // with those files, and every task not saved.
-    const std::deque<CLeftOutAddress>& LeftOutAddresses();
+    void Collect();
 
     CCaptureStore& m_store;
     const LeftOut m_openWhy;
     bool m_bCollected = false;
-    std::deque<CLeftOutAddress> m_leftOut;  // its entries stay where they are: the index keys on them
+    CTextPool m_texts;
+    std::deque<CEntry> m_leftOut;            // in the order met
+    std::vector<std::string_view> m_referrers;  // the local paths of the files that link to them
 };

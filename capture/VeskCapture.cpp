@@ -363,6 +363,9 @@ int Capture(const Options& opts, const std::string& appFolder)
         std::fprintf(stderr, "vesk-capture: \"%s\" holds no capture to update\n", strPath.c_str());
         return kExitBadUse;
     }
+    // A large capture's list of files is megabytes the run does not need.
+    capture.reset();
+    GiveBackFreedMemory();
 
     dirs.MakeDirs(strPath);
 

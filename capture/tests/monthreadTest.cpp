@@ -329,4 +329,25 @@ TEST_F(monthreadTest, TheCopyCheckPageSaysWhyEachAddressIsNotInTheCopy)
         EXPECT_EQ(std::count(asked.begin(), asked.end(), path), 0) << path;
 }
 
+// An address many files link to: the first three are named, each once however often it
+// links there, and the others counted.
+TEST_F(monthreadTest, TheCopyCheckPageNamesThreeFilesThatLinkToAnAddressAndCountsTheOthers)
+{
+    m_site = {{"/c/index.htm", "<a href=\"missing.htm\">m</a><a href=\"p1.htm\">1</a><a href=\"p2.htm\">2</a>"
+                               "<a href=\"p3.htm\">3</a><a href=\"p4.htm\">4</a>"}};
+    for (const char* page : {"/c/p1.htm", "/c/p2.htm", "/c/p3.htm", "/c/p4.htm"})
+        m_site[page] = "<a href=\"missing.htm\">m</a> <a href=\"missing.htm\">again</a>";
+    CRecordingView view;
+    view.lines = {Site("/c/index.htm")};
+    Capture(view, {100000, 2, 100, 10});
+
+    const std::string missing = "http://" + Site("/c/missing.htm");
+    std::string line = "<BR><A HREF=\"" + missing + "\">" + missing + "</A> : not found (404)";
+    const std::vector<std::string> named = {Site("/c/index.htm"), Site("/c/p1.htm"), Site("/c/p2.htm")};
+    for (size_t i = 0; i < named.size(); ++i)
+        line += (i == 0 ? " ; linked from " : ", ") + ("<A HREF=\"" + named[i] + "\">" + named[i] + "</A>");
+    line += " and 2 more\r\n";
+    EXPECT_NE(Page("_StatLN.htm").find(line), std::string::npos) << Page("_StatLN.htm");
+}
+
 }  // namespace

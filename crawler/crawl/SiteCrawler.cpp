@@ -123,7 +123,7 @@ void CSiteCrawler::Meet(uint32_t nTask, bool bNew, int nLevel)
     task.bQueued = true;
     m_queue.Add(nTask, task.nLevel);
     if (bNew)
-        m_state.Change([stored = StoredOf(task, nTask)](CCaptureStore& store) { store.Plan(stored); });
+        m_state.Change([planned = PlannedOf(task, nTask)](CCaptureStore& store) { store.Plan(planned); });
 }
 
 bool CSiteCrawler::KnowsRobots(const CAddress& address)

@@ -58,20 +58,27 @@ private:
 
 }  // namespace
 
+CPlannedTask PlannedOf(const CCrawlTask& task, uint32_t nId)
+{
+    CPlannedTask planned;
+    planned.nId = nId;
+    planned.nSite = task.nSite;
+    planned.nLevel = task.nLevel;
+    planned.strAddress = task.address.Text();
+    planned.strLocalPath = task.strLocalPath;
+    planned.nFlags = static_cast<uint8_t>(
+        (task.bPage ? CPlannedTask::Page : 0) | (task.bPicture ? CPlannedTask::Picture : 0) |
+        (task.bGenerated ? CPlannedTask::Generated : 0) | (task.bStart ? CPlannedTask::Start : 0) |
+        (task.bMoved ? CPlannedTask::Moved : 0) | (task.bRequisite ? CPlannedTask::Requisite : 0));
+    planned.nRedirects = task.nRedirects;
+    planned.nSameAs = task.nSameAs;
+    return planned;
+}
+
 CStoredTask StoredOf(const CCrawlTask& task, uint32_t nId)
 {
     CStoredTask stored;
-    stored.nId = nId;
-    stored.nSite = task.nSite;
-    stored.nLevel = task.nLevel;
-    stored.strAddress = task.address.Text();
-    stored.strLocalPath = task.strLocalPath;
-    stored.nFlags = static_cast<uint8_t>(
-        (task.bPage ? CStoredTask::Page : 0) | (task.bPicture ? CStoredTask::Picture : 0) |
-        (task.bGenerated ? CStoredTask::Generated : 0) | (task.bStart ? CStoredTask::Start : 0) |
-        (task.bMoved ? CStoredTask::Moved : 0) | (task.bRequisite ? CStoredTask::Requisite : 0));
-    stored.nRedirects = task.nRedirects;
-    stored.nSameAs = task.nSameAs;
+    static_cast<CPlannedTask&>(stored) = PlannedOf(task, nId);
     stored.patches = EncodePatches(task.patches);
     stored.nHash = task.nFileHash;
     return stored;

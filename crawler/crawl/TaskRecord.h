@@ -11,6 +11,8 @@
 
 // How a task, and what a later run needs of its file, are kept in the capture state.
 
+// The row of a task as first planned.
+CPlannedTask PlannedOf(const CCrawlTask& task, uint32_t nId);
 // The row of a task as it stands now.
 CStoredTask StoredOf(const CCrawlTask& task, uint32_t nId);
 // The task of a kept row; nothing when the row's address is no address (a damaged state).

@@ -4,14 +4,13 @@
 
 uint32_t CTaskTable::Find(std::string_view address) const
 {
-    auto it = m_addresses.find(address);
-    return it == m_addresses.end() ? kNone : it->second;
+    return m_addresses.Find(address, AddressOf());
 }
 
 std::string CTaskTable::DistinctPath(std::string_view localPath, const CAddress& address) const
 {
     std::string path(localPath);
-    for (int nTry = 0; m_paths.contains(path); ++nTry)
+    for (int nTry = 0; m_paths.Find(path, PathOf()) != kNone; ++nTry)
         path = VariantPath(localPath, address.PathAndQuery(), nTry);
     return path;
 }
@@ -21,9 +20,8 @@ uint32_t CTaskTable::Add(CCrawlTask task)
     const auto nTask = static_cast<uint32_t>(m_tasks.size());
     task.strLocalPath = DistinctPath(task.strLocalPath, task.address);
     m_tasks.push_back(std::move(task));
-    const CCrawlTask& added = m_tasks.back();
-    m_addresses.emplace(added.address.Text(), nTask);
-    m_paths.emplace(added.strLocalPath, nTask);
+    m_addresses.Insert(nTask, AddressOf());
+    m_paths.Insert(nTask, PathOf());
     return nTask;
 }
 
@@ -36,7 +34,7 @@ bool CTaskTable::MoveTo(uint32_t nTask, std::string_view localPath)
     std::string path = DistinctPath(localPath, task.address);
     const bool bMoved = path != task.strLocalPath;
     task.strLocalPath = std::move(path);
-    m_paths.emplace(task.strLocalPath, nTask);
+    m_paths.Insert(nTask, PathOf());
     return bMoved;
 }
 
@@ -50,9 +48,7 @@ const CCrawlTask& CTaskTable::Final(uint32_t nTask) const
 
 void CTaskTable::ReleasePath(uint32_t nTask)
 {
-    auto it = m_paths.find(m_tasks[nTask].strLocalPath);
-    if (it != m_paths.end() && it->second == nTask)
-        m_paths.erase(it);
+    m_paths.Erase(nTask, PathOf());
 }
 
 bool CTaskTable::SetSameAs(uint32_t nTask, uint32_t nOther)

@@ -3,11 +3,11 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Address.h"
 #include "LeftOut.h"
+#include "TextIndex.h"
 
 // A link written into a saved page or style sheet while its target's fate was still
 // open: where its local name (and fragment) stands in the saved file, so that the end
@@ -96,9 +96,17 @@ public:
 
 private:
     std::string DistinctPath(std::string_view localPath, const CAddress& address) const;
+    auto AddressOf() const
+    {
+        return [this](uint32_t nTask) -> std::string_view { return m_tasks[nTask].address.Text(); };
+    }
+    auto PathOf() const
+    {
+        return [this](uint32_t nTask) -> std::string_view { return m_tasks[nTask].strLocalPath; };
+    }
 
     std::deque<CCrawlTask> m_tasks;
-    std::unordered_map<std::string_view, uint32_t> m_addresses;
-    std::unordered_map<std::string_view, uint32_t> m_paths;
+    CTextIndex m_addresses;
+    CTextIndex m_paths;  // the tasks that hold their local path
     int m_nGenerated = 1;
 };

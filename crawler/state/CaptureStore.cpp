@@ -236,10 +236,11 @@ std::vector<CCaptureStore::CSite> CCaptureStore::Sites()
     return sites;
 }
 
-void CCaptureStore::Plan(const CStoredTask& task)
+void CCaptureStore::Plan(const CPlannedTask& task)
 {
-    const std::lock_guard lock(m_mutex);
-    Record(task);
+    CStoredTask row;
+    static_cast<CPlannedTask&>(row) = task;
+    Record(row);
 }
 
 void CCaptureStore::Record(const CStoredTask& task)
@@ -343,13 +344,19 @@ std::string CCaptureStore::Links(uint32_t nTask)
     return links;
 }
 
-void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)>& visit)
+void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)>& visit, WithLinks withLinks)
 {
     const std::lock_guard lock(m_mutex);
-    static const std::string sql = std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE recorded > 0 ORDER BY recorded";
-    CStatement& query = Prepared(sql.c_str());
-    while (query.Step())
-        visit(TaskOf(query));
+    static const std::string sql[] = {
+        std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE recorded > 0 ORDER BY recorded",
+        std::string("SELECT ") + kTaskColumns + ", links FROM tasks WHERE recorded > 0 ORDER BY recorded"};
+    CStatement& query = Prepared(sql[static_cast<int>(withLinks)].c_str());
+    while (query.Step()) {
+        CStoredTask task = TaskOf(query);
+        if (withLinks == WithLinks::Yes)
+            task.links = query.Text(21);
+        visit(task);
+    }
 }
 
 std::optional<CStoredTask> CCaptureStore::FindAddress(std::string_view address)

@@ -28,11 +28,9 @@ private:
     bool m_bDiskFull;
 };
 
-// One task as the state keeps it. Planned: known and queued. Recorded: its fate is sure,
-// and when it is saved its file is whole on disk.
-struct CStoredTask {
-    enum class State : uint8_t { Planned, Recorded };
-    enum class Fate : uint8_t { Open, Saved, NotSaved };
+// A task as first planned: what it is and where its file is to lie. A burst of planning
+// holds thousands of them until the state takes them, so it holds nothing more.
+struct CPlannedTask {
     enum Flag : uint8_t { Page = 1, Picture = 2, Generated = 4, Start = 8, Moved = 16, Requisite = 32 };
 
     uint32_t nId = 0;    // tasks are numbered in the order they were planned
@@ -42,9 +40,17 @@ struct CStoredTask {
     std::string strLocalPath;
     uint8_t nFlags = 0;
     uint8_t nRedirects = 0;
+    uint32_t nSameAs = UINT32_MAX;  // a redirect: the task whose file stands for this one
+};
+
+// One task as the state keeps it. Planned: known and queued. Recorded: its fate is sure,
+// and when it is saved its file is whole on disk.
+struct CStoredTask : CPlannedTask {
+    enum class State : uint8_t { Planned, Recorded };
+    enum class Fate : uint8_t { Open, Saved, NotSaved };
+
     State state = State::Planned;
     Fate fate = Fate::Open;
-    uint32_t nSameAs = UINT32_MAX;  // a redirect: the task whose file stands for this one
     // Once recorded:
     uint32_t nRecorded = 0;  // the order of recording, from 1
     int nStatus = 0;         // the server's answer (0: none came)
@@ -106,7 +112,7 @@ public:
     };
     std::vector<CSite> Sites();
 
-    void Plan(const CStoredTask& task);
+    void Plan(const CPlannedTask& task);
     // The whole row as it stands now, recorded or not.
     void Record(const CStoredTask& task);
     void SetPatches(uint32_t nTask, std::string_view patches);
@@ -119,8 +125,10 @@ public:
     void ForEachTask(const std::function<void(CStoredTask&&)>& visit);
     // The links kept for a task (empty when none).
     std::string Links(uint32_t nTask);
-    // Recorded tasks in the order recorded, without links and patches.
-    void ForEachRecorded(const std::function<void(const CStoredTask&)>& visit);
+    // Recorded tasks in the order recorded, without patches, and with their links when
+    // asked (a whole copy's are many megabytes).
+    enum class WithLinks : bool { No, Yes };
+    void ForEachRecorded(const std::function<void(const CStoredTask&)>& visit, WithLinks withLinks = WithLinks::No);
     // The task a previous capture had for an address, without links and patches.
     std::optional<CStoredTask> FindAddress(std::string_view address);
 
