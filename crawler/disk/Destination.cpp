@@ -105,8 +105,8 @@ CFd CDestination::Open(std::string_view localPath, int flags) const
 
 bool CDestination::Holds(std::string_view localPath) const
 {
-    // Not blocked by a named pipe: a copy is a plain file.
-    const CFd file = Open(localPath, O_RDONLY | O_NONBLOCK);
+    // Only looked at, not opened for reading: cheaper, and never blocked by a named pipe.
+    const CFd file = Open(localPath, O_PATH);
     struct stat st;
     return file && fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }
