@@ -63,7 +63,7 @@ public:
     explicit CDestination(std::string root);
 
     const std::string& Root() const { return m_strRoot; }
-    // True when a file is at the local path.
+    // True when a file is at the local path. Any thread may ask.
     bool Holds(std::string_view localPath) const;
     // Writes the content at the local path, through a temporary file, unless a file is
     // already there (Existed) and bReplace is false.
