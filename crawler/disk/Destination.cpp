@@ -204,6 +204,15 @@ std::optional<CSaveResult> CDestination::CopyIn(const std::string& source, std::
     CFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in)
         return std::nullopt;
+    // Compared first, when small enough: a larger file is copied again.
+    constexpr size_t kMaxCompared = size_t{1} << 20;
+    std::string wanted, there;
+    CFd held = OpenToRead(localPath);
+    if (held && in.ReadUpTo(kMaxCompared, wanted) == 0 && wanted.size() <= kMaxCompared &&
+        held.ReadUpTo(wanted.size(), there) == 0 && there == wanted)
+        return CSaveResult{CSaveResult::Written, 0};
+    if (lseek(in.Get(), 0, SEEK_SET) != 0)
+        return std::nullopt;
     CPartialFile file(*this);
     std::array<char, 65536> buffer;
     for (;;) {
