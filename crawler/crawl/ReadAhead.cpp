@@ -75,7 +75,7 @@ void CReadAhead::Work()
         try {
             for (std::optional<CStoredTask>& row : m_store.Tasks(tasks))
                 read.push_back({std::move(row)});
-        } catch (const CStoreError&) {
+        } catch (...) {  // the store's error, thrown again on the caller's thread
             {
                 const std::lock_guard lock(m_mutex);
                 m_failure = std::current_exception();

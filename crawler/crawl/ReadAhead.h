@@ -65,7 +65,7 @@ private:
     std::deque<std::vector<CAsked>> m_batches;
     std::unordered_map<uint32_t, CEarlier> m_done;
     size_t m_nDoneBytes = 0;
-    std::exception_ptr m_failure;  // the store's error, for the caller
+    std::exception_ptr m_failure;  // what a read threw, for the caller
     bool m_bEnd = false;
     std::thread m_thread;  // started at the first Ask
 };
