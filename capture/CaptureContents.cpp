@@ -105,7 +105,7 @@ std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew
     return CCaptureStore::Open(path, bCreate || bNew);
 }
 
-std::optional<CCaptureContents> FindCapture(std::string_view dest)
+std::optional<CCaptureContents> FindCapture(std::string_view dest, CaptureDetail detail)
 {
     const std::string root(dest);
     CCaptureContents capture;
@@ -120,6 +120,8 @@ std::optional<CCaptureContents> FindCapture(std::string_view dest)
             if (!site.strStartLocalPath.empty())
                 files.insert(FolderOf(site.strStartLocalPath) + "_Erreur.htm");
         }
+        if (detail == CaptureDetail::Presence)
+            return capture;
         store->ForEachTask([&](CStoredTask&& task) {
             files.insert(task.strLocalPath);
             if (task.fate == CStoredTask::Fate::Saved && task.nSameAs == UINT32_MAX)
@@ -131,6 +133,8 @@ std::optional<CCaptureContents> FindCapture(std::string_view dest)
         std::string page;
         if (!ReadText(root + "/" + std::string(kFilesPage), page))
             return std::nullopt;
+        if (detail == CaptureDetail::Presence)
+            return capture;
         for (const std::string& link : Links(page)) {
             files.insert(link);
             capture.nSaved += 1;

@@ -26,9 +26,14 @@ inline constexpr std::string_view kStateFolder = ".trawlex";
 // through no symbolic link. Throws CStoreError.
 std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate);
 
+// How much FindCapture gathers: everything, or what tells that a capture is there (its
+// state read and checked, its start addresses) without its files and their count, which
+// take a read of every task.
+enum class CaptureDetail { Files, Presence };
+
 // The capture in the destination; nothing when none is there. Throws CStoreError when its
 // state cannot be read.
-std::optional<CCaptureContents> FindCapture(std::string_view dest);
+std::optional<CCaptureContents> FindCapture(std::string_view dest, CaptureDetail detail = CaptureDetail::Files);
 
 // Whether the destination holds anything but a capture's files (and an empty folder).
 bool HoldsOtherThings(std::string_view dest, const std::optional<CCaptureContents>& capture);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,7 +59,8 @@ private:
     std::time_t m_timeStart;
     std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
 
-    std::vector<std::pair<int, Cells>> m_rows;  // rows under way, in the order they began
+    // Rows under way, in the order they began: they end mostly from the front.
+    std::deque<std::pair<int, Cells>> m_rows;
     std::string m_strFetching;                  // server and name of the last fetch begun
     int64_t m_counts[3] = {0, 0, 0};
     CCaptureFigures m_figures;

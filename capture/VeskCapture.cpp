@@ -332,14 +332,15 @@ int Capture(const Options& opts, const std::string& appFolder)
         return kExitBadUse;
     }
     // Nothing that is not the capture's own is ever removed or written over.
+    CaptureMode mode = opts.bContinue ? CaptureMode::Continue : opts.bUpdate ? CaptureMode::Update : CaptureMode::New;
     std::optional<CCaptureContents> capture;
     try {
-        capture = FindCapture(strPath);
+        // Only a new capture may remove the files of one there, or meet other things.
+        capture = FindCapture(strPath, mode == CaptureMode::New ? CaptureDetail::Files : CaptureDetail::Presence);
     } catch (const CStoreError& error) {
         std::fprintf(stderr, "vesk-capture: %s\n", error.what());
         return kExitBadState;
     }
-    CaptureMode mode = opts.bContinue ? CaptureMode::Continue : opts.bUpdate ? CaptureMode::Update : CaptureMode::New;
     if (capture && mode == CaptureMode::New) {
         if (!opts.bReplace) {
             std::fprintf(stderr,

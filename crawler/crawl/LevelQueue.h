@@ -27,16 +27,33 @@ public:
 
     // The next task to start, in frontier order (the current level's, then the next
     // one's); kNone when every task planned so far is started.
-    uint32_t NextToStart() const;
+    uint32_t NextToStart() const { return At(m_start); }
     void Started();
     // Where the next task to start stands in frontier order: lower runs first.
     uint64_t StartOrder() const;
 
+    // Tasks may be prepared before they start, in the same order, the next level's too
+    // (what is added to the current level meanwhile comes next). A task that starts
+    // before it is prepared is passed over.
+    uint32_t NextToPrepare() const { return At(m_prepare); }
+    void Prepared() { Advance(m_prepare); }
+    // Tasks prepared and not yet started; tasks planned and not yet prepared.
+    size_t PreparedAhead() const { return (m_prepare.nCurrent - m_start.nCurrent) + (m_prepare.nNext - m_start.nNext); }
+    size_t ToPrepare() const { return (m_level.size() - m_prepare.nCurrent) + (m_next.size() - m_prepare.nNext); }
+
 private:
+    // A place in frontier order: the current level's next task, then the next level's.
+    struct CCursor {
+        size_t nCurrent = 0;
+        size_t nNext = 0;
+    };
+    uint32_t At(const CCursor& cursor) const;
+    void Advance(CCursor& cursor) const;
+
     std::vector<uint32_t> m_level;  // the current level's tasks
     std::vector<uint32_t> m_next;   // the next level's, as they are planned
     size_t m_nHead = 0;             // the current level's next task to process
-    size_t m_nStart = 0;            // the current level's next task to start
-    size_t m_nStartNext = 0;        // the next level's next task to start
+    CCursor m_start;                // the next task to start
+    CCursor m_prepare;              // the next task to prepare, never behind m_start
     int m_nLevel = 0;
 };

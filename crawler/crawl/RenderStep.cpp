@@ -311,10 +311,12 @@ CRenderAnswer CRenderStep::AnswerOfCopy(uint32_t nTask)
     if (media != "text/html" && media != "text/css")
         return Answered(200, std::move(type), std::move(text));
     // A scanned text: its links are kept in the state, which must hold its record.
-    const std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
-    if (!stored || stored->state != CStoredTask::State::Recorded)
+    std::optional<CStoredTask> stored = m_state.store.Task(nTask);
+    if (!stored || stored->state != CStoredTask::State::Recorded) {
         m_state.Settle();
-    const std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(nTask));
+        stored = m_state.store.Task(nTask);
+    }
+    const std::vector<CLinkRecord> links = DecodeLinks(stored ? std::string_view(stored->links) : std::string_view());
     return Answered(200, std::move(type), links.empty() ? std::move(text) : WithAddresses(text, links, m_state.tasks));
 }
 

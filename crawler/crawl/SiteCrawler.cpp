@@ -1,6 +1,7 @@
 #include "SiteCrawler.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "CrawlFilters.h"
 #include "Fetch.h"
@@ -34,9 +35,15 @@ struct CSiteCrawler::CStarted {
     };
     How how = Fetching;
     std::unique_ptr<CFetch> pFetch;
+    // The task's row as an earlier run left it (its links with it), for a task recorded
+    // or saved before: read once, when the task begins, for everything its answer needs.
+    std::optional<CStoredTask> previous;
 };
 
-CSiteCrawler::CSiteCrawler(CCrawlState& state) : m_state(state), m_settings(state.settings) {}
+CSiteCrawler::CSiteCrawler(CCrawlState& state)
+    : m_state(state), m_settings(state.settings), m_readAhead(state.store, state.destination)
+{
+}
 
 CSiteCrawler::~CSiteCrawler()
 {
@@ -75,7 +82,13 @@ bool CSiteCrawler::SetUpSite(const std::string& strStart, int& nRow)
                                                .Allows(address.PathAndQuery());
                                 },
                                 [this] { return WithinLimits(); },
-                                [this](uint32_t nTask) { return RequestOf(m_state.tasks[nTask], 0); }});
+                                [this](uint32_t nTask) {
+                                    const CCrawlTask& task = m_state.tasks[nTask];
+                                    const CReadAhead::CEarlier earlier = task.bPrevious
+                                                                             ? m_readAhead.Read(nTask, task.strLocalPath)
+                                                                             : CReadAhead::CEarlier{};
+                                    return RequestOf(task, earlier.bHeld ? &*earlier.row : nullptr, 0);
+                                }});
     const uint32_t nStart = m_pPlanner->PlanStart(m_site->Start());
     m_nStartTask = nStart;
     m_state.store.SetSite(m_nSite, m_state.tasks.Final(nStart).strLocalPath, m_site->FolderUrl());
@@ -156,19 +169,24 @@ bool CSiteCrawler::KnowsRobots(const CAddress& address)
 void CSiteCrawler::Begin(uint32_t nTask, uint64_t nOrder, int& nRow)
 {
     CCrawlTask& task = m_state.tasks[nTask];
+    CReadAhead::CEarlier earlier;
+    if (WasDoneBefore(task))
+        earlier = m_readAhead.Take(nTask, task.strLocalPath);
     // A file an earlier run saved and someone removed since is fetched again.
     if (task.state == CCrawlTask::State::Recorded && task.fate == CCrawlTask::Fate::Saved &&
-        task.nSameAs == CTaskTable::kNone && !m_state.destination.Holds(task.strLocalPath)) {
+        task.nSameAs == CTaskTable::kNone && !earlier.bHeld) {
         task.state = CCrawlTask::State::Planned;
         task.fate = CCrawlTask::Fate::Open;
         task.bPrevious = false;
         m_state.AddToCount(Counter::Files, -1);
-        if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text()))
-            m_state.AddToCount(Counter::Volume, -stored->nSize);
+        if (earlier.row)
+            m_state.AddToCount(Counter::Volume, -earlier.row->nSize);
+        earlier = {};
     }
+    auto started = std::make_unique<CStarted>();
+    started->previous = std::move(earlier.row);
     if (task.state != CCrawlTask::State::Recorded)
         task.state = CCrawlTask::State::Started;
-    auto started = std::make_unique<CStarted>();
     if (task.state == CCrawlTask::State::Recorded) {
         started->how = CStarted::Replayed;
     } else {
@@ -186,24 +204,49 @@ void CSiteCrawler::Begin(uint32_t nTask, uint64_t nOrder, int& nRow)
                 CFetch::CPlanned{nTask, nRow, m_settings.lMaxFileSize + 20000, std::string(task.address.Name()),
                                  LastComponent(task.strLocalPath), task.bGenerated, m_settings.types});
             if (!m_pRender || !m_pRender->Begin(nTask, *started->pFetch))
-                m_state.transfers.Add(task.address, *started->pFetch, RequestOf(task, nOrder));
+                m_state.transfers.Add(task.address, *started->pFetch,
+                                      RequestOf(task, earlier.bHeld ? &*started->previous : nullptr, nOrder));
         }
     }
     m_started.emplace(nTask, std::move(started));
 }
 
 // A task's GET, in its place in frontier order. An update asks of a file an earlier run
-// saved to be sent only if it changed.
-CTransfers::Request CSiteCrawler::RequestOf(const CCrawlTask& task, uint64_t nOrder)
+// saved, and that is still there (kept: its row), to be sent only if it changed.
+CTransfers::Request CSiteCrawler::RequestOf(const CCrawlTask& task, const CStoredTask* kept, uint64_t nOrder)
 {
     CTransfers::Request request{.nOrder = nOrder};
-    if (m_settings.mode != CaptureMode::Update || !task.bPrevious || !m_state.destination.Holds(task.strLocalPath))
-        return request;
-    if (std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text())) {
-        request.strETag = stored->strETag;
-        request.strLastModified = stored->strLastModified;
+    if (m_settings.mode == CaptureMode::Update && task.bPrevious && kept) {
+        request.strETag = kept->strETag;
+        request.strLastModified = kept->strLastModified;
     }
     return request;
+}
+
+// Whether an earlier run left a row the task's processing needs: it recorded the task
+// (a continued capture takes that as done) or saved its file.
+bool CSiteCrawler::WasDoneBefore(const CCrawlTask& task)
+{
+    return task.state == CCrawlTask::State::Recorded || task.bPrevious;
+}
+
+// The tasks about to start that an earlier run left a row for are read ahead, a batch at
+// a time, as far as a count and a size allow. At the frontier's edge, where tasks start
+// as soon as they are planned, they are read as they start: sooner than the reader wakes.
+void CSiteCrawler::ReadAhead()
+{
+    if (m_settings.mode == CaptureMode::New || m_queue.PreparedAhead() + kReadAheadBatch > kReadAhead ||
+        m_queue.ToPrepare() < kReadAheadBatch || m_readAhead.PendingBytes() >= kMaxReadAheadBytes)
+        return;
+    std::vector<CReadAhead::CAsked> batch;
+    for (size_t i = 0; i < kReadAheadBatch; ++i, m_queue.Prepared()) {
+        const uint32_t nTask = m_queue.NextToPrepare();
+        const CCrawlTask& task = m_state.tasks[nTask];
+        if (WasDoneBefore(task))
+            batch.push_back({nTask, task.strLocalPath});
+    }
+    if (!batch.empty())
+        m_readAhead.Ask(std::move(batch));
 }
 
 // Whether a task other than the next to process may start: the answers waiting for
@@ -214,9 +257,12 @@ bool CSiteCrawler::MayStartAhead() const
     if (m_started.size() >= nLookAhead)
         return false;
     int64_t nHeld = 0;
-    for (const auto& [nTask, started] : m_started)
+    for (const auto& [nTask, started] : m_started) {
         if (started->pFetch && !started->pFetch->pFile)
             nHeld += started->pFetch->nTotal;
+        if (started->previous)
+            nHeld += static_cast<int64_t>(started->previous->links.size());
+    }
     return nHeld < kMaxHeldAhead;
 }
 
@@ -232,6 +278,7 @@ void CSiteCrawler::Launch(int& nRow)
             return;
         if (!KnowsRobots(m_state.tasks[nTask].address))
             return;
+        ReadAhead();
         Begin(nTask, m_queue.StartOrder(), nRow);
         m_queue.Started();
     }
@@ -270,9 +317,15 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
                 // The connections that came free since are given their next transfer
-                // before the answer is dealt with, not after a run of answers.
-                if (m_state.transfers.Count() > 0 && !m_state.transfers.Run(Clock::now()))
-                    m_state.strFatal = m_state.transfers.Broken();
+                // before the answer is dealt with, not after a run of answers; answers
+                // that take little to deal with (an update's unchanged files) go a few
+                // at a time between two looks, which cost more than they do.
+                if (const Clock::time_point now = Clock::now();
+                    m_state.transfers.Count() > 0 && now >= m_nextLook) {
+                    m_nextLook = now + kLookEvery;
+                    if (!m_state.transfers.Run(now))
+                        m_state.strFatal = m_state.transfers.Broken();
+                }
                 Process(nTask);
                 if (m_pRender)
                     m_pRender->End(nTask);
@@ -448,6 +501,7 @@ void CSiteCrawler::Process(uint32_t nTask)
     CCrawlTask& task = m_state.tasks[nTask];
     CProcessed& processed = m_processed.emplace_back();
     processed.nTask = nTask;
+    processed.previous = std::move(started.previous);
     switch (started.how) {
     case CStarted::Replayed:
         processed.bReplayed = true;
@@ -530,19 +584,21 @@ void CSiteCrawler::Process(uint32_t nTask)
     task.state = CCrawlTask::State::Processed;
 }
 
-// An earlier run's file that stays: it counts as saved, under the type and size it has.
+// An earlier run's file that stays: it counts as saved, under the type and size it has,
+// with the e-mail addresses found in it.
 void CSiteCrawler::KeepPrevious(CProcessed& processed)
 {
     CCrawlTask& task = m_state.tasks[processed.nTask];
-    std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
     task.fate = CCrawlTask::Fate::Saved;
     task.why = LeftOut::No;
     m_nKept += 1;
+    const std::optional<CStoredTask>& stored = processed.previous;
     if (!stored)
         return;
     processed.nSize = stored->nSize;
     processed.nHash = stored->nHash;
     processed.nBodyHash = stored->nBodyHash;
+    processed.strEmails = stored->strEmails;  // the page's, as the report lists them
     const std::vector<std::string>& types = m_settings.types.CaptureTypes();
     const auto type = std::find(types.begin(), types.end(), stored->strType);
     processed.nType = type == types.end() ? -1 : static_cast<int>(type - types.begin());
@@ -565,7 +621,9 @@ void CSiteCrawler::Replay(CProcessed& processed)
     }
     if (task.fate == CCrawlTask::Fate::Saved)
         m_nKept += processed.bReplayed ? 1 : 0;
-    processed.links = DecodeLinks(m_state.store.Links(nTask));
+    // Read once: the links go on in the processed task, their bytes need not.
+    if (processed.previous)
+        processed.links = DecodeLinks(std::exchange(processed.previous->links, std::string()));
     CLinkPlanner::CText text{task.address, task.strLocalPath, task.nLevel};
     for (CLinkRecord& link : processed.links) {
         CLinkPlanner::CEdited edited;
@@ -737,8 +795,7 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     if (result.outcome == CSaveResult::Failed)
         return FailSave(processed, result);
     m_nKept += 1;
-    const std::optional<CStoredTask> previous =
-        task.bPrevious ? m_state.store.FindAddress(task.address.Text()) : std::nullopt;
+    const std::optional<CStoredTask>& previous = processed.previous;
     // A server that gives no validators sends every file again: the same bytes are no change.
     if (!previous)
         m_state.changes.nNew += 1;
@@ -839,13 +896,13 @@ void CSiteCrawler::PatchLinks()
         // and the file's size with them.
         CCrawlTask& task = m_state.tasks[job.nTask];
         task.nFileHash = result.nHash;
-        std::vector<CLinkRecord> links = DecodeLinks(m_state.store.Links(job.nTask));
+        const std::optional<CStoredTask> stored = m_state.store.Task(job.nTask);
+        std::vector<CLinkRecord> links = DecodeLinks(stored ? std::string_view(stored->links) : std::string_view());
         MovePlaces(links, job.spliced, result.newLengths);
         MovePlaces(job.kept, job.spliced, result.newLengths);
         int64_t nGrown = 0;
         for (size_t i = 0; i < job.spliced.size(); ++i)
             nGrown += int64_t{result.newLengths[i]} - job.spliced[i].nLength;
-        const std::optional<CStoredTask> stored = m_state.store.FindAddress(task.address.Text());
         const int64_t nSize = (stored ? stored->nSize : 0) + nGrown;
         m_state.AddToCount(Counter::Volume, nGrown);
         m_state.Change([nTask = job.nTask, nHash = result.nHash, nSize, links = EncodeLinks(links),

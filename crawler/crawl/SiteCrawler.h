@@ -12,6 +12,7 @@
 #include "FileWriter.h"
 #include "LevelQueue.h"
 #include "LinkPlanner.h"
+#include "ReadAhead.h"
 #include "Site.h"
 #include "TaskRecord.h"
 
@@ -61,6 +62,7 @@ private:
         bool bReplayed = false;    // recorded by an earlier run
         bool bLinksChanged = false;
         bool bCut = false;         // its transfer was cut: nothing is sure of it
+        std::optional<CStoredTask> previous;  // as its CStarted read it
         // What the state keeps of it:
         int nStatus = 0;  // the answer's; 0 when none came or nothing of it was kept
         std::string strReason;
@@ -83,7 +85,9 @@ private:
     bool SetUpSite(const std::string& strStart, int& nRow);
     uint32_t SiteNumber(std::string_view start);
     void Meet(uint32_t nTask, bool bNew, int nLevel);
-    CTransfers::Request RequestOf(const CCrawlTask& task, uint64_t nOrder);
+    CTransfers::Request RequestOf(const CCrawlTask& task, const CStoredTask* kept, uint64_t nOrder);
+    static bool WasDoneBefore(const CCrawlTask& task);
+    void ReadAhead();
     void Launch(int& nRow);
     bool MayStartAhead() const;
     bool KnowsRobots(const CAddress& address);
@@ -113,8 +117,18 @@ private:
     uint32_t m_nSite = 0;  // its number in the state
     std::unique_ptr<CLinkPlanner> m_pPlanner;
     std::chrono::steady_clock::time_point m_deadline;
+    // The transfers are looked at between two answers at most this often.
+    static constexpr std::chrono::microseconds kLookEvery{200};
+    std::chrono::steady_clock::time_point m_nextLook;
 
     CLevelQueue m_queue;
+    // What an earlier run left of the tasks about to start, read ahead of them (the
+    // queue's prepared tasks): up to kReadAhead tasks past the next to start,
+    // kReadAheadBatch at a time, while less than kMaxReadAheadBytes of links wait.
+    CReadAhead m_readAhead;
+    static constexpr size_t kReadAhead = 1024;
+    static constexpr size_t kReadAheadBatch = 128;
+    static constexpr size_t kMaxReadAheadBytes = size_t{8} << 20;
     std::unordered_map<uint32_t, std::unique_ptr<CStarted>> m_started;
     std::deque<CProcessed> m_processed;
     int64_t m_nUnrecordedBytes = 0;

@@ -105,8 +105,8 @@ CFd CDestination::Open(std::string_view localPath, int flags) const
 
 bool CDestination::Holds(std::string_view localPath) const
 {
-    // Not blocked by a named pipe: a copy is a plain file.
-    const CFd file = Open(localPath, O_RDONLY | O_NONBLOCK);
+    // Only looked at, not opened for reading: cheaper, and never blocked by a named pipe.
+    const CFd file = Open(localPath, O_PATH);
     struct stat st;
     return file && fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -203,6 +203,15 @@ std::optional<CSaveResult> CDestination::CopyIn(const std::string& source, std::
 {
     CFd in(open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in)
+        return std::nullopt;
+    // Compared first, when small enough: a larger file is copied again.
+    constexpr size_t kMaxCompared = size_t{1} << 20;
+    std::string wanted, there;
+    CFd held = OpenToRead(localPath);
+    if (held && in.ReadUpTo(kMaxCompared, wanted) == 0 && wanted.size() <= kMaxCompared &&
+        held.ReadUpTo(wanted.size(), there) == 0 && there == wanted)
+        return CSaveResult{CSaveResult::Written, 0};
+    if (lseek(in.Get(), 0, SEEK_SET) != 0)
         return std::nullopt;
     CPartialFile file(*this);
     std::array<char, 65536> buffer;

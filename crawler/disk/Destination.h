@@ -63,13 +63,15 @@ public:
     explicit CDestination(std::string root);
 
     const std::string& Root() const { return m_strRoot; }
-    // True when a file is at the local path.
+    // True when a file is at the local path. Any thread may ask.
     bool Holds(std::string_view localPath) const;
     // Writes the content at the local path, through a temporary file, unless a file is
     // already there (Existed) and bReplace is false.
     [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content, bool bReplace = false);
     // Copies the file `source` (a path outside the destination) to the local path, in
-    // the same way, replacing a file there. Nothing when the source cannot be read.
+    // the same way, replacing a file there; a file there with the same bytes stays as it
+    // is (a run that changes nothing leaves nothing to make durable). Nothing when the
+    // source cannot be read.
     [[nodiscard]] std::optional<CSaveResult> CopyIn(const std::string& source, std::string_view localPath);
     // The file at the local path, open for reading.
     [[nodiscard]] CFd OpenToRead(std::string_view localPath) const;

@@ -359,16 +359,25 @@ void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)
     }
 }
 
-std::optional<CStoredTask> CCaptureStore::FindAddress(std::string_view address)
+std::optional<CStoredTask> CCaptureStore::Task(uint32_t nTask)
+{
+    return std::move(Tasks({nTask}).front());
+}
+
+std::vector<std::optional<CStoredTask>> CCaptureStore::Tasks(const std::vector<uint32_t>& tasks)
 {
     const std::lock_guard lock(m_mutex);
-    static const std::string sql = std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE address = ?";
+    static const std::string sql = std::string("SELECT ") + kTaskColumns + ", links FROM tasks WHERE id = ?";
     CStatement& query = Prepared(sql.c_str());
-    query.Bind(1, address);
-    std::optional<CStoredTask> task;
-    while (query.Step())
-        task = TaskOf(query);
-    return task;
+    std::vector<std::optional<CStoredTask>> rows(tasks.size());
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        query.Bind(1, tasks[i]);
+        while (query.Step()) {
+            rows[i] = TaskOf(query);
+            rows[i]->links = query.Text(21);
+        }
+    }
+    return rows;
 }
 
 void CCaptureStore::SetRobots(std::string_view authority, int nStatus, std::string_view text)

@@ -129,8 +129,10 @@ public:
     // asked (a whole copy's are many megabytes).
     enum class WithLinks : bool { No, Yes };
     void ForEachRecorded(const std::function<void(const CStoredTask&)>& visit, WithLinks withLinks = WithLinks::No);
-    // The task a previous capture had for an address, without links and patches.
-    std::optional<CStoredTask> FindAddress(std::string_view address);
+    // The row of a task, with its links, without its patches; nothing when there is none.
+    std::optional<CStoredTask> Task(uint32_t nTask);
+    // The same for each task, in one go: another thread's writes wait for them all.
+    std::vector<std::optional<CStoredTask>> Tasks(const std::vector<uint32_t>& tasks);
 
     void SetRobots(std::string_view authority, int nStatus, std::string_view text);
     struct CRobots {

@@ -507,23 +507,27 @@ TEST_F(CrawlFixture, AContinuedCaptureTakesWhatARaisedLimitLeftOut)
 }
 
 // An update asks for each file with what it knows of it: what is unchanged is neither
-// sent nor written again, what changed is replaced and followed, what is gone stays. A
-// file sent again without validators is unchanged when its bytes are.
+// sent nor written again (what the report lists of it stays), what changed is replaced
+// and followed, what is gone stays. A file sent again without validators is unchanged
+// when its bytes are; one removed from the copy is asked for whole.
 TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
 {
     auto page = [](std::string body, std::string tag) { return CAnswer{200, std::move(body), {{"ETag", std::move(tag)}}}; };
     site.Add("/u/", page("<a href=a.htm>a</a><a href=b.htm>b</a><a href=gone.htm>g</a><img src=pic.gif>"
-                         "<a href=plain.htm>p</a>",
+                         "<a href=plain.htm>p</a><a href=lost.htm>l</a><a href=\"mailto:me@x.org\">m</a>",
                          "\"i1\""));
     site.Add("/u/plain.htm", "PLAIN");
+    site.Add("/u/lost.htm", page("LOST", "\"l1\""));
     site.Add("/u/a.htm", page("A", "\"a1\""));
     site.Add("/u/b.htm", page("B", "\"b1\""));
     site.Add("/u/gone.htm", page("GONE", "\"g1\""));
     site.Add("/u/pic.gif", CAnswer{200, "GIF", {{"Last-Modified", "Tue, 15 Dec 2026 10:00:00 GMT"}}});
+    settings.nCollectEmail = 1;
     Crawl(site.Url("/u/"));
     const std::string folder = dest + "/" + site.Authority() + "/u/";
     const auto aTime = fs::last_write_time(folder + "a.htm");
     const auto picTime = fs::last_write_time(folder + "pic.gif");
+    fs::remove(folder + "lost.htm");
 
     site.Add("/u/b.htm", page("B2 <a href=new.htm>n</a>", "\"b2\""));
     site.Add("/u/new.htm", "NEW");
@@ -539,14 +543,22 @@ TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
     EXPECT_EQ(Saved(Fill("{HA}/u/b.htm")), Fill("B2 <a href=\"new.htm\" OLDREF=\"{H}/u/new.htm\" >n</a>"));
     EXPECT_EQ(Saved(Fill("{HA}/u/new.htm")), "NEW");
     EXPECT_EQ(Saved(Fill("{HA}/u/gone.htm")), "GONE");
+    EXPECT_EQ(Saved(Fill("{HA}/u/lost.htm")), "LOST");
     const CCrawlState::CChanges& changes = state->changes;
     EXPECT_EQ(changes.nNew, 1);
     EXPECT_EQ(changes.nChanged, 1);
-    EXPECT_EQ(changes.nUnchanged, 4);
+    EXPECT_EQ(changes.nUnchanged, 5);
     EXPECT_EQ(changes.nGone, 1);
     EXPECT_EQ(view.Row(5), "127.0.0.1 | gone.htm | URL not found |  | gone: kept | ");
+    EXPECT_EQ(view.Row(7), Fill("127.0.0.1 | lost.htm | ok | 4 | ok | " + folder + "lost.htm"));
     EXPECT_EQ(view.Cell(2, 2), "unchanged");
-    EXPECT_EQ(Listed().size(), 7u);
+    EXPECT_EQ(Listed().size(), 8u);
+    EXPECT_EQ(state->Count(Counter::Files), 8);
+    int64_t nOnDisk = 0;
+    for (const std::string& listed : Listed())
+        nOnDisk += static_cast<int64_t>(fs::file_size(dest + "/" + listed.substr(0, listed.find(' '))));
+    EXPECT_EQ(state->Count(Counter::Volume), nOnDisk);
+    EXPECT_EQ(Emails(), "me@x.org\n");
     EXPECT_EQ(RepeatedRequests(), std::vector<std::string>{});
     EXPECT_EQ(DanglingLinks(), std::vector<std::string>{});
 }

@@ -6,6 +6,7 @@
 #include <linux/seccomp.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -86,6 +87,15 @@ TEST_F(DestinationTest, StreamedFilesCopiesAndWhatIsLeftBehind)
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->outcome, CSaveResult::Written);
     EXPECT_EQ(ReadFile(dest + "/bar.gif"), picture);
+    // The same bytes again leave the copy as it is (not replaced: the same file).
+    struct stat before {}, after {};
+    ASSERT_EQ(stat((dest + "/bar.gif").c_str(), &before), 0);
+    EXPECT_EQ(destination.CopyIn(source, "bar.gif")->outcome, CSaveResult::Written);
+    ASSERT_EQ(stat((dest + "/bar.gif").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    WriteFile(source, picture + "!");
+    EXPECT_EQ(destination.CopyIn(source, "bar.gif")->outcome, CSaveResult::Written);
+    EXPECT_EQ(ReadFile(dest + "/bar.gif"), picture + "!");
     EXPECT_FALSE(destination.CopyIn(source + ".missing", "other.gif"));
     EXPECT_FALSE(fs::exists(dest + "/other.gif"));
 

@@ -72,8 +72,14 @@ TEST_F(CaptureStoreTest, KeepsWhatWasCommitted)
     EXPECT_EQ(recorded[0].nSize, 1234);
     EXPECT_EQ(recorded[0].fate, CStoredTask::Fate::Saved);
     EXPECT_EQ(store->Links(1), std::string("\0\1\2links", 8));
-    EXPECT_EQ(store->FindAddress("http://h/1")->strLocalPath, "h/1.htm");
-    EXPECT_FALSE(store->FindAddress("http://h/9"));
+    EXPECT_EQ(store->Task(1)->strLocalPath, "h/1.htm");
+    EXPECT_EQ(store->Task(1)->links, store->Links(1));
+    EXPECT_FALSE(store->Task(9));
+    const std::vector<std::optional<CStoredTask>> rows = store->Tasks({9, 1, 0});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows[0]);
+    EXPECT_EQ(rows[1]->strETag, "\"e1\"");
+    EXPECT_EQ(rows[2]->strAddress, "http://h/0");
     ASSERT_EQ(store->Robots().size(), 1u);
     EXPECT_EQ(store->Robots()[0].strText, "User-agent: *\nDisallow: /x\n");
     EXPECT_EQ(recorded[0].strEmails, "me@x.org\n");
