@@ -172,16 +172,18 @@ void CSiteCrawler::Begin(uint32_t nTask, uint64_t nOrder, int& nRow)
     CReadAhead::CEarlier earlier;
     if (WasDoneBefore(task))
         earlier = m_readAhead.Take(nTask, task.strLocalPath);
-    // A file an earlier run saved and someone removed since is fetched again.
-    if (task.state == CCrawlTask::State::Recorded && task.fate == CCrawlTask::Fate::Saved &&
-        task.nSameAs == CTaskTable::kNone && !earlier.bHeld) {
-        task.state = CCrawlTask::State::Planned;
-        task.fate = CCrawlTask::Fate::Open;
+    // A file an earlier run saved and someone removed since is fetched again, whole: the
+    // copy no longer holds it, whatever the server answers now.
+    if (task.bPrevious && task.nSameAs == CTaskTable::kNone && !earlier.bHeld) {
         task.bPrevious = false;
         m_state.AddToCount(Counter::Files, -1);
         if (earlier.row)
             m_state.AddToCount(Counter::Volume, -earlier.row->nSize);
-        earlier = {};
+        if (task.state == CCrawlTask::State::Recorded) {  // continued: done anew
+            task.state = CCrawlTask::State::Planned;
+            task.fate = CCrawlTask::Fate::Open;
+            earlier = {};
+        }
     }
     auto started = std::make_unique<CStarted>();
     started->previous = std::move(earlier.row);

@@ -509,7 +509,8 @@ TEST_F(CrawlFixture, AContinuedCaptureTakesWhatARaisedLimitLeftOut)
 // An update asks for each file with what it knows of it: what is unchanged is neither
 // sent nor written again (what the report lists of it stays), what changed is replaced
 // and followed, what is gone stays. A file sent again without validators is unchanged
-// when its bytes are; one removed from the copy is asked for whole.
+// when its bytes are; one removed from the copy is asked for whole, and is no longer in
+// the copy when the server has it no more.
 TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
 {
     auto page = [](std::string body, std::string tag) { return CAnswer{200, std::move(body), {{"ETag", std::move(tag)}}}; };
@@ -518,8 +519,9 @@ TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
                          "\"i1\""));
     site.Add("/u/plain.htm", "PLAIN");
     site.Add("/u/lost.htm", page("LOST", "\"l1\""));
+    site.Add("/u/lostgone.htm", page("LOSTGONE", "\"lg1\""));
     site.Add("/u/a.htm", page("A", "\"a1\""));
-    site.Add("/u/b.htm", page("B", "\"b1\""));
+    site.Add("/u/b.htm", page("B <a href=lostgone.htm>lg</a>", "\"b1\""));
     site.Add("/u/gone.htm", page("GONE", "\"g1\""));
     site.Add("/u/pic.gif", CAnswer{200, "GIF", {{"Last-Modified", "Tue, 15 Dec 2026 10:00:00 GMT"}}});
     settings.nCollectEmail = 1;
@@ -528,10 +530,12 @@ TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
     const auto aTime = fs::last_write_time(folder + "a.htm");
     const auto picTime = fs::last_write_time(folder + "pic.gif");
     fs::remove(folder + "lost.htm");
+    fs::remove(folder + "lostgone.htm");
 
-    site.Add("/u/b.htm", page("B2 <a href=new.htm>n</a>", "\"b2\""));
+    site.Add("/u/b.htm", page("B2 <a href=new.htm>n</a> <a href=lostgone.htm>lg</a>", "\"b2\""));
     site.Add("/u/new.htm", "NEW");
     site.Add("/u/gone.htm", CAnswer{404, "", {}});
+    site.Add("/u/lostgone.htm", CAnswer{404, "", {}});
     ClearRequestLog();
     view = CRecordingView();
     settings.mode = CaptureMode::Update;
@@ -540,7 +544,9 @@ TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
     EXPECT_EQ(Saved(Fill("{HA}/u/a.htm")), "A");
     EXPECT_EQ(fs::last_write_time(folder + "a.htm"), aTime);
     EXPECT_EQ(fs::last_write_time(folder + "pic.gif"), picTime);
-    EXPECT_EQ(Saved(Fill("{HA}/u/b.htm")), Fill("B2 <a href=\"new.htm\" OLDREF=\"{H}/u/new.htm\" >n</a>"));
+    EXPECT_EQ(Saved(Fill("{HA}/u/b.htm")), Fill("B2 <a href=\"new.htm\" OLDREF=\"{H}/u/new.htm\" >n</a> "
+                                                "<a href=\"_Erreur.htm#404:{H}/u/lostgone.htm\" "
+                                                "OLDREF=\"{H}/u/lostgone.htm\" >lg</a>"));
     EXPECT_EQ(Saved(Fill("{HA}/u/new.htm")), "NEW");
     EXPECT_EQ(Saved(Fill("{HA}/u/gone.htm")), "GONE");
     EXPECT_EQ(Saved(Fill("{HA}/u/lost.htm")), "LOST");
@@ -551,6 +557,8 @@ TEST_F(CrawlFixture, AnUpdateAsksOnlyForWhatChanged)
     EXPECT_EQ(changes.nGone, 1);
     EXPECT_EQ(view.Row(5), "127.0.0.1 | gone.htm | URL not found |  | gone: kept | ");
     EXPECT_EQ(view.Row(7), Fill("127.0.0.1 | lost.htm | ok | 4 | ok | " + folder + "lost.htm"));
+    EXPECT_EQ(view.Row(9), "127.0.0.1 | lostgone.htm | URL not found |  |  | ");
+    EXPECT_FALSE(fs::exists(folder + "lostgone.htm"));
     EXPECT_EQ(view.Cell(2, 2), "unchanged");
     EXPECT_EQ(Listed().size(), 8u);
     EXPECT_EQ(state->Count(Counter::Files), 8);
