@@ -364,8 +364,8 @@ int Capture(const Options& opts, const std::string& appFolder)
         std::fprintf(stderr, "vesk-capture: \"%s\" holds no capture to update\n", strPath.c_str());
         return kExitBadUse;
     }
-    // A large capture's list of files is megabytes the run does not need.
-    capture.reset();
+    // What deciding read on this thread (a large capture's list of files, to replace it)
+    // is megabytes the run, on a thread of its own, would never reuse.
     GiveBackFreedMemory();
 
     dirs.MakeDirs(strPath);

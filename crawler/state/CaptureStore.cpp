@@ -333,17 +333,6 @@ void CCaptureStore::ForEachTask(const std::function<void(CStoredTask&&)>& visit)
     }
 }
 
-std::string CCaptureStore::Links(uint32_t nTask)
-{
-    const std::lock_guard lock(m_mutex);
-    CStatement& query = Prepared("SELECT links FROM tasks WHERE id = ?");
-    query.Bind(1, nTask);
-    std::string links;
-    while (query.Step())
-        links = query.Text(0);
-    return links;
-}
-
 void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)>& visit, WithLinks withLinks)
 {
     const std::lock_guard lock(m_mutex);

@@ -123,8 +123,6 @@ public:
                              std::string_view patches);
     // Every task in the order planned, without its links.
     void ForEachTask(const std::function<void(CStoredTask&&)>& visit);
-    // The links kept for a task (empty when none).
-    std::string Links(uint32_t nTask);
     // Recorded tasks in the order recorded, without patches, and with their links when
     // asked (a whole copy's are many megabytes).
     enum class WithLinks : bool { No, Yes };

@@ -71,9 +71,8 @@ TEST_F(CaptureStoreTest, KeepsWhatWasCommitted)
     EXPECT_EQ(recorded[0].nHash, UINT64_MAX - 5);
     EXPECT_EQ(recorded[0].nSize, 1234);
     EXPECT_EQ(recorded[0].fate, CStoredTask::Fate::Saved);
-    EXPECT_EQ(store->Links(1), std::string("\0\1\2links", 8));
+    EXPECT_EQ(store->Task(1)->links, std::string("\0\1\2links", 8));
     EXPECT_EQ(store->Task(1)->strLocalPath, "h/1.htm");
-    EXPECT_EQ(store->Task(1)->links, store->Links(1));
     EXPECT_FALSE(store->Task(9));
     const std::vector<std::optional<CStoredTask>> rows = store->Tasks({9, 1, 0});
     ASSERT_EQ(rows.size(), 3u);
