@@ -122,7 +122,7 @@ std::optional<CCaptureContents> FindCapture(std::string_view dest, CaptureDetail
         }
         if (detail == CaptureDetail::Presence)
             return capture;
-        store->ForEachTask([&](CStoredTask&& task) {
+        store->ForEachTask([&](const CStoredTask& task) {
             files.insert(task.strLocalPath);
             if (task.fate == CStoredTask::Fate::Saved && task.nSameAs == UINT32_MAX)
                 capture.nSaved += 1;

@@ -13,10 +13,7 @@ void CStateReport::ForEachSite(const std::function<void(std::string_view, std::s
 
 void CStateReport::ForEachFile(const std::function<void(std::string_view, std::string_view, std::string_view)>& visit)
 {
-    m_store.ForEachRecorded([&](const CStoredTask& task) {
-        if (task.fate == CStoredTask::Fate::Saved && task.nSameAs == UINT32_MAX)
-            visit(task.strLocalPath, task.strAddress, task.strType);
-    });
+    m_store.ForEachSavedFile(visit);
 }
 
 void CStateReport::Collect()
@@ -39,7 +36,7 @@ void CStateReport::Collect()
     };
     std::vector<CRow> rows;
     std::vector<CTexts> texts;
-    m_store.ForEachTask([&](CStoredTask&& task) {
+    m_store.ForEachTask([&](const CStoredTask& task) {
         CRow& row = rows.emplace_back();
         row.bRecorded = task.state == CStoredTask::State::Recorded;
         row.bSaved = row.bRecorded && task.fate == CStoredTask::Fate::Saved;
@@ -149,8 +146,8 @@ std::vector<std::pair<std::string, int64_t>> CStateReport::LeftOutCounts()
 
 void CStateReport::ForEachEmail(const std::function<void(std::string_view)>& visit)
 {
-    m_store.ForEachRecorded([&](const CStoredTask& task) {
-        for (std::string_view rest = task.strEmails; !rest.empty();) {
+    m_store.ForEachEmails([&](std::string_view emails) {
+        for (std::string_view rest = emails; !rest.empty();) {
             const size_t end = rest.find('\n');
             visit(rest.substr(0, end));
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);

@@ -46,7 +46,7 @@ CCrawlState::CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCapt
 void CCrawlState::Load()
 {
     const bool bContinue = settings.mode == CaptureMode::Continue;
-    store.ForEachTask([&](CStoredTask&& stored) {
+    store.ForEachTask([&](const CStoredTask& stored) {
         std::optional<CCrawlTask> task = TaskOf(stored);
         if (!task || stored.nId != tasks.Size() || tasks.Find(task->address.Text()) != CTaskTable::kNone)
             throw CStoreError("The capture state \"" + store.Path() + "\" is damaged (task " +

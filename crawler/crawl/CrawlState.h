@@ -98,8 +98,10 @@ public:
     uint32_t nProgressTask = CTaskTable::kNone;
 
 private:
-    static constexpr int kCheckpointRecords = 512;
-    static constexpr auto kCheckpointTime = std::chrono::milliseconds(500);
+    // Each checkpoint syncs the file system, which slows the saves beside it; a kill loses
+    // at most what the last one did not take, fetched again by the next run.
+    static constexpr int kCheckpointRecords = 1024;
+    static constexpr auto kCheckpointTime = std::chrono::milliseconds(1000);
     void Load();
 
     int64_t m_counts[3] = {0, 0, 0};

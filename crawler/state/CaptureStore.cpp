@@ -57,8 +57,6 @@ public:
     CStatement(const CStatement&) = delete;
     CStatement& operator=(const CStatement&) = delete;
 
-    const char* Sql() const { return sqlite3_sql(m_stmt); }
-
     CStatement& Bind(int n, int64_t value)
     {
         Check(sqlite3_bind_int64(m_stmt, n, value));
@@ -94,10 +92,13 @@ public:
     }
 
     int64_t Int(int n) const { return sqlite3_column_int64(m_stmt, n); }
-    std::string Text(int n) const
+    std::string Text(int n) const { return std::string(View(n)); }
+    // Valid until the next step.
+    std::string_view View(int n) const
     {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, n));
-        return data ? std::string(data, static_cast<size_t>(sqlite3_column_bytes(m_stmt, n))) : std::string();
+        return data ? std::string_view(data, static_cast<size_t>(sqlite3_column_bytes(m_stmt, n)))
+                    : std::string_view();
     }
 
 private:
@@ -118,7 +119,8 @@ std::unique_ptr<CCaptureStore> CCaptureStore::Open(const std::string& path, bool
     if (!bExists && !bCreate)
         throw CStoreError("The capture state \"" + path + "\" is missing");
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | (bCreate ? SQLITE_OPEN_CREATE : 0);
+    // Every call holds the store's own lock: SQLite's would be taken again for each column.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX | (bCreate ? SQLITE_OPEN_CREATE : 0);
     const int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     std::unique_ptr<CCaptureStore> store(new CCaptureStore(path, db));
     if (result != SQLITE_OK)
@@ -176,10 +178,11 @@ void CCaptureStore::Exec(const char* sql)
 
 CCaptureStore::CStatement& CCaptureStore::Prepared(const char* sql)
 {
-    for (const auto& statement : m_statements)
-        if (statement->Sql() == std::string_view(sql))
+    // Each statement's text is a constant of its caller: known by its address.
+    for (const auto& [text, statement] : m_statements)
+        if (text == sql)
             return *statement;
-    return *m_statements.emplace_back(std::make_unique<CStatement>(*this, sql));
+    return *m_statements.emplace_back(sql, std::make_unique<CStatement>(*this, sql)).second;
 }
 
 void CCaptureStore::Write()
@@ -248,10 +251,17 @@ void CCaptureStore::Record(const CStoredTask& task)
     const std::lock_guard lock(m_mutex);
     Write();
     CStatement& put = Prepared(
-        "INSERT OR REPLACE INTO tasks(id, site, level, address, local_path, flags, redirects, state, fate, same_as, "
-        "recorded, status, reason, type, size, etag, last_modified, hash, body_hash, emails, left_out, links, "
-        "patches) "
-        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO tasks(id, site, level, address, local_path, flags, redirects, state, fate, same_as, recorded, "
+        "status, reason, type, size, etag, last_modified, hash, body_hash, emails, left_out, links, patches) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        // A row planned before is changed where it stands: its address's index entry stays.
+        "ON CONFLICT(id) DO UPDATE SET site = excluded.site, level = excluded.level, address = excluded.address, "
+        "local_path = excluded.local_path, flags = excluded.flags, redirects = excluded.redirects, "
+        "state = excluded.state, fate = excluded.fate, same_as = excluded.same_as, recorded = excluded.recorded, "
+        "status = excluded.status, reason = excluded.reason, type = excluded.type, size = excluded.size, "
+        "etag = excluded.etag, last_modified = excluded.last_modified, hash = excluded.hash, "
+        "body_hash = excluded.body_hash, emails = excluded.emails, left_out = excluded.left_out, "
+        "links = excluded.links, patches = excluded.patches");
     put.Bind(1, task.nId).Bind(2, task.nSite).Bind(3, task.nLevel).Bind(4, task.strAddress).Bind(5, task.strLocalPath);
     put.Bind(6, task.nFlags).Bind(7, task.nRedirects).Bind(8, static_cast<int>(task.state));
     put.Bind(9, static_cast<int>(task.fate)).Bind(10, task.nSameAs).Bind(11, task.nRecorded).Bind(12, task.nStatus);
@@ -291,15 +301,15 @@ void CCaptureStore::SetFileAfterPatches(uint32_t nTask, uint64_t nHash, int64_t 
 
 namespace {
 
+// Fills a row read before in place: its texts keep their memory.
 template <class Statement>
-CStoredTask TaskOf(const Statement& row)
+void ReadTask(const Statement& row, CStoredTask& task)
 {
-    CStoredTask task;
     task.nId = static_cast<uint32_t>(row.Int(0));
     task.nSite = static_cast<uint32_t>(row.Int(1));
     task.nLevel = static_cast<int>(row.Int(2));
-    task.strAddress = row.Text(3);
-    task.strLocalPath = row.Text(4);
+    task.strAddress.assign(row.View(3));
+    task.strLocalPath.assign(row.View(4));
     task.nFlags = static_cast<uint8_t>(row.Int(5));
     task.nRedirects = static_cast<uint8_t>(row.Int(6));
     task.state = row.Int(7) == 1 ? CStoredTask::State::Recorded : CStoredTask::State::Planned;
@@ -307,29 +317,37 @@ CStoredTask TaskOf(const Statement& row)
     task.nSameAs = static_cast<uint32_t>(row.Int(9));
     task.nRecorded = static_cast<uint32_t>(row.Int(10));
     task.nStatus = static_cast<int>(row.Int(11));
-    task.strReason = row.Text(12);
-    task.strType = row.Text(13);
+    task.strReason.assign(row.View(12));
+    task.strType.assign(row.View(13));
     task.nSize = row.Int(14);
-    task.strETag = row.Text(15);
-    task.strLastModified = row.Text(16);
+    task.strETag.assign(row.View(15));
+    task.strLastModified.assign(row.View(16));
     task.nHash = static_cast<uint64_t>(row.Int(17));
     task.nBodyHash = static_cast<uint64_t>(row.Int(18));
-    task.strEmails = row.Text(19);
+    task.strEmails.assign(row.View(19));
     task.why = static_cast<LeftOut>(std::clamp<int64_t>(row.Int(20), 0, kLeftOutReasons - 1));
+}
+
+template <class Statement>
+CStoredTask TaskOf(const Statement& row)
+{
+    CStoredTask task;
+    ReadTask(row, task);
     return task;
 }
 
 }  // namespace
 
-void CCaptureStore::ForEachTask(const std::function<void(CStoredTask&&)>& visit)
+void CCaptureStore::ForEachTask(const std::function<void(const CStoredTask&)>& visit)
 {
     const std::lock_guard lock(m_mutex);
     static const std::string sql = std::string("SELECT ") + kTaskColumns + ", patches FROM tasks ORDER BY id";
     CStatement& query = Prepared(sql.c_str());
+    CStoredTask task;
     while (query.Step()) {
-        CStoredTask task = TaskOf(query);
-        task.patches = query.Text(21);
-        visit(std::move(task));
+        ReadTask(query, task);
+        task.patches.assign(query.View(21));
+        visit(task);
     }
 }
 
@@ -340,12 +358,32 @@ void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)
         std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE recorded > 0 ORDER BY recorded",
         std::string("SELECT ") + kTaskColumns + ", links FROM tasks WHERE recorded > 0 ORDER BY recorded"};
     CStatement& query = Prepared(sql[static_cast<int>(withLinks)].c_str());
+    CStoredTask task;
     while (query.Step()) {
-        CStoredTask task = TaskOf(query);
+        ReadTask(query, task);
         if (withLinks == WithLinks::Yes)
-            task.links = query.Text(21);
+            task.links.assign(query.View(21));
         visit(task);
     }
+}
+
+void CCaptureStore::ForEachSavedFile(
+    const std::function<void(std::string_view, std::string_view, std::string_view)>& visit)
+{
+    const std::lock_guard lock(m_mutex);
+    CStatement& query = Prepared(
+        "SELECT local_path, address, type FROM tasks WHERE recorded > 0 AND fate = 1 AND same_as = 4294967295 "
+        "ORDER BY recorded");
+    while (query.Step())
+        visit(query.View(0), query.View(1), query.View(2));
+}
+
+void CCaptureStore::ForEachEmails(const std::function<void(std::string_view)>& visit)
+{
+    const std::lock_guard lock(m_mutex);
+    CStatement& query = Prepared("SELECT emails FROM tasks WHERE recorded > 0 AND emails <> '' ORDER BY recorded");
+    while (query.Step())
+        visit(query.View(0));
 }
 
 std::optional<CStoredTask> CCaptureStore::Task(uint32_t nTask)

@@ -122,11 +122,19 @@ public:
     void SetFileAfterPatches(uint32_t nTask, uint64_t nHash, int64_t nSize, std::string_view links,
                              std::string_view patches);
     // Every task in the order planned, without its links.
-    void ForEachTask(const std::function<void(CStoredTask&&)>& visit);
+    void ForEachTask(const std::function<void(const CStoredTask&)>& visit);
     // Recorded tasks in the order recorded, without patches, and with their links when
     // asked (a whole copy's are many megabytes).
     enum class WithLinks : bool { No, Yes };
     void ForEachRecorded(const std::function<void(const CStoredTask&)>& visit, WithLinks withLinks = WithLinks::No);
+    // What the report pages list of the recorded tasks, in the order recorded, read
+    // without the rest of their rows: each saved file (not a redirect) with its address
+    // and type, and the e-mail addresses of those that have some (one a line). The texts
+    // last until the visit returns.
+    void ForEachSavedFile(
+        const std::function<void(std::string_view localPath, std::string_view address, std::string_view type)>&
+            visit);
+    void ForEachEmails(const std::function<void(std::string_view emails)>& visit);
     // The row of a task, with its links, without its patches; nothing when there is none.
     std::optional<CStoredTask> Task(uint32_t nTask);
     // The same for each task, in one go: another thread's writes wait for them all.
@@ -156,7 +164,7 @@ private:
 
     std::string m_strPath;
     sqlite3* m_db;
-    std::vector<std::unique_ptr<CStatement>> m_statements;
+    std::vector<std::pair<const char*, std::unique_ptr<CStatement>>> m_statements;
     bool m_bInTransaction = false;
     // Held by each call, so that the crawl may read while the writer's thread writes;
     // a visit may call the store again.

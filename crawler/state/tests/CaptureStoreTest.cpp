@@ -31,7 +31,7 @@ struct CaptureStoreTest : ::testing::Test {
     std::vector<uint32_t> TaskIds(CCaptureStore& store)
     {
         std::vector<uint32_t> ids;
-        store.ForEachTask([&ids](CStoredTask&& task) { ids.push_back(task.nId); });
+        store.ForEachTask([&ids](const CStoredTask& task) { ids.push_back(task.nId); });
         return ids;
     }
 };
