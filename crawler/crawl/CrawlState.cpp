@@ -16,6 +16,28 @@ std::string WithoutTrailingSlash(std::string folder)
     return folder;
 }
 
+// How each change begins in a checkpoint's batch.
+constexpr char kRowMark = 'r';
+constexpr char kChangeMark = 'c';
+
+// A checkpoint's changes, in the order made.
+void Apply(CCaptureStore& store, std::string_view batch,
+           const std::vector<std::function<void(CCaptureStore&)>>& changes)
+{
+    CStoredTask row;
+    auto change = changes.begin();
+    while (!batch.empty()) {
+        const char mark = batch.front();
+        batch.remove_prefix(1);
+        if (mark == kChangeMark && change != changes.end())
+            (*change++)(store);
+        else if (mark == kRowMark && TakeRow(batch, row))
+            store.Record(row);
+        else
+            throw CStoreError("The capture state \"" + store.Path() + "\" cannot be written (a change is unreadable)");
+    }
+}
+
 }  // namespace
 
 CCrawlState::CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCaptureStore& store,
@@ -85,7 +107,20 @@ void CCrawlState::Load()
 
 void CCrawlState::Change(std::function<void(CCaptureStore&)> change)
 {
+    m_batch += kChangeMark;
     m_changes.push_back(std::move(change));
+}
+
+void CCrawlState::Plan(const CPlannedTask& task)
+{
+    m_batch += kRowMark;
+    AppendRow(m_batch, task);
+}
+
+void CCrawlState::Record(const CStoredTask& task)
+{
+    m_batch += kRowMark;
+    AppendRow(m_batch, task);
 }
 
 void CCrawlState::Checkpoint(bool bNow)
@@ -94,11 +129,11 @@ void CCrawlState::Checkpoint(bool bNow)
     const auto now = std::chrono::steady_clock::now();
     if (!bNow && ++m_nSinceCheckpoint < kCheckpointRecords && now - m_lastCheckpoint < kCheckpointTime)
         return;
-    m_changes.push_back([generated = std::to_string(tasks.GeneratedNumber())](CCaptureStore& store) {
+    Change([generated = std::to_string(tasks.GeneratedNumber())](CCaptureStore& store) {
         store.SetValue("generated", generated);
     });
     auto commit = [&store = store, &destination = destination, failure = m_failure,
-                   changes = std::exchange(m_changes, {})]() -> CSaveResult {
+                   batch = std::exchange(m_batch, {}), changes = std::exchange(m_changes, {})]() -> CSaveResult {
         {
             const std::lock_guard lock(failure->mutex);
             if (failure->nSyncError != 0 || failure->storeError)
@@ -111,8 +146,7 @@ void CCrawlState::Checkpoint(bool bNow)
             return {CSaveResult::Failed, nError};
         }
         try {
-            for (const auto& change : changes)
-                change(store);
+            Apply(store, batch, changes);
             store.Commit();
         } catch (const CStoreError& error) {
             const std::lock_guard lock(failure->mutex);

@@ -71,6 +71,10 @@ public:
     // before, with the next checkpoint. The crawl never waits on the disk or the store for
     // it.
     void Change(std::function<void(CCaptureStore&)> change);
+    // The same for the rows every task gives, as planned and as recorded: they wait for
+    // the checkpoint side by side in one batch of bytes, not as a function each.
+    void Plan(const CPlannedTask& task);
+    void Record(const CStoredTask& task);
     // Hands the changes to the writer, which passes them on once the files given before
     // them are saved; the state writer makes those files durable, then writes and commits
     // the changes: at the latest every kCheckpointRecords records or kCheckpointTime, or
@@ -108,7 +112,10 @@ private:
     uint32_t m_nRecorded = 0;
     int m_nSinceCheckpoint = 0;
     std::chrono::steady_clock::time_point m_lastCheckpoint = std::chrono::steady_clock::now();
-    std::vector<std::function<void(CCaptureStore&)>> m_changes;  // not yet handed to the writer
+    // The changes not yet handed to the writer, in the order made: the rows in m_batch,
+    // each other change a mark there and its function in m_changes.
+    std::string m_batch;
+    std::vector<std::function<void(CCaptureStore&)>> m_changes;
     // The checkpoints not yet known to be committed: the writer's hand-over, then (once it
     // is done) the state writer's job it gave. The crawl waits when more than
     // kMaxPendingCheckpoints are, so that what they hold stays bounded.

@@ -136,7 +136,7 @@ void CSiteCrawler::Meet(uint32_t nTask, bool bNew, int nLevel)
     task.bQueued = true;
     m_queue.Add(nTask, task.nLevel);
     if (bNew)
-        m_state.Change([planned = PlannedOf(task, nTask)](CCaptureStore& store) { store.Plan(planned); });
+        m_state.Plan(PlannedOf(task, nTask));
 }
 
 bool CSiteCrawler::KnowsRobots(const CAddress& address)
@@ -443,18 +443,18 @@ void CSiteCrawler::Record(CProcessed& processed)
         stored.fate = task.fate == CCrawlTask::Fate::Saved ? CStoredTask::Fate::Saved : CStoredTask::Fate::NotSaved;
         stored.nRecorded = m_state.NextRecorded();
         stored.nStatus = processed.nStatus;
-        stored.strReason = processed.strReason;
+        stored.strReason = std::move(processed.strReason);
         stored.why = task.why;
         if (processed.nType >= 0)
             stored.strType = m_settings.types.CaptureTypes()[static_cast<size_t>(processed.nType)];
         stored.nSize = processed.nSize;
-        stored.strETag = processed.strETag;
-        stored.strLastModified = processed.strLastModified;
+        stored.strETag = std::move(processed.strETag);
+        stored.strLastModified = std::move(processed.strLastModified);
         stored.nHash = processed.nHash;
         stored.nBodyHash = processed.nBodyHash;
         stored.links = EncodeLinks(processed.links);
-        stored.strEmails = processed.strEmails;
-        m_state.Change([stored = std::move(stored)](CCaptureStore& store) { store.Record(stored); });
+        stored.strEmails = std::move(processed.strEmails);
+        m_state.Record(stored);
         m_state.view.EndRow(task.nRow);
     }
     task.state = CCrawlTask::State::Recorded;

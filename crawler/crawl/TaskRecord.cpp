@@ -50,13 +50,83 @@ public:
         return true;
     }
     bool AtEnd() const { return m_bytes.empty(); }
+    std::string_view Rest() const { return m_bytes; }
 
 private:
     std::string_view m_bytes;
     bool m_bOk = true;
 };
 
+void PutText(std::string& out, std::string_view text)
+{
+    PutNumber(out, text.size());
+    out += text;
+}
+
+// A row: what planning knows from planned, the rest from recorded.
+void PutRow(std::string& out, const CPlannedTask& planned, const CStoredTask& recorded)
+{
+    PutNumber(out, planned.nId);
+    PutNumber(out, planned.nSite);
+    PutNumber(out, static_cast<uint32_t>(planned.nLevel));
+    PutText(out, planned.strAddress);
+    PutText(out, planned.strLocalPath);
+    PutNumber(out, planned.nFlags);
+    PutNumber(out, planned.nRedirects);
+    PutNumber(out, planned.nSameAs);
+    PutNumber(out, static_cast<uint64_t>(recorded.state));
+    PutNumber(out, static_cast<uint64_t>(recorded.fate));
+    PutNumber(out, recorded.nRecorded);
+    PutNumber(out, static_cast<uint32_t>(recorded.nStatus));
+    PutText(out, recorded.strReason);
+    PutText(out, recorded.strType);
+    PutNumber(out, static_cast<uint64_t>(recorded.nSize));
+    PutText(out, recorded.strETag);
+    PutText(out, recorded.strLastModified);
+    PutNumber(out, recorded.nHash);
+    PutNumber(out, recorded.nBodyHash);
+    PutText(out, recorded.strEmails);
+    PutNumber(out, static_cast<uint64_t>(recorded.why));
+    PutText(out, recorded.links);
+    PutText(out, recorded.patches);
+}
+
 }  // namespace
+
+void AppendRow(std::string& batch, const CPlannedTask& task)
+{
+    static const CStoredTask kUnrecorded;
+    PutRow(batch, task, kUnrecorded);
+}
+
+void AppendRow(std::string& batch, const CStoredTask& task)
+{
+    PutRow(batch, task, task);
+}
+
+bool TakeRow(std::string_view& batch, CStoredTask& row)
+{
+    CReader in(batch);
+    uint32_t nLevel = 0, nStatus = 0;
+    uint8_t nState = 0, nFate = 0, nWhy = 0;
+    uint64_t nSize = 0;
+    if (!in.Small(row.nId) || !in.Small(row.nSite) || !in.Small(nLevel) || !in.Text(row.strAddress) ||
+        !in.Text(row.strLocalPath) || !in.Small(row.nFlags) || !in.Small(row.nRedirects) ||
+        !in.Small(row.nSameAs) || !in.Small(nState) || !in.Small(nFate) || !in.Small(row.nRecorded) ||
+        !in.Small(nStatus) || !in.Text(row.strReason) || !in.Text(row.strType) || !in.Number(nSize) ||
+        !in.Text(row.strETag) || !in.Text(row.strLastModified) || !in.Number(row.nHash) ||
+        !in.Number(row.nBodyHash) || !in.Text(row.strEmails) || !in.Small(nWhy) || !in.Text(row.links) ||
+        !in.Text(row.patches))
+        return false;
+    row.nLevel = static_cast<int>(nLevel);
+    row.state = static_cast<CStoredTask::State>(nState);
+    row.fate = static_cast<CStoredTask::Fate>(nFate);
+    row.nStatus = static_cast<int>(nStatus);
+    row.nSize = static_cast<int64_t>(nSize);
+    row.why = static_cast<LeftOut>(nWhy);
+    batch = in.Rest();
+    return true;
+}
 
 CPlannedTask PlannedOf(const CCrawlTask& task, uint32_t nId)
 {

@@ -18,6 +18,14 @@ CStoredTask StoredOf(const CCrawlTask& task, uint32_t nId);
 // The task of a kept row; nothing when the row's address is no address (a damaged state).
 std::optional<CCrawlTask> TaskOf(const CStoredTask& stored);
 
+// The rows a checkpoint hands the state, side by side in one batch of bytes: a planned
+// row holds nothing more than planning knows. TakeRow reads the row at the front of the
+// batch into every field of row (whose texts keep their memory) and moves past it; false
+// when none can be read.
+void AppendRow(std::string& batch, const CPlannedTask& task);
+void AppendRow(std::string& batch, const CStoredTask& task);
+bool TakeRow(std::string_view& batch, CStoredTask& row);
+
 std::string EncodePatches(const std::vector<CPatch>& patches);
 std::vector<CPatch> DecodePatches(std::string_view bytes);
 

@@ -239,13 +239,6 @@ std::vector<CCaptureStore::CSite> CCaptureStore::Sites()
     return sites;
 }
 
-void CCaptureStore::Plan(const CPlannedTask& task)
-{
-    CStoredTask row;
-    static_cast<CPlannedTask&>(row) = task;
-    Record(row);
-}
-
 void CCaptureStore::Record(const CStoredTask& task)
 {
     const std::lock_guard lock(m_mutex);

@@ -112,7 +112,6 @@ public:
     };
     std::vector<CSite> Sites();
 
-    void Plan(const CPlannedTask& task);
     // The whole row as it stands now, recorded or not.
     void Record(const CStoredTask& task);
     void SetPatches(uint32_t nTask, std::string_view patches);

@@ -42,7 +42,7 @@ TEST_F(CaptureStoreTest, KeepsWhatWasCommitted)
         auto store = CCaptureStore::Open(path, true);
         EXPECT_EQ(store->AddSite("http://h/d/"), 1u);
         for (uint32_t n = 0; n < 3; ++n)
-            store->Plan(Task(n, "http://h/" + std::to_string(n)));
+            store->Record(Task(n, "http://h/" + std::to_string(n)));
         CStoredTask done = Task(1, "http://h/1");
         done.state = CStoredTask::State::Recorded;
         done.fate = CStoredTask::Fate::Saved;
@@ -95,7 +95,7 @@ TEST_F(CaptureStoreTest, AKilledWriterLeavesItsLastCommit)
     if (child == 0) {
         auto store = CCaptureStore::Open(path, true);
         for (uint32_t n = 0; n < 1000; ++n) {
-            store->Plan(Task(n, "http://h/" + std::to_string(n)));
+            store->Record(Task(n, "http://h/" + std::to_string(n)));
             if (n == 499)
                 store->Commit();
         }
@@ -122,7 +122,7 @@ TEST_F(CaptureStoreTest, AStateThatCannotBeReadSaysWhy)
              {
                  auto store = CCaptureStore::Open(p, true);
                  for (uint32_t n = 0; n < 2000; ++n)
-                     store->Plan(Task(n, "http://h/" + std::to_string(n) + std::string(200, 'p')));
+                     store->Record(Task(n, "http://h/" + std::to_string(n) + std::string(200, 'p')));
                  store->Commit();
              }
              fs::resize_file(p, fs::file_size(p) / 2);
