@@ -7,9 +7,9 @@
 #
 # 1. The site of capture-vs-peers.sh (bench/synthetic-site.sh) of PAGES pages with their
 #    pictures; TIMES rounds of one full capture with each program (--connections 4
-#    --levels L+1 --files 99999, a new destination each time), the older one first in
-#    odd rounds and second in even ones; wall time, CPU time and peak memory of each,
-#    medians.
+#    --levels L+1 --files 99999, a new destination each time, the disk synced before
+#    each), the older one first in odd rounds and second in even ones; wall time, CPU
+#    time and peak memory of each, medians.
 # 2. The same site of LARGE pages without pictures (PICTURES=0 in capture-vs-peers.sh),
 #    captured once with each program (/usr/bin/time -v: wall and CPU time, peak memory);
 #    then `--continue` of this checkout's finished capture, which has nothing left to
@@ -95,6 +95,9 @@ for ((round = 1; round <= times; round++)); do
     program=$vesk
     [[ $which == older ]] && program=$base
     rm -rf "$work/dest"
+    # What the run before left unwritten goes to the disk first: a program that syncs
+    # would otherwise pay for the other's files too.
+    sync
     read -r wall cpu peak status < <(timed "$program" "$work/dest")
     printf '%5d  %-6s %9.2f %8.2f %10.1f %7d %5d\n' "$round" "$which" "$wall" "$cpu" "$peak" "$(files_in "$work/dest")" "$status"
     echo "$wall" >>"$work/walls-$which"
