@@ -209,8 +209,10 @@ TEST_F(TransfersTest, StallsAndTimeLimitsEndTransfers)
     CRawServer raw("127.0.0.1");
     // One byte of a thousand, then silence.
     raw.Add("/idle", CRawAnswer{"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nG", "", 0, true});
-    // Twenty bytes a second, for ever: slow, but no stall, even on a busy machine.
-    raw.Add("/trickle", CRawAnswer{"HTTP/1.1 200 OK\r\n\r\n", "# ", 100});
+    // Twenty bytes a second, for ever: slow, but no stall, even on a busy machine. The
+    // first come with the head: libcurl measures the speed when a second of the clock
+    // turns, and a first measure before any byte came would stand for a whole second.
+    raw.Add("/trickle", CRawAnswer{"HTTP/1.1 200 OK\r\n\r\n# ", "# ", 100});
     CTransferTimes times = kQuick;
     times.stall = 1s;
     CTransfers transfers({4, 0, times});
