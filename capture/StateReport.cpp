@@ -73,37 +73,35 @@ void CStateReport::Collect()
         found.Insert(static_cast<uint32_t>(m_leftOut.size() - 1), addressOf);
         return entry;
     };
-    m_store.ForEachRecorded(
-        [&](const CStoredTask& file) {
-            if (file.fate != CStoredTask::Fate::Saved || file.nSameAs != UINT32_MAX)
-                return;
-            uint32_t nReferrer = UINT32_MAX;  // in m_referrers, once this file is shown as one
-            for (const CLinkRecord& link : DecodeLinks(file.links)) {
-                CEntry* entry = nullptr;
-                if (link.nTarget == CTaskTable::kNone) {
-                    entry = &entryOf(link.strAddress, nullptr, link.why);
-                } else if (link.nTarget < rows.size() && !rows[final(link.nTarget)].bSaved) {
-                    const CRow& target = rows[final(link.nTarget)];
-                    entry = &entryOf(texts[rows[link.nTarget].nTexts].address, &target, whyOf(target));
-                } else {
-                    continue;
-                }
-                // Each file once, however many of its links lead there.
-                if (entry->nLastReferrer == file.nId)
-                    continue;
-                entry->nLastReferrer = file.nId;
-                if (entry->nReferrers == kShownReferrers) {
-                    entry->nMoreReferrers += 1;
-                    continue;
-                }
-                if (nReferrer == UINT32_MAX) {
-                    nReferrer = static_cast<uint32_t>(m_referrers.size());
-                    m_referrers.push_back(m_texts.Keep(file.strLocalPath));
-                }
-                entry->referrers[entry->nReferrers++] = nReferrer;
+    m_store.ForEachRecorded([&](const CStoredTask& file) {
+        if (file.fate != CStoredTask::Fate::Saved || file.nSameAs != UINT32_MAX)
+            return;
+        uint32_t nReferrer = UINT32_MAX;  // in m_referrers, once this file is shown as one
+        for (const CLinkRecord& link : DecodeLinks(file.links)) {
+            CEntry* entry = nullptr;
+            if (link.nTarget == CTaskTable::kNone) {
+                entry = &entryOf(link.strAddress, nullptr, link.why);
+            } else if (link.nTarget < rows.size() && !rows[final(link.nTarget)].bSaved) {
+                const CRow& target = rows[final(link.nTarget)];
+                entry = &entryOf(texts[rows[link.nTarget].nTexts].address, &target, whyOf(target));
+            } else {
+                continue;
             }
-        },
-        CCaptureStore::WithLinks::Yes);
+            // Each file once, however many of its links lead there.
+            if (entry->nLastReferrer == file.nId)
+                continue;
+            entry->nLastReferrer = file.nId;
+            if (entry->nReferrers == kShownReferrers) {
+                entry->nMoreReferrers += 1;
+                continue;
+            }
+            if (nReferrer == UINT32_MAX) {
+                nReferrer = static_cast<uint32_t>(m_referrers.size());
+                m_referrers.push_back(m_texts.Keep(file.strLocalPath));
+            }
+            entry->referrers[entry->nReferrers++] = nReferrer;
+        }
+    });
     // What no saved file links to: a start page that gave nothing, what only pages left
     // out linked to.
     for (const CRow& row : rows)

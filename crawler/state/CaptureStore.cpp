@@ -344,18 +344,16 @@ void CCaptureStore::ForEachTask(const std::function<void(const CStoredTask&)>& v
     }
 }
 
-void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)>& visit, WithLinks withLinks)
+void CCaptureStore::ForEachRecorded(const std::function<void(const CStoredTask&)>& visit)
 {
     const std::lock_guard lock(m_mutex);
-    static const std::string sql[] = {
-        std::string("SELECT ") + kTaskColumns + " FROM tasks WHERE recorded > 0 ORDER BY recorded",
-        std::string("SELECT ") + kTaskColumns + ", links FROM tasks WHERE recorded > 0 ORDER BY recorded"};
-    CStatement& query = Prepared(sql[static_cast<int>(withLinks)].c_str());
+    static const std::string sql =
+        std::string("SELECT ") + kTaskColumns + ", links FROM tasks WHERE recorded > 0 ORDER BY recorded";
+    CStatement& query = Prepared(sql.c_str());
     CStoredTask task;
     while (query.Step()) {
         ReadTask(query, task);
-        if (withLinks == WithLinks::Yes)
-            task.links.assign(query.View(21));
+        task.links.assign(query.View(21));
         visit(task);
     }
 }

@@ -122,10 +122,8 @@ public:
                              std::string_view patches);
     // Every task in the order planned, without its links.
     void ForEachTask(const std::function<void(const CStoredTask&)>& visit);
-    // Recorded tasks in the order recorded, without patches, and with their links when
-    // asked (a whole copy's are many megabytes).
-    enum class WithLinks : bool { No, Yes };
-    void ForEachRecorded(const std::function<void(const CStoredTask&)>& visit, WithLinks withLinks = WithLinks::No);
+    // Recorded tasks in the order recorded, with their links, without patches.
+    void ForEachRecorded(const std::function<void(const CStoredTask&)>& visit);
     // What the report pages list of the recorded tasks, in the order recorded, read
     // without the rest of their rows: each saved file (not a redirect) with its address
     // and type, and the e-mail addresses of those that have some (one a line). The texts
