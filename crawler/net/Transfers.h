@@ -1,173 +1,109 @@
 #pragma once
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "Address.h"
-#include "TransferTimes.h"
+#include "TransferLoop.h"
+#include "TransferSink.h"
 
-typedef void CURLM;
-typedef void CURL;
-
-// The head of a server's answer.
-struct CHttpAnswer {
-    long nStatus = 0;
-    int64_t nAnnounced = 0;  // Content-Length; 0 when absent
-    std::string strContentType;
-    std::string strRedirect;  // a redirect's Location, made absolute; empty for none
-    std::string strETag;      // the validators a later conditional request sends back
-    std::string strLastModified;
-
-    bool IsRedirect() const { return nStatus >= 300 && nStatus < 400 && !strRedirect.empty(); }
-};
-
-// How a transfer ended: Done (the answer came, whole or as far as its sink wanted it),
-// Failed (the client failed: strReason says why, shortly: "refused", "time-out",
-// "stalled", "reset", "unknown host", "header too large", "TLS: ...", "libcurl: ..."),
-// or Stopped (StopAll).
-struct CTransferEnd {
-    enum Result { Done, Failed, Stopped };
-    Result result = Done;
-    std::string strReason;
-};
-
-// What one transfer tells its owner. Called on the thread that runs CTransfers::Run.
-class CTransferSink {
-public:
-    virtual ~CTransferSink() = default;
-    // The answer's head, once, when its body begins (or at the end when it has none).
-    // False: no body is wanted; the transfer ends as Done (once the rest is dropped).
-    virtual bool OnAnswer(const CHttpAnswer& answer) = 0;
-    // A piece of the decoded body. False: no more is wanted; the transfer ends as Done
-    // (once the rest is dropped).
-    virtual bool OnBody(std::string_view data) = 0;
-    // The transfer is tried again after a failure: what came so far is void.
-    virtual void OnRetry() {}
-    virtual void OnEnd(const CTransferEnd& end) = 0;
-};
-
-// What a GET asks besides its address.
-struct CTransferRequest {
-    // Among the transfers ready to start, the lowest starts first (the same: the first
-    // queued).
-    uint64_t nOrder = 0;
-    // A conditional GET sends the validators of the copy at hand: an answer 304 says it
-    // is still the server's.
-    std::string strETag = {};          // If-None-Match
-    std::string strLastModified = {};  // If-Modified-Since
-    // When given: the time the transfer gets from its first start, retries included; then
-    // it fails as "time-out".
-    std::chrono::milliseconds timeLimit{};
-};
-
-// Several GETs at once over one libcurl multi handle, kept for a whole capture: its
-// connections, DNS answers and TLS sessions are reused, and HTTP/2 multiplexes where the
-// server offers it. Requests carry "Accept: */*", the agent "HTTPConnect" and ask for
-// every compression libcurl can decode; bodies arrive decoded. Redirects are not
-// followed: the answer names where it leads, for the caller to decide. An answer's head
-// over 200 KB, or with a line over libcurl's 100 KB, fails as "header too large".
-// Certificates are checked against the system's store, or the CA file named by
-// CURL_CA_BUNDLE or SSL_CERT_FILE.
-//
-// Waits: a connection not made within 60 s is a time-out; a transfer that receives less
-// than a byte a second for times.stall (30 s) has stalled. Nothing else bounds a transfer
-// but the time limit its Add gives.
-//
-// Politeness: at most nConnections transfers at once, the same at most to one server;
-// two requests to one server start at least its delay apart. A 429 or 503 answer with
-// Retry-After waits that long (at most times.maxRetryAfter) and is asked once more; a
-// reset connection, a time-out, or a 502, 503 or 504 answer is asked twice more, a
-// stalled transfer once more, after a pause that grows (times.retryPause, then twice
-// that), before it counts.
-//
-// Connections stay open between transfers, up to nConnections for each server met (at
-// most kMaxOpenConnections in all), so that a quiet spell costs no new handshakes. A body
-// nobody wants (an error page, a file over its limit, an answer to ask again) is read to
-// its end and dropped when at most kMaxDroppedBytes of it remain, which keeps its
-// connection; a larger rest is cut, which closes it.
-class CTransferObserver;
-
+// The transfers of a capture (what they ask and how they wait: CTransferLoop), moved on
+// by a thread of their own, so that the next answers come in while the owner deals with
+// the last ones. What the transfers tell waits in a mailbox, in the order told, until the
+// owner's Run hands it to the sinks, on the owner's thread; at most kMaxWaitingBytes of
+// bodies wait, then the transfers' thread waits for the owner. A sink that wants no more
+// is heard by the transfers a little later: what came meanwhile is dropped.
 class CTransfers {
 public:
-    struct Policy {
-        int nConnections = 4;
-        int nDelayMs = 0;
-        CTransferTimes times;
-    };
-    static constexpr int kMaxOpenConnections = 128;
-    static constexpr int64_t kMaxDroppedBytes = 64 * 1024;
-    static constexpr int64_t kMaxTappedDropBytes = int64_t{1} << 20;
+    using Policy = CTransferLoop::Policy;
+    using Request = CTransferRequest;
+    static constexpr int64_t kMaxTappedDropBytes = CTransferLoop::kMaxTappedDropBytes;
+    static constexpr size_t kMaxWaitingBytes = size_t{4} << 20;
 
     explicit CTransfers(const Policy& policy);
     ~CTransfers();
     CTransfers(const CTransfers&) = delete;
     CTransfers& operator=(const CTransfers&) = delete;
 
-    using Request = CTransferRequest;
     // Queues a GET of an address. The sink must live until its OnEnd.
     void Add(const CAddress& address, CTransferSink& sink, const Request& request = {});
-    // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay.
+    // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay; for
+    // the transfers added after it.
     void SetServerDelay(std::string_view authority, int nDelayMs);
-    // Shows every try started from now on to the observer (none by default; it must
-    // outlive the transfers). An unwanted body is then read on for it while at most
-    // kMaxTappedDropBytes remain.
-    void Observe(CTransferObserver* observer) { m_pObserver = observer; }
+    // Shows every try to the observer, on the transfers' thread (CTransferLoop::Observe).
+    // Before the first Add.
+    void Observe(CTransferObserver* observer);
 
-    // Moves the transfers on until at least one has ended, the deadline has come, or
-    // Wake() is called. Returns at once when nothing is queued or running. False when
-    // libcurl's multi handle failed: every transfer, and every one added later, then
-    // ends as Failed with Broken() as its reason, and nothing more can be fetched.
+    // Hands what the transfers told to the sinks, waiting for it until something came,
+    // the deadline has come, or Wake() is called. Returns at once when nothing is queued
+    // or running. False when the transfers cannot go on (Broken() says why): every
+    // transfer, and every one added later, then ends as Failed with that reason.
     [[nodiscard]] bool Run(std::chrono::steady_clock::time_point deadline);
-    // Why the transfers cannot go on; empty while they can.
     const std::string& Broken() const { return m_strBroken; }
     // Makes a running Run return soon. Any thread.
     void Wake();
-    // Ends every queued and running transfer at once: each sink hears Stopped.
+    // Ends every queued and running transfer at once: each sink not yet ended hears
+    // Stopped, and nothing else after the call.
     void StopAll();
-    // Transfers queued or running.
-    size_t Count() const { return m_waiting.size() + m_running.size(); }
+    // Transfers whose sinks have not heard their end.
+    size_t Count() const { return m_channels.size(); }
     // Transfers running now (the others wait for a connection or their turn).
-    size_t Running() const { return m_running.size(); }
+    size_t Running() const { return m_nRunning.load(std::memory_order_relaxed); }
 
 private:
-    struct Transfer;
-    struct Server {
-        int nRunning = 0;
+    class Channel;
+    struct Told;
+    // What the owner asked of the transfers' thread, in the order asked: a transfer
+    // (pChannel) or a server's delay.
+    struct Asked {
+        Channel* pChannel = nullptr;
+        std::optional<CAddress> address = {};
+        Request request = {};
+        std::string strServer = {};
         int nDelayMs = 0;
-        std::chrono::steady_clock::time_point lastStart{};
     };
 
-    Server& ServerNamed(const std::string& strName);
-    void Queue(std::unique_ptr<Transfer> transfer);
-    void KeepConnections(size_t nServers);
-    // True when a transfer could not start and has ended.
-    bool StartReady(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& nextReady);
-    // Empty, or why the transfer could not start.
-    [[nodiscard]] std::string Start(Transfer& transfer, std::chrono::steady_clock::time_point now);
-    // True when a transfer ran past its time limit and has ended.
-    bool EndOverdue(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point& nextCheck);
-    void Finish(CURL* handle, int code);
-    void Remove(CURL* handle);
-    void End(std::unique_ptr<Transfer> transfer, const CTransferEnd& end);
-    void EndAll(const CTransferEnd& end);
-    void NoteBroken(int code);
-    // False, every transfer ended, when the multi handle failed.
-    bool GoesOn();
-    CURL* TakeHandle(std::string& strError);
-    void GiveBack(CURL* handle);
+    // The transfers' thread's.
+    void Serve();
+    void Tell(Told told);
+    // Waits while the mailbox is full.
+    void TellBody(Channel& channel, std::string_view data);
+    // The owner's.
+    void Ask(Asked asked);
+    // Hands what was told to the sinks; true when a transfer ended.
+    bool Deliver(std::deque<Told>& told);
 
-    Policy m_policy;
-    CURLM* m_pMulti;
-    struct curl_slist* m_pHeaders;
+    CTransferLoop m_loop;  // the transfers' thread's alone, but for Wake
+
+    std::mutex m_mutex;
+    std::condition_variable m_toldCond;    // the owner waits for news
+    std::condition_variable m_askedCond;   // the transfers' thread waits for work
+    std::condition_variable m_roomCond;    // ... or for room in the mailbox
+    // Under m_mutex:
+    std::vector<Asked> m_asked;
+    std::deque<Told> m_told;
+    size_t m_nToldBytes = 0;
+    bool m_bPressing = false;  // told what the owner should hear at once
+    bool m_bWoken = false;
+    bool m_bStopAsked = false;
+    bool m_bStopDone = false;
+    bool m_bQuit = false;
+    std::string m_strLoopBroken;
+
+    // The owner's:
+    std::unordered_map<Channel*, std::unique_ptr<Channel>> m_channels;
     std::string m_strBroken;
-    std::deque<std::unique_ptr<Transfer>> m_waiting;
-    std::unordered_map<CURL*, std::unique_ptr<Transfer>> m_running;
-    CTransferObserver* m_pObserver = nullptr;
-    std::unordered_map<std::string, Server> m_servers;
-    std::vector<CURL*> m_freeHandles;
+
+    std::atomic<size_t> m_nRunning{0};
+    std::thread m_thread;
 };

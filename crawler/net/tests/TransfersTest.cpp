@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,17 @@ CAddress At(const std::string& url)
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Bytes that differ from block to block, so that a piece out of place shows.
+std::string Filler(size_t nBytes)
+{
+    std::string bytes;
+    bytes.reserve(nBytes);
+    for (size_t n = 0; bytes.size() < nBytes; ++n)
+        bytes += std::to_string(n) + '\n';
+    bytes.resize(nBytes);
+    return bytes;
+}
 
 // Quick retries; the other waits as a capture has them.
 const CTransferTimes kQuick{10ms};
@@ -100,6 +112,39 @@ TEST_F(TransfersTest, AnswersComeDecodedWithTheirHeads)
     const auto headers = site.LastHeaders();
     EXPECT_EQ(headers.find("User-Agent")->second, "HTTPConnect");
     EXPECT_EQ(headers.find("Accept")->second, "*/*");
+}
+
+// The transfers go on while their owner is busy elsewhere: with one connection, each
+// answer comes in and the next request goes out without a call to Run; a body larger than
+// the mailbox waits for the owner and arrives whole.
+TEST_F(TransfersTest, TransfersGoOnWhileTheirOwnerIsBusy)
+{
+    std::atomic<int> nAsked = 0;
+    const std::string big = Filler(3 * CTransfers::kMaxWaitingBytes);
+    for (int i = 0; i < 4; ++i)
+        site.Add("/page" + std::to_string(i), [&nAsked, i](int) {
+            ++nAsked;
+            return CAnswer{200, "page " + std::to_string(i), {}};
+        });
+    site.Add("/big", [&](int) {
+        ++nAsked;
+        return CAnswer{200, big, {{"Content-Type", "application/octet-stream"}}};  // not compressed
+    });
+    CTransfers transfers({1, 0, kQuick});
+    std::vector<CRecordingSink> sinks(5);
+    for (int i = 0; i < 4; ++i)
+        transfers.Add(At(site.Url("/page" + std::to_string(i))), sinks[static_cast<size_t>(i)]);
+    transfers.Add(At(site.Url("/big")), sinks[4]);
+    for (const auto until = Clock::now() + 10s; nAsked < 5 && Clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(nAsked, 5);
+    std::this_thread::sleep_for(200ms);  // the big body fills the mailbox meanwhile
+    ASSERT_TRUE(RunUntilDone(transfers));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(sinks[static_cast<size_t>(i)].body, "page " + std::to_string(i));
+    EXPECT_TRUE(sinks[4].body == big) << sinks[4].body.size() << " bytes of " << big.size();
+    for (const CRecordingSink& sink : sinks)
+        EXPECT_EQ(sink.end.result, CTransferEnd::Done);
 }
 
 TEST_F(TransfersTest, FailuresAreRetriedAsTheyDeserve)
@@ -195,7 +240,7 @@ TEST_F(TransfersTest, StopAllEndsATransferInTheMiddleOfItsBody)
     // Wake makes Run return although the transfer goes on.
     ASSERT_TRUE(transfers.Run(Clock::now() + 30s));
     while (sink.body.empty())
-        ASSERT_TRUE(transfers.Run(Clock::now() + 30s));
+        ASSERT_TRUE(transfers.Run(Clock::now() + 100ms));
     stopper.join();
     transfers.StopAll();
     EXPECT_TRUE(sink.bEnded);

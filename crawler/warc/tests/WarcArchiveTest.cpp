@@ -119,7 +119,9 @@ TEST_F(WarcArchiveTest, AnAnswerCutShortIsMarkedTruncatedAndLeftOutOfTheIndex)
     CTestSite site("127.0.0.1");
     const std::string big = RandomBytes(600 * 1024, 1);  // beyond what a record holds in memory
     site.Add("/big.gif", big);
-    site.Add("/huge.bin", CAnswer{404, RandomBytes(CTransfers::kMaxTappedDropBytes + 100000, 2), {}});
+    // Refused at its head, which the transfers hear once the mailbox holds at most all it may.
+    site.Add("/huge.bin",
+             CAnswer{404, RandomBytes(CTransfers::kMaxTappedDropBytes + CTransfers::kMaxWaitingBytes + 100000, 2), {}});
     site.Add("/slow.gif", CAnswer{200, RandomBytes(2000, 3), {}, std::string::npos, 20});
     CRawServer raw("127.0.0.1");
     // A redirect is an answer of its own (the crawl decides where it leads), its body read whole.
