@@ -7,7 +7,6 @@ constexpr size_t kWriteBlock = 1 << 20;
 void CPageOutput::Append(std::string_view piece)
 {
     m_nSize += static_cast<int64_t>(piece.size());
-    m_nHash = HashOn(m_nHash, piece);
     if (m_destination == nullptr || m_nError != 0)
         return;
     m_text.append(piece);

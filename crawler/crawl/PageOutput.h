@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "FileHash.h"
 #include "Destination.h"
 #include "LinkScanner.h"
 
@@ -26,8 +25,6 @@ public:
     [[nodiscard]] int Finish();
 
     int64_t Size() const { return m_nSize; }
-    // A hash of the whole text (64-bit FNV-1a): what a later run checks the file by.
-    uint64_t Hash() const { return m_nHash; }
     // The text, when it stayed in memory.
     std::string TakeText() { return std::move(m_text); }
     // The temporary file holding the text, when it went to one.
@@ -38,6 +35,5 @@ private:
     std::string m_text;  // the whole text, or what waits to be written to the file
     std::unique_ptr<CPartialFile> m_pFile;
     int64_t m_nSize = 0;
-    uint64_t m_nHash = kHashStart;
     int m_nError = 0;
 };

@@ -411,7 +411,7 @@ void CSiteCrawler::RecordDone()
     while (!m_processed.empty() && (!m_processed.front().pSave || m_processed.front().pSave->Done())) {
         Record(m_processed.front());
         if (m_processed.front().pSave)
-            m_nUnrecordedBytes -= m_processed.front().nSize;
+            m_nUnrecordedBytes -= m_processed.front().nHeldBytes;
         m_processed.pop_front();
     }
 }
@@ -521,12 +521,10 @@ void CSiteCrawler::Process(uint32_t nTask)
         switch (fetch.outcome) {
         case CFetch::Outcome::Fetched: {
             CRenderStep::CApplied rendered = m_pRender ? m_pRender->Apply(nTask, fetch) : CRenderStep::CApplied{};
-            ProcessAnswer(processed, fetch);
+            ProcessAnswer(processed, fetch, rendered.nServedHash);
             // What the page's scripts led to is met first on a later run too.
             processed.links.insert(processed.links.begin(), rendered.links.begin(), rendered.links.end());
             processed.strRendered = std::move(rendered.strNote);
-            if (rendered.nServedHash)
-                processed.nBodyHash = *rendered.nServedHash;
             break;
         }
         case CFetch::Outcome::NotModified:
@@ -669,7 +667,7 @@ void CSiteCrawler::ProcessRedirect(CProcessed& processed, CFetch& fetch)
     task.fate = m_state.tasks.Final(nTask).fate;
 }
 
-void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
+void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch, std::optional<uint64_t> servedHash)
 {
     const uint32_t nTask = processed.nTask;
     CTaskTable& tasks = m_state.tasks;
@@ -754,36 +752,53 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch)
     if (!bSaved)
         return;
 
-    // To the disk; recorded once saved.
+    // To the disk; recorded once saved. The writer takes the hashes too, off the crawl's
+    // thread: a page's text, hashed as served and as rewritten, would cost it more than
+    // the rewriting.
     processed.nType = nType;
-    processed.nBodyHash = fetch.pFile ? fetch.pFile->Hash() : HashOn(kHashStart, fetch.strContent);
-    processed.nHash = links.empty() ? processed.nBodyHash : out.Hash();
+    std::string served;
     if (!links.empty()) {
         if (const int nError = out.Finish()) {
             FailSave(processed, {CSaveResult::Failed, nError});
             return;
         }
+        served = std::move(fetch.strContent);
         fetch.pFile = out.TakeFile();
         if (!fetch.pFile)
             fetch.strContent = out.TakeText();
     }
+    if (servedHash)
+        served = std::string();
+    const auto nServedBytes = static_cast<int64_t>(served.size());
+    auto hashes = std::make_shared<CHashes>();
+    processed.pHashes = hashes;
+    auto hash = [hashes, served = std::move(served), bRewritten = !links.empty(), servedHash](uint64_t nFile) {
+        hashes->nFile = nFile;
+        hashes->nBody = servedHash ? *servedHash : bRewritten ? HashOn(kHashStart, served) : nFile;
+    };
     // Files of this capture are replaced; a file of someone else's is never.
     const bool bReplace = m_settings.mode != CaptureMode::New;
     CDestination& destination = m_state.destination;
     if (fetch.pFile) {
         processed.nSize = fetch.pFile->Size();
-        m_nUnrecordedBytes += processed.nSize;
-        processed.pSave = m_state.writer.Give(
-            [file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)), path = task.strLocalPath, bReplace] {
-                return file->Commit(path, bReplace);
-            });
+        processed.nHeldBytes = processed.nSize + nServedBytes;
+        m_nUnrecordedBytes += processed.nHeldBytes;
+        processed.pSave = m_state.writer.Give([file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)),
+                                               path = task.strLocalPath, bReplace, hash = std::move(hash)] {
+            hash(file->Hash());
+            return file->Commit(path, bReplace);
+        });
     } else {
         processed.nSize = static_cast<int64_t>(fetch.strContent.size());
-        m_nUnrecordedBytes += processed.nSize;
-        processed.pSave = m_state.writer.Give(
-            [&destination, content = std::move(fetch.strContent), path = task.strLocalPath, bReplace] {
-                return destination.Save(path, content, bReplace);
-            });
+        processed.nHeldBytes = processed.nSize + nServedBytes;
+        m_nUnrecordedBytes += processed.nHeldBytes;
+        processed.pSave = m_state.writer.Give([&destination, content = std::move(fetch.strContent),
+                                               path = task.strLocalPath, bReplace, hash = std::move(hash)] {
+            CPartialFile file(destination);
+            const int nError = file.Write(content);
+            hash(file.Hash());
+            return nError != 0 ? CSaveResult{CSaveResult::Failed, nError} : file.Commit(path, bReplace);
+        });
     }
 }
 
@@ -792,6 +807,8 @@ void CSiteCrawler::RecordSave(CProcessed& processed)
     const uint32_t nTask = processed.nTask;
     CCrawlTask& task = m_state.tasks[nTask];
     const CSaveResult& result = processed.pSave->Result();
+    processed.nHash = processed.pHashes->nFile;
+    processed.nBodyHash = processed.pHashes->nBody;
     if (result.outcome == CSaveResult::Existed)
         return FailSave(processed, {CSaveResult::Failed, EEXIST});
     if (result.outcome == CSaveResult::Failed)

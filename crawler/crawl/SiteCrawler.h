@@ -52,6 +52,10 @@ public:
 private:
     struct CStarted;
     // A task processed, recorded once its file is saved (or at once, without one).
+    struct CHashes {
+        uint64_t nFile = 0;
+        uint64_t nBody = 0;
+    };
     struct CProcessed {
         uint32_t nTask = 0;
         std::shared_ptr<const CFileWriter::CSave> pSave = nullptr;
@@ -69,6 +73,10 @@ private:
         std::string strETag, strLastModified;
         uint64_t nHash = 0;      // of the file as written
         uint64_t nBodyHash = 0;  // of the body as the server sent it
+        // A save's hashes, taken by the writer, off the crawl's thread: nHash and nBodyHash
+        // once it is done.
+        std::shared_ptr<const CHashes> pHashes = nullptr;
+        int64_t nHeldBytes = 0;  // held for the writer
         std::vector<CLinkRecord> links;
         std::string strEmails;
         std::string strRendered;  // what its row says of its scripts, when they ran
@@ -94,7 +102,8 @@ private:
     void Begin(uint32_t nTask, uint64_t nOrder, int& nRow);
     bool IsReady(uint32_t nTask) const;
     void Process(uint32_t nTask);
-    void ProcessAnswer(CProcessed& processed, CFetch& fetch);
+    // servedHash: the body's as the server sent it, when known already.
+    void ProcessAnswer(CProcessed& processed, CFetch& fetch, std::optional<uint64_t> servedHash);
     void ProcessRedirect(CProcessed& processed, CFetch& fetch);
     void Replay(CProcessed& processed);
     void KeepPrevious(CProcessed& processed);

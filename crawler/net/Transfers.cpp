@@ -1,5 +1,6 @@
 #include "Transfers.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -66,7 +67,7 @@ private:
     bool m_bRefused = false;
 };
 
-CTransfers::CTransfers(const Policy& policy) : m_loop(policy)
+CTransfers::CTransfers(const Policy& policy) : m_loop(policy), m_nConnections(static_cast<size_t>(std::max(1, policy.nConnections)))
 {
     m_thread = std::thread(&CTransfers::Serve, this);
 }
@@ -114,10 +115,12 @@ void CTransfers::Ask(Asked asked)
         bFirst = m_asked.empty();
         m_asked.push_back(std::move(asked));
     }
-    // One wake-up for a run of requests: the thread takes them all at once.
+    // One wake-up for a run of requests: the thread takes them all at once. While every
+    // connection is busy, the end of a transfer is wake-up enough.
     if (bFirst) {
         m_askedCond.notify_one();
-        m_loop.Wake();
+        if (m_nRunning.load(std::memory_order_relaxed) < m_nConnections)
+            m_loop.Wake();
     }
 }
 

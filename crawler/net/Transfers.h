@@ -84,6 +84,7 @@ private:
     bool Deliver(std::deque<Told>& told);
 
     CTransferLoop m_loop;  // the transfers' thread's alone, but for Wake
+    const size_t m_nConnections;
 
     std::mutex m_mutex;
     std::condition_variable m_toldCond;    // the owner waits for news
