@@ -318,10 +318,10 @@ void CSiteCrawler::Crawl(const std::string& strStart, int& nRow)
             } else if (DiskIsBehind()) {
                 m_state.writer.WaitFor(*m_processed.front().pSave);  // the disk is behind
             } else {
-                // The connections that came free since are given their next transfer
-                // before the answer is dealt with, not after a run of answers; answers
-                // that take little to deal with (an update's unchanged files) go a few
-                // at a time between two looks, which cost more than they do.
+                // What the transfers told since is taken before the answer is dealt
+                // with, not after a run of answers, so that their mailbox never fills
+                // and holds their thread; answers that take little to deal with (an
+                // update's unchanged files) go a few at a time between two looks.
                 if (const Clock::time_point now = Clock::now();
                     m_state.transfers.Count() > 0 && now >= m_nextLook) {
                     m_nextLook = now + kLookEvery;

@@ -44,7 +44,7 @@ public:
     // Before the first Add.
     void Observe(CTransferObserver* observer);
 
-    // Hands what the transfers told to the sinks, waiting for it until something came,
+    // Hands what the transfers told to the sinks, waiting until a transfer has ended,
     // the deadline has come, or Wake() is called. Returns at once when nothing is queued
     // or running. False when the transfers cannot go on (Broken() says why): every
     // transfer, and every one added later, then ends as Failed with that reason.
