@@ -51,11 +51,11 @@ public:
 
 private:
     struct CStarted;
-    // A task processed, recorded once its file is saved (or at once, without one).
     struct CHashes {
         uint64_t nFile = 0;
         uint64_t nBody = 0;
     };
+    // A task processed, recorded once its file is saved (or at once, without one).
     struct CProcessed {
         uint32_t nTask = 0;
         std::shared_ptr<const CFileWriter::CSave> pSave = nullptr;
