@@ -247,6 +247,19 @@ TEST_F(TransfersTest, StopAllEndsATransferInTheMiddleOfItsBody)
     EXPECT_EQ(sink.end.result, CTransferEnd::Stopped);
     EXPECT_LT(sink.body.size(), 100u);
     EXPECT_EQ(transfers.Count(), 0u);
+
+    // Also while the transfers wait for room: a body larger than the mailbox and an
+    // owner that never ran. Nothing of it reaches the sink.
+    site.Add("/big", CAnswer{200, std::string(3 * CTransfers::kMaxWaitingBytes, 'b'),
+                             {{"Content-Type", "application/octet-stream"}}});
+    CTransfers blocked({1, 0, kQuick});
+    CRecordingSink big;
+    blocked.Add(At(site.Url("/big")), big);
+    std::this_thread::sleep_for(500ms);
+    blocked.StopAll();
+    EXPECT_EQ(big.end.result, CTransferEnd::Stopped);
+    EXPECT_TRUE(big.body.empty());
+    EXPECT_EQ(blocked.Count(), 0u);
 }
 
 TEST_F(TransfersTest, StallsAndTimeLimitsEndTransfers)
