@@ -67,7 +67,8 @@ private:
     bool m_bRefused = false;
 };
 
-CTransfers::CTransfers(const Policy& policy) : m_loop(policy), m_nConnections(static_cast<size_t>(std::max(1, policy.nConnections)))
+CTransfers::CTransfers(const Policy& policy)
+    : m_loop(policy), m_nConnections(static_cast<size_t>(std::max(1, policy.nConnections)))
 {
     m_thread = std::thread(&CTransfers::Serve, this);
 }
