@@ -756,20 +756,21 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch, std::opti
     // thread: a page's text, hashed as served and as rewritten, would cost it more than
     // the rewriting.
     processed.nType = nType;
-    std::string served;
+    std::string served;  // the text as served, when the writer is to hash it
     if (!links.empty()) {
         if (const int nError = out.Finish()) {
             FailSave(processed, {CSaveResult::Failed, nError});
             return;
         }
-        served = std::move(fetch.strContent);
+        if (!servedHash)
+            served = std::move(fetch.strContent);
         fetch.pFile = out.TakeFile();
         if (!fetch.pFile)
             fetch.strContent = out.TakeText();
     }
-    if (servedHash)
-        served = std::string();
-    const auto nServedBytes = static_cast<int64_t>(served.size());
+    processed.nSize = fetch.pFile ? fetch.pFile->Size() : static_cast<int64_t>(fetch.strContent.size());
+    processed.nHeldBytes = processed.nSize + static_cast<int64_t>(served.size());
+    m_nUnrecordedBytes += processed.nHeldBytes;
     auto hashes = std::make_shared<CHashes>();
     processed.pHashes = hashes;
     auto hash = [hashes, served = std::move(served), bRewritten = !links.empty(), servedHash](uint64_t nFile) {
@@ -780,24 +781,18 @@ void CSiteCrawler::ProcessAnswer(CProcessed& processed, CFetch& fetch, std::opti
     const bool bReplace = m_settings.mode != CaptureMode::New;
     CDestination& destination = m_state.destination;
     if (fetch.pFile) {
-        processed.nSize = fetch.pFile->Size();
-        processed.nHeldBytes = processed.nSize + nServedBytes;
-        m_nUnrecordedBytes += processed.nHeldBytes;
         processed.pSave = m_state.writer.Give([file = std::shared_ptr<CPartialFile>(std::move(fetch.pFile)),
                                                path = task.strLocalPath, bReplace, hash = std::move(hash)] {
             hash(file->Hash());
             return file->Commit(path, bReplace);
         });
     } else {
-        processed.nSize = static_cast<int64_t>(fetch.strContent.size());
-        processed.nHeldBytes = processed.nSize + nServedBytes;
-        m_nUnrecordedBytes += processed.nHeldBytes;
         processed.pSave = m_state.writer.Give([&destination, content = std::move(fetch.strContent),
                                                path = task.strLocalPath, bReplace, hash = std::move(hash)] {
-            CPartialFile file(destination);
-            const int nError = file.Write(content);
-            hash(file.Hash());
-            return nError != 0 ? CSaveResult{CSaveResult::Failed, nError} : file.Commit(path, bReplace);
+            uint64_t nHash = kHashStart;
+            const CSaveResult result = destination.Save(path, content, bReplace, &nHash);
+            hash(nHash);
+            return result;
         });
     }
 }

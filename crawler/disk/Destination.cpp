@@ -191,10 +191,13 @@ CSaveResult CDestination::MoveIn(int folder, const std::string& name, std::strin
     return {CSaveResult::Failed, error};
 }
 
-CSaveResult CDestination::Save(std::string_view localPath, std::string_view content, bool bReplace)
+CSaveResult CDestination::Save(std::string_view localPath, std::string_view content, bool bReplace, uint64_t* pHash)
 {
     CPartialFile file(*this);
-    if (int error = file.Write(content))
+    const int error = file.Write(content);
+    if (pHash)
+        *pHash = file.Hash();
+    if (error)
         return {CSaveResult::Failed, error};
     return file.Commit(localPath, bReplace);
 }

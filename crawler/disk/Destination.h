@@ -66,8 +66,10 @@ public:
     // True when a file is at the local path. Any thread may ask.
     bool Holds(std::string_view localPath) const;
     // Writes the content at the local path, through a temporary file, unless a file is
-    // already there (Existed) and bReplace is false.
-    [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content, bool bReplace = false);
+    // already there (Existed) and bReplace is false. pHash, when given, gets the hash of
+    // what was written (as HashOn gives it).
+    [[nodiscard]] CSaveResult Save(std::string_view localPath, std::string_view content, bool bReplace = false,
+                                   uint64_t* pHash = nullptr);
     // Copies the file `source` (a path outside the destination) to the local path, in
     // the same way, replacing a file there; a file there with the same bytes stays as it
     // is (a run that changes nothing leaves nothing to make durable). Nothing when the
