@@ -17,10 +17,15 @@
 
 namespace {
 
-// The requests of every site of the test, in the order they came.
+// The requests of every site of the test, in the order they came. A clear starts a new
+// era: a request read on a connection accepted before it belongs to the run before (a
+// stopped client's last request may be read by a busy server well after the client let
+// go) and is left out.
 struct CRequestLog {
     std::mutex mutex;
     std::vector<std::string> requests;
+    unsigned nEra = 0;
+    std::vector<int> listeners;  // the sites' listening sockets
 };
 
 CRequestLog& Log()
@@ -29,12 +34,49 @@ CRequestLog& Log()
     return log;
 }
 
+// The era of the connection that the calling server thread serves.
+thread_local unsigned tl_nConnectionEra = 0;
+
+unsigned Era()
+{
+    CRequestLog& log = Log();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    return log.nEra;
+}
+
 void Note(std::string request)
 {
     CRequestLog& log = Log();
     std::lock_guard<std::mutex> lock(log.mutex);
-    log.requests.push_back(std::move(request));
+    if (tl_nConnectionEra == log.nEra)
+        log.requests.push_back(std::move(request));
 }
+
+void Listening(int fd, bool bListening)
+{
+    CRequestLog& log = Log();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (bListening)
+        log.listeners.push_back(fd);
+    else
+        std::erase(log.listeners, fd);
+}
+
+// The server's pool, serving each connection in the era it was accepted.
+class CEraPool : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> serve) override
+    {
+        m_pool.enqueue([serve = std::move(serve), nEra = Era()] {
+            tl_nConnectionEra = nEra;
+            serve();
+        });
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool{CPPHTTPLIB_THREAD_POOL_COUNT};
+};
 
 // The Content-Type a plain web server gives a path, by its extension.
 std::string TypeOfPath(const std::string& target)
@@ -117,6 +159,12 @@ CTestSite::CTestSite(std::string host, const std::string& certFile, const std::s
         --m_nAtOnce;
     });
     m_pServer->set_tcp_nodelay(true);  // small answers are not held back for an acknowledgement
+    m_pServer->new_task_queue = [] { return new CEraPool; };
+    m_pServer->set_socket_options([this](int fd) {
+        httplib::default_socket_options(fd);
+        m_nListen = fd;
+        Listening(fd, true);
+    });
     m_nPort = m_pServer->bind_to_any_port(m_strHost);
     if (m_nPort <= 0)
         throw std::runtime_error("cannot bind " + m_strHost);
@@ -128,6 +176,7 @@ CTestSite::CTestSite(std::string host, const std::string& certFile, const std::s
 
 CTestSite::~CTestSite()
 {
+    Listening(m_nListen, false);
     m_pServer->stop();
     m_thread.join();
 }
@@ -164,8 +213,20 @@ std::vector<std::string> RequestLog()
 void ClearRequestLog()
 {
     CRequestLog& log = Log();
-    std::lock_guard<std::mutex> lock(log.mutex);
+    std::unique_lock<std::mutex> lock(log.mutex);
+    // Connections still waiting to be accepted were made before: let the servers take them.
+    for (int nTries = 0; nTries < 2000; ++nTries) {
+        std::vector<pollfd> fds;
+        for (int fd : log.listeners)
+            fds.push_back({fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), 0) <= 0)
+            break;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.lock();
+    }
     log.requests.clear();
+    log.nEra += 1;
 }
 
 void KeepRequestsLocal()
@@ -239,6 +300,7 @@ CRawServer::CRawServer(std::string host) : m_strHost(std::move(host))
         getsockname(m_nListen, reinterpret_cast<sockaddr*>(&addr), &length) != 0 || pipe(m_stopPipe) != 0)
         throw std::runtime_error("cannot listen on " + m_strHost);
     m_nPort = ntohs(addr.sin_port);
+    Listening(m_nListen, true);
     m_thread = std::thread([this] {
         for (;;) {
             pollfd fds[2] = {{m_nListen, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
@@ -250,7 +312,8 @@ CRawServer::CRawServer(std::string host) : m_strHost(std::move(host))
             std::lock_guard<std::mutex> lock(m_mutex);
             m_nAccepted += 1;
             m_open.push_back(fd);
-            m_servers.emplace_back([this, fd] {
+            m_servers.emplace_back([this, fd, nEra = Era()] {
+                tl_nConnectionEra = nEra;
                 Serve(fd);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 std::erase(m_open, fd);
@@ -262,6 +325,7 @@ CRawServer::CRawServer(std::string host) : m_strHost(std::move(host))
 
 CRawServer::~CRawServer()
 {
+    Listening(m_nListen, false);
     const char stop = 's';
     (void)!write(m_stopPipe[1], &stop, 1);
     m_thread.join();

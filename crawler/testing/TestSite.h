@@ -52,6 +52,7 @@ private:
     std::string m_strHost;
     bool m_bTls;
     int m_nPort = 0;
+    int m_nListen = -1;
     std::unique_ptr<httplib::Server> m_pServer;
     std::thread m_thread;
     mutable std::mutex m_mutex;
@@ -62,7 +63,8 @@ private:
     std::multimap<std::string, std::string> m_lastHeaders;
 };
 
-// All GETs of several sites in the order they came.
+// All GETs of several sites in the order they came, since the log was last cleared: a
+// request that comes later on a connection made before the clear is not counted.
 std::vector<std::string> RequestLog();
 void ClearRequestLog();
 
