@@ -85,7 +85,8 @@ bool NoLinkOnTheWay(const fs::path& dest, const fs::path& relative)
 
 }  // namespace
 
-std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate)
+std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate,
+                                                CCaptureStore::Check check)
 {
     const std::string folder = std::string(dest) + "/" + std::string(kStateFolder);
     const std::string path = folder + "/capture.db";
@@ -102,7 +103,7 @@ std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew
         if (lstat(file.c_str(), &st) == 0 && (bNew || !S_ISREG(st.st_mode)))
             unlink(file.c_str());
     }
-    return CCaptureStore::Open(path, bCreate || bNew);
+    return CCaptureStore::Open(path, bCreate || bNew, check);
 }
 
 std::optional<CCaptureContents> FindCapture(std::string_view dest, CaptureDetail detail)
@@ -114,7 +115,10 @@ std::optional<CCaptureContents> FindCapture(std::string_view dest, CaptureDetail
     std::error_code ec;
     if (fs::exists(fs::symlink_status(statePath, ec))) {
         capture.bState = true;
-        std::unique_ptr<CCaptureStore> store = OpenCaptureState(dest, false, false);
+        // Its presence is its sites; the capture that opens it next checks it whole.
+        std::unique_ptr<CCaptureStore> store = OpenCaptureState(
+            dest, false, false,
+            detail == CaptureDetail::Presence ? CCaptureStore::Check::FormatOnly : CCaptureStore::Check::Integrity);
         for (const CCaptureStore::CSite& site : store->Sites()) {
             capture.starts.push_back(site.strStart);
             if (!site.strStartLocalPath.empty())

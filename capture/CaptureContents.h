@@ -24,7 +24,8 @@ inline constexpr std::string_view kStateFolder = ".trawlex";
 // The capture state of the destination, opened: made anew when bNew (what an earlier
 // capture kept goes), made when missing and bCreate. Its folder and files are reached
 // through no symbolic link. Throws CStoreError.
-std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate);
+std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate,
+                                                CCaptureStore::Check check = CCaptureStore::Check::Integrity);
 
 // How much FindCapture gathers: everything, or what tells that a capture is there (its
 // state read and checked, its start addresses) without its files and their count, which

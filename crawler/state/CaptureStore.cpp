@@ -112,7 +112,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-std::unique_ptr<CCaptureStore> CCaptureStore::Open(const std::string& path, bool bCreate)
+std::unique_ptr<CCaptureStore> CCaptureStore::Open(const std::string& path, bool bCreate, Check check)
 {
     struct stat st;
     const bool bExists = lstat(path.c_str(), &st) == 0;
@@ -138,10 +138,12 @@ std::unique_ptr<CCaptureStore> CCaptureStore::Open(const std::string& path, bool
         store->Commit();
         return store;
     }
-    CStatement check(*store, "PRAGMA quick_check");
-    if (!check.Step() || check.Text(0) != "ok")
-        store->Fail("is damaged");
-    while (check.Step()) {
+    if (check == Check::Integrity) {
+        CStatement quickCheck(*store, "PRAGMA quick_check");
+        if (!quickCheck.Step() || quickCheck.Text(0) != "ok")
+            store->Fail("is damaged");
+        while (quickCheck.Step()) {
+        }
     }
     std::optional<std::string> format;
     try {

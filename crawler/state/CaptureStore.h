@@ -89,9 +89,13 @@ struct CStoredTask : CPlannedTask {
 // Every failure throws CStoreError with a message naming the file. Any thread may call it.
 class CCaptureStore {
 public:
+    // How much of an existing state Open checks: its format, and unless only that is
+    // asked, its integrity (which reads the whole file).
+    enum class Check { Integrity, FormatOnly };
     // Opens the state at path: created empty when missing and bCreate, else read and
-    // checked (its format, its integrity).
-    static std::unique_ptr<CCaptureStore> Open(const std::string& path, bool bCreate);
+    // checked.
+    static std::unique_ptr<CCaptureStore> Open(const std::string& path, bool bCreate,
+                                               Check check = Check::Integrity);
     ~CCaptureStore();
     CCaptureStore(const CCaptureStore&) = delete;
     CCaptureStore& operator=(const CCaptureStore&) = delete;
