@@ -57,9 +57,8 @@ public:
     // Each site: where its start page lies and its folder's address.
     virtual void ForEachSite(const std::function<void(std::string_view localPath, std::string_view url)>& visit) = 0;
     // Each saved file in the order saved: where it lies, its address, its type.
-    virtual void ForEachFile(
-        const std::function<void(std::string_view localPath, std::string_view address, std::string_view type)>&
-            visit) = 0;
+    using FileVisit = std::function<void(std::string_view localPath, std::string_view address, std::string_view type)>;
+    virtual void ForEachFile(const FileVisit& visit) = 0;
     // Each address not in the copy, once, by reason (in the order of LeftOut), then in the
     // order met. Asked more than once: the same each time.
     virtual void ForEachLeftOut(const std::function<void(const CLeftOutAddress&)>& visit) = 0;

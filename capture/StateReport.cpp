@@ -11,12 +11,17 @@ void CStateReport::ForEachSite(const std::function<void(std::string_view, std::s
             visit(site.strStartLocalPath, site.strFolderUrl);
 }
 
-void CStateReport::ForEachFile(const std::function<void(std::string_view, std::string_view, std::string_view)>& visit)
+void CStateReport::ForEachFile(const FileVisit& visit)
 {
-    m_store.ForEachSavedFile(visit);
+    // Gathering the addresses left out meets the saved files in the same order: one
+    // pass over the state serves both.
+    if (m_bCollected)
+        m_store.ForEachSavedFile(visit);
+    else
+        Collect(&visit);
 }
 
-void CStateReport::Collect()
+void CStateReport::Collect(const FileVisit* visitFile)
 {
     if (m_bCollected)
         return;
@@ -76,6 +81,8 @@ void CStateReport::Collect()
     m_store.ForEachRecorded([&](const CStoredTask& file) {
         if (file.fate != CStoredTask::Fate::Saved || file.nSameAs != UINT32_MAX)
             return;
+        if (visitFile)
+            (*visitFile)(file.strLocalPath, file.strAddress, file.strType);
         uint32_t nReferrer = UINT32_MAX;  // in m_referrers, once this file is shown as one
         for (const CLinkRecord& link : DecodeLinks(file.links)) {
             CEntry* entry = nullptr;

@@ -15,7 +15,7 @@ public:
     CStateReport(CCaptureStore& store, LeftOut openWhy) : m_store(store), m_openWhy(openWhy) {}
 
     void ForEachSite(const std::function<void(std::string_view, std::string_view)>& visit) override;
-    void ForEachFile(const std::function<void(std::string_view, std::string_view, std::string_view)>& visit) override;
+    void ForEachFile(const FileVisit& visit) override;
     void ForEachLeftOut(const std::function<void(const CLeftOutAddress&)>& visit) override;
     void ForEachEmail(const std::function<void(std::string_view)>& visit) override;
 
@@ -38,8 +38,9 @@ private:
         int64_t nMoreReferrers = 0;
     };
     // Every address the copy does not hold: those that links of saved files lead to,
-    // with those files, and every task not saved.
-    void Collect();
+    // with those files, and every task not saved. Each saved file met is shown to
+    // visitFile, when given.
+    void Collect(const FileVisit* visitFile = nullptr);
 
     CCaptureStore& m_store;
     const LeftOut m_openWhy;

@@ -260,7 +260,8 @@ int CPartialFile::Write(std::string_view data)
     if (int error = m_file.WriteAll(data))
         return error;
     m_nSize += static_cast<int64_t>(data.size());
-    m_nHash = HashOn(m_nHash, data);
+    if (m_bHashed)
+        m_nHash = HashOn(m_nHash, data);
     return 0;
 }
 

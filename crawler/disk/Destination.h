@@ -112,7 +112,12 @@ private:
 // file goes when the object does, unless Commit moved it into place.
 class CPartialFile {
 public:
-    explicit CPartialFile(CDestination& destination) : m_destination(destination) {}
+    // Whether Hash is kept: it costs a pass over every byte written.
+    enum class Hashing { On, Off };
+    explicit CPartialFile(CDestination& destination, Hashing hashing = Hashing::On)
+        : m_destination(destination), m_bHashed(hashing == Hashing::On)
+    {
+    }
     ~CPartialFile();
     CPartialFile(const CPartialFile&) = delete;
     CPartialFile& operator=(const CPartialFile&) = delete;
@@ -120,7 +125,7 @@ public:
     // 0, or the errno of the failed write.
     [[nodiscard]] int Write(std::string_view data);
     int64_t Size() const { return m_nSize; }
-    // A hash of what was written (as HashOn gives it).
+    // A hash of what was written (as HashOn gives it), when kept.
     uint64_t Hash() const { return m_nHash; }
     // What was written, open for reading from its start (EBADF when nothing was).
     [[nodiscard]] CFd OpenToRead() const;
@@ -134,5 +139,6 @@ private:
     int m_nFolder = -1;     // that folder, held by the destination
     CFd m_file;
     int64_t m_nSize = 0;
+    bool m_bHashed;
     uint64_t m_nHash = kHashStart;
 };
