@@ -121,7 +121,6 @@ int monthread::Run()
     const auto started = std::chrono::steady_clock::now();
     CCaptureView& view = *m_pView;
     CParamStore store;
-    store.CreateEmpty(kMarker, m_strAppFolder);
 
     const int nCollectEmail = m_overrides.bCollectEmail.value_or(m_limits.bCollectEmail) ? 1 : 0;
     CCrawlSettings settings;
@@ -153,6 +152,9 @@ int monthread::Run()
         // Held for the whole run (a new capture begins a new one): a second capture into
         // the destination is refused here, before it touches anything there.
         captureState = OpenCaptureState(m_strPath, settings.mode == CaptureMode::New, true);
+        // Marked as broken off until it ends whole; one whose state cannot be opened
+        // (damaged, or held by another capture) never began.
+        store.CreateEmpty(kMarker, m_strAppFolder);
         CDestination(m_strPath).ClearPartialFiles();
         std::optional<std::string> warcName = m_overrides.strWarc;
         if (!warcName && settings.fetch.bWarc)

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -502,6 +504,39 @@ TEST_F(VeskCaptureTest, PlantedLinksAreNotWrittenThrough)
                 EXPECT_NE(Err().find((m_dest / c.report).string() + ": " + inTheWay), std::string::npos) << Err();
             }
         }
+    }
+}
+
+// A capture state whose tasks are damaged, its sites whole, is named when the capture
+// opens it, and nothing starts: no report page is written again, and no broken capture is
+// left to offer at the next start.
+TEST_F(VeskCaptureTest, ADamagedStateStartsNothing)
+{
+    StartServer();
+    ASSERT_EQ(Run({"--dest", m_dest.string(), Host() + "/index.htm"}), 0) << Err();
+    const std::string state = (m_dest / ".trawlex" / "capture.db").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(state.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                           "WHERE name = 'tasks'", -1, &query, nullptr);
+    ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
+    const int64_t nPage = sqlite3_column_int64(query, 0), nPageSize = sqlite3_column_int64(query, 1);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    {
+        std::fstream file(state, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((nPage - 1) * nPageSize);
+        file << std::string(static_cast<size_t>(nPageSize), '\xff');
+    }
+    const std::string report = ReadFile(m_dest / "_StatHtml.htm");
+
+    for (const char* mode : {"--update", "--continue"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Run({"--dest", m_dest.string(), mode, Host() + "/index.htm"}), 6);
+        EXPECT_NE(Err().find("capture.db\" is damaged"), std::string::npos) << Err();
+        EXPECT_EQ(ReadFile(m_dest / "_StatHtml.htm"), report);
+        EXPECT_FALSE(MarkerExists());
     }
 }
 
