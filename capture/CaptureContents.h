@@ -27,9 +27,9 @@ inline constexpr std::string_view kStateFolder = ".trawlex";
 std::unique_ptr<CCaptureStore> OpenCaptureState(std::string_view dest, bool bNew, bool bCreate,
                                                 CCaptureStore::Check check = CCaptureStore::Check::Integrity);
 
-// How much FindCapture gathers: everything, or what tells that a capture is there (its
-// state read and checked, its start addresses) without its files and their count, which
-// take a read of every task.
+// How much FindCapture gathers: everything (its state checked whole), or what tells that
+// a capture is there (its state's format, its start addresses) without its files and their
+// count, which take a read of every task.
 enum class CaptureDetail { Files, Presence };
 
 // The capture in the destination; nothing when none is there. Throws CStoreError when its
