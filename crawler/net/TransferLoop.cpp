@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "TransferBudget.h"
 #include "TransferObserver.h"
 
 namespace {
@@ -108,6 +109,9 @@ struct CTransferLoop::Transfer {
             answer.strRedirect = location;
         answer.strETag = Header("ETag");
         answer.strLastModified = Header("Last-Modified");
+        long nVersion = 0;
+        curl_easy_getinfo(pHandle, CURLINFO_HTTP_VERSION, &nVersion);
+        answer.bMultiplexed = nVersion >= CURL_HTTP_VERSION_2_0;
 
         curl_off_t retryAfter = 0;
         const bool bRetryAfter = curl_easy_getinfo(pHandle, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK &&
@@ -281,8 +285,10 @@ void CTransferLoop::KeepConnections(size_t nServers)
 CTransferLoop::Server& CTransferLoop::ServerNamed(const std::string& strName)
 {
     auto [it, bNew] = m_servers.try_emplace(strName);
-    if (bNew)
+    if (bNew) {
+        it->second.nMaxRunning = m_policy.nServerConnections > 0 ? m_policy.nServerConnections : m_policy.nConnections;
         KeepConnections(m_servers.size());
+    }
     return it->second;
 }
 
@@ -378,6 +384,18 @@ void CTransferLoop::SetServerDelay(std::string_view authority, int nDelayMs)
     ServerNamed(std::string(authority)).nDelayMs = nDelayMs;
 }
 
+void CTransferLoop::SetServerConnections(std::string_view authority, int nConnections)
+{
+    ServerNamed(std::string(authority)).nMaxRunning = nConnections;
+}
+
+void CTransferLoop::Released(const std::string& strServer)
+{
+    ServerNamed(strServer).nRunning -= 1;
+    if (m_policy.pBudget)
+        m_policy.pBudget->Give();
+}
+
 std::string CTransferLoop::Start(Transfer& transfer, Clock::time_point now)
 {
     if (transfer.timeLimit.count() > 0 && !transfer.deadline)
@@ -418,15 +436,19 @@ bool CTransferLoop::StartReady(Clock::time_point now, Clock::time_point& nextRea
         Server& server = ServerNamed((*it)->strServer);
         const auto delay = std::chrono::milliseconds(std::max(server.nDelayMs, m_policy.nDelayMs));
         const auto ready = std::max((*it)->notBefore, server.lastStart + delay);
-        if (server.nRunning >= m_policy.nConnections || ready > now) {
-            if (server.nRunning < m_policy.nConnections)
+        if (server.nRunning >= server.nMaxRunning || ready > now) {
+            if (server.nRunning < server.nMaxRunning)
                 nextReady = std::min(nextReady, ready);
             ++it;
             continue;
         }
+        if (m_policy.pBudget && !m_policy.pBudget->Take(*this))
+            break;  // woken when another loop gives one back
         std::unique_ptr<Transfer> transfer = std::move(*it);
         it = m_waiting.erase(it);
         if (std::string strError = Start(*transfer, now); !strError.empty()) {
+            if (m_policy.pBudget)
+                m_policy.pBudget->Give();
             failed.emplace_back(std::move(transfer), std::move(strError));
             continue;
         }
@@ -457,7 +479,7 @@ void CTransferLoop::Finish(CURL* handle, int result)
         return;
     std::unique_ptr<Transfer> transfer = std::move(it->second);
     m_running.erase(it);
-    ServerNamed(transfer->strServer).nRunning -= 1;
+    Released(transfer->strServer);
     Remove(handle);
 
     const auto code = static_cast<CURLcode>(result);
@@ -518,7 +540,7 @@ bool CTransferLoop::EndOverdue(Clock::time_point now, Clock::time_point& nextChe
             ++it;
             continue;
         }
-        ServerNamed(it->second->strServer).nRunning -= 1;
+        Released(it->second->strServer);
         Remove(it->first);
         overdue.push_back(std::move(it->second));
         it = m_running.erase(it);
@@ -607,7 +629,7 @@ void CTransferLoop::EndAll(const CTransferEnd& end)
     std::vector<std::unique_ptr<Transfer>> ended;
     for (auto& [handle, transfer] : m_running) {
         Remove(handle);
-        ServerNamed(transfer->strServer).nRunning -= 1;
+        Released(transfer->strServer);
         ended.push_back(std::move(transfer));
     }
     m_running.clear();

@@ -28,7 +28,8 @@ typedef void CURL;
 // than a byte a second for times.stall (30 s) has stalled. Nothing else bounds a transfer
 // but the time limit its Add gives.
 //
-// Politeness: at most nConnections transfers at once, the same at most to one server;
+// Politeness: at most nConnections transfers at once (and, with a budget, at most its
+// own in all the loops that share it), nServerConnections at most to one server;
 // two requests to one server start at least its delay apart. A 429 or 503 answer with
 // Retry-After waits that long (at most times.maxRetryAfter) and is asked once more; a
 // reset connection, a time-out, or a 502, 503 or 504 answer is asked twice more, a
@@ -41,6 +42,7 @@ typedef void CURL;
 // its end and dropped when at most kMaxDroppedBytes of it remain, which keeps its
 // connection; a larger rest is cut, which closes it.
 class CTransferObserver;
+class CTransferBudget;
 
 class CTransferLoop {
 public:
@@ -48,6 +50,8 @@ public:
         int nConnections = 4;
         int nDelayMs = 0;
         CTransferTimes times;
+        int nServerConnections = 0;          // to one server, when fewer than nConnections
+        CTransferBudget* pBudget = nullptr;  // shared with other loops, which it bounds with this one
     };
     static constexpr int kMaxOpenConnections = 128;
     static constexpr int64_t kMaxDroppedBytes = 64 * 1024;
@@ -63,6 +67,8 @@ public:
     void Add(const CAddress& address, CTransferSink& sink, const Request& request = {});
     // A longer delay for one server ("host" or "host:port"), e.g. its Crawl-delay.
     void SetServerDelay(std::string_view authority, int nDelayMs);
+    // Another number of transfers at once to one server than nServerConnections.
+    void SetServerConnections(std::string_view authority, int nConnections);
     // Shows every try started from now on to the observer (none by default; it must
     // outlive the transfers). An unwanted body is then read on for it while at most
     // kMaxTappedDropBytes remain.
@@ -88,11 +94,14 @@ private:
     struct Transfer;
     struct Server {
         int nRunning = 0;
+        int nMaxRunning = 0;
         int nDelayMs = 0;
         std::chrono::steady_clock::time_point lastStart{};
     };
 
     Server& ServerNamed(const std::string& strName);
+    // A transfer of the server no longer runs.
+    void Released(const std::string& strServer);
     void Queue(std::unique_ptr<Transfer> transfer);
     void KeepConnections(size_t nServers);
     // True when a transfer could not start and has ended.

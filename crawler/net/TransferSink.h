@@ -12,6 +12,7 @@ struct CHttpAnswer {
     std::string strRedirect;  // a redirect's Location, made absolute; empty for none
     std::string strETag;      // the validators a later conditional request sends back
     std::string strLastModified;
+    bool bMultiplexed = false;  // over HTTP/2 or later: the server's transfers share a connection
 
     bool IsRedirect() const { return nStatus >= 300 && nStatus < 400 && !strRedirect.empty(); }
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -225,6 +226,48 @@ TEST_F(TransfersTest, ConnectionsAndDelaysAreKept)
     ASSERT_EQ(arrivals.size(), 3u);
     EXPECT_GE(arrivals[1] - arrivals[0], 200ms);  // 300 ms, less what the first connection took
     EXPECT_GE(arrivals[2] - arrivals[1], 200ms);
+}
+
+// Many connections are shared by two threads of transfers once a server has answered
+// over HTTP/1: one server gets them all at once, and two servers together never more.
+TEST_F(TransfersTest, ManyConnectionsAreSharedAndNeverExceeded)
+{
+    CTestSite second{"127.0.0.2"};
+    std::mutex mutex;
+    std::vector<Clock::time_point> arrivals;
+    constexpr auto kWait = 100ms;
+    for (CTestSite* server : {&site, &second})
+        server->Add("/slow", [&](int) {
+            std::lock_guard lock(mutex);
+            arrivals.push_back(Clock::now());
+            return CAnswer{200, "s", {}, std::string::npos, 0, static_cast<int>(kWait.count())};
+        });
+    CTransfers transfers({4, 0, kQuick});
+    auto fetch = [&](const std::vector<CTestSite*>& servers, int nTimes) {
+        std::deque<CRecordingSink> sinks;
+        for (CTestSite* server : servers)
+            for (int i = 0; i < nTimes; ++i)
+                transfers.Add(At(server->Url("/slow")), sinks.emplace_back());
+        ASSERT_TRUE(RunUntilDone(transfers));
+        for (const CRecordingSink& sink : sinks)
+            EXPECT_EQ(sink.end.result, CTransferEnd::Done);
+    };
+    fetch({&site, &second}, 1);  // each server's first answer tells how it speaks
+    fetch({&site}, 16);
+    EXPECT_EQ(site.MostAtOnce(), 4);
+
+    // Requests that arrive less than an answer's wait apart are on connections of their
+    // own, each a transfer under way.
+    arrivals.clear();
+    fetch({&site, &second}, 12);
+    std::sort(arrivals.begin(), arrivals.end());
+    size_t nMostAtOnce = 0;
+    for (size_t i = 0, first = 0; i < arrivals.size(); ++i) {
+        while (arrivals[i] - arrivals[first] >= kWait)
+            ++first;
+        nMostAtOnce = std::max(nMostAtOnce, i - first + 1);
+    }
+    EXPECT_EQ(nMostAtOnce, 4u);
 }
 
 TEST_F(TransfersTest, StopAllEndsATransferInTheMiddleOfItsBody)
