@@ -197,6 +197,12 @@ std::string CTestSite::Url(const std::string& path) const
     return (m_bTls ? "https://" : "http://") + Authority() + path;
 }
 
+int CTestSite::MostAtOnce() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_nMostAtOnce;
+}
+
 std::multimap<std::string, std::string> CTestSite::LastHeaders() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

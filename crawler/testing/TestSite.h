@@ -41,7 +41,7 @@ public:
     void Add(const std::string& path, std::function<CAnswer(int nCall)> answer);
 
     // The most requests this server was answering at one time.
-    int MostAtOnce() const { return m_nMostAtOnce; }
+    int MostAtOnce() const;
 
     std::string Authority() const { return m_strHost + ":" + std::to_string(m_nPort); }
     std::string Url(const std::string& path) const;
