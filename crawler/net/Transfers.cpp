@@ -14,7 +14,7 @@ int Share(int n, int nLanes, int i)
     return n / nLanes + (i < n % nLanes ? 1 : 0);
 }
 
-// The longest the transfers' thread runs the loop before it looks for new work.
+// The longest a lane's thread runs its loop before it looks for new work.
 constexpr auto kLookEvery = std::chrono::seconds(1);
 }  // namespace
 
@@ -24,7 +24,7 @@ struct CTransfers::Told {
     std::variant<CHttpAnswer, std::string, Retried, CTransferEnd> what;
 };
 
-// One transfer's sink as the loop sees it, on the transfers' thread: it tells the owner
+// One transfer's sink as the loop sees it, on its lane's thread: it tells the owner
 // everything. The owner's sink may refuse what one try brings; the loop hears of it at
 // its next piece of that try, and never of a refusal of an earlier try.
 class CTransfers::Channel : public CTransferSink {
