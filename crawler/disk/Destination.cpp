@@ -193,7 +193,7 @@ CSaveResult CDestination::MoveIn(int folder, const std::string& name, std::strin
 
 CSaveResult CDestination::Save(std::string_view localPath, std::string_view content, bool bReplace, uint64_t* pHash)
 {
-    CPartialFile file(*this);
+    CPartialFile file(*this, pHash ? CPartialFile::Hashing::On : CPartialFile::Hashing::Off);
     const int error = file.Write(content);
     if (pHash)
         *pHash = file.Hash();

@@ -149,6 +149,8 @@ std::vector<std::unique_ptr<CTransfers::Lane>>& CTransfers::Lanes()
 CTransfers::Lane& CTransfers::LaneFor(const std::string& strServer)
 {
     std::vector<std::unique_ptr<Lane>>& lanes = Lanes();
+    if (lanes.size() < 2)
+        return *lanes.front();
     const auto spread = m_spread.find(strServer);
     if (spread == m_spread.end() || spread->second != Spread::Yes)
         return *lanes.front();
@@ -180,8 +182,9 @@ void CTransfers::SetServerDelay(std::string_view authority, int nDelayMs)
 // the first lane, which gets all its connections back.
 void CTransfers::Learn(const std::string& strServer, const CHttpAnswer& answer)
 {
-    Spread& spread = m_spread[strServer];
-    if (spread == Spread::Unknown)
+    if (m_lanes.size() < 2)
+        return;  // nothing to choose: no lookup for every answer
+    if (!m_spread.contains(strServer))
         Keep(strServer, answer.bMultiplexed ? Spread::No : Spread::Yes);
 }
 

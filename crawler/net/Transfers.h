@@ -74,8 +74,8 @@ private:
     struct Told;
     struct Lane;
     static constexpr int kMaxLanes = 2;
-    // Whether a server's transfers may go to either lane: not known until it answers.
-    enum class Spread : uint8_t { Unknown, Yes, No };
+    // Whether a server's transfers may go to either lane; none kept until it answers.
+    enum class Spread : uint8_t { Yes, No };
     // What the owner asked of a lane, in the order asked: a transfer (pChannel), or a
     // server's delay or share of the connections.
     struct Asked {
