@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <future>
 #include <utility>
 
 #include "RobotsFetch.h"
@@ -48,6 +49,7 @@ CCrawlState::CCrawlState(CCrawlView& view, const CCrawlSettings& settings, CCapt
       stop(std::move(stop)),
       destination(WithoutTrailingSlash(settings.strDest)),
       transfers(CTransfers::Policy{settings.fetch.nConnections, settings.fetch.nDelayMs, settings.times}),
+      syncer([] {}),
       stateWriter([] {}),
       writer([this] { transfers.Wake(); }),
       m_wake(this->stop, std::function<void()>([this] { transfers.Wake(); }))
@@ -132,21 +134,32 @@ void CCrawlState::Checkpoint(bool bNow)
     Change([generated = std::to_string(tasks.GeneratedNumber())](CCaptureStore& store) {
         store.SetValue("generated", generated);
     });
-    auto commit = [&store = store, &destination = destination, failure = m_failure,
+    // The state may name only whole files: those saved before are made durable first, by
+    // the syncer once the writer has saved them.
+    auto synced = std::make_shared<std::promise<int>>();
+    std::shared_future<int> durable = synced->get_future();
+    writer.Give([&syncer = syncer, &destination = destination, synced] {
+        syncer.Give([&destination, synced] {
+            synced->set_value(destination.Sync());
+            return CSaveResult{CSaveResult::Written, 0};
+        });
+        return CSaveResult{CSaveResult::Written, 0};
+    });
+    auto commit = [&store = store, failure = m_failure, durable = std::move(durable),
                    batch = std::exchange(m_batch, {}), changes = std::exchange(m_changes, {})]() -> CSaveResult {
         {
             const std::lock_guard lock(failure->mutex);
             if (failure->nSyncError != 0 || failure->storeError)
                 return {CSaveResult::Failed, 0};
         }
-        // The state may name only whole files: those saved before are made durable first.
-        if (const int nError = destination.Sync(); nError != 0) {
-            const std::lock_guard lock(failure->mutex);
-            failure->nSyncError = nError;
-            return {CSaveResult::Failed, nError};
-        }
         try {
-            Apply(store, batch, changes);
+            Apply(store, batch, changes);  // while the disk syncs
+            if (const int nError = durable.get(); nError != 0) {
+                store.Rollback();
+                const std::lock_guard lock(failure->mutex);
+                failure->nSyncError = nError;
+                return {CSaveResult::Failed, nError};
+            }
             store.Commit();
         } catch (const CStoreError& error) {
             const std::lock_guard lock(failure->mutex);
@@ -155,13 +168,7 @@ void CCrawlState::Checkpoint(bool bNow)
         }
         return {CSaveResult::Written, 0};
     };
-    // The writer passes it on once the saves given before are done.
-    auto job = std::make_shared<std::shared_ptr<const CFileWriter::CSave>>();
-    auto handOver = writer.Give([&stateWriter = stateWriter, job, commit = std::move(commit)]() mutable {
-        *job = stateWriter.Give(std::move(commit));
-        return CSaveResult{CSaveResult::Written, 0};
-    });
-    m_pending.push_back({std::move(handOver), std::move(job)});
+    m_pending.push_back(stateWriter.Give(std::move(commit)));
     while (m_pending.size() > kMaxPendingCheckpoints)
         WaitForOldestCheckpoint();
     m_nSinceCheckpoint = 0;
@@ -178,9 +185,7 @@ void CCrawlState::Settle()
 
 void CCrawlState::WaitForOldestCheckpoint()
 {
-    const CPendingCheckpoint& oldest = m_pending.front();
-    writer.WaitFor(*oldest.handOver);
-    stateWriter.WaitFor(**oldest.job);
+    stateWriter.WaitFor(*m_pending.front());
     m_pending.pop_front();
 }
 

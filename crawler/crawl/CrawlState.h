@@ -22,8 +22,8 @@
 #include "Transfers.h"
 
 // What the sites of one capture share: the tasks, the capture state that keeps them, the
-// destination and its writer, the transfers, each server's robots.txt and the counters. Only the worker thread touches it, but for the stop token, which any
-// thread may trigger.
+// destination and its writer, the transfers, each server's robots.txt and the counters.
+// Only the worker thread touches it, but for the stop token, which any thread may trigger.
 //
 // A capture that continues or updates one stopped before begins with the tasks the
 // state keeps (and, to continue, the robots.txt it read) and counts from its counters.
@@ -45,8 +45,10 @@ public:
     CDestination destination;
     std::unordered_map<std::string, CRobots> robots;  // each server's, once fetched
     CTransfers transfers;
-    // Makes the saves durable and writes the state after them, on a thread of its own, so
-    // that the saves go on while the disk syncs. The writer hands it work: it goes after.
+    // Makes the saves durable, on a thread of its own, so that the saves go on while the
+    // disk syncs; the state is written beside it and committed after it. The writer hands
+    // the syncer work and the state writer waits for the syncer: they go in that order.
+    CFileWriter syncer;
     CFileWriter stateWriter;
     CFileWriter writer;  // each save done wakes the transfers, so it goes first
     // Runs the pages' scripts, with as many tabs as connections, when settings.fetch.bRender.
@@ -75,10 +77,10 @@ public:
     // the checkpoint side by side in one batch of bytes, not as a function each.
     void Plan(const CPlannedTask& task);
     void Record(const CStoredTask& task);
-    // Hands the changes to the writer, which passes them on once the files given before
-    // them are saved; the state writer makes those files durable, then writes and commits
-    // the changes: at the latest every kCheckpointRecords records or kCheckpointTime, or
-    // when bNow. Throws CStoreError when an earlier one failed.
+    // Hands the changes to the state writer, which writes them while the files given
+    // before them are saved and made durable, and commits them after: at the latest every
+    // kCheckpointRecords records or kCheckpointTime, or when bNow. Throws CStoreError when
+    // an earlier one failed.
     void Checkpoint(bool bNow);
     // Checkpoints now and waits until the store holds every change, so that what the crawl
     // reads of it is up to date. Throws CStoreError as Checkpoint does.
@@ -116,15 +118,10 @@ private:
     // each other change a mark there and its function in m_changes.
     std::string m_batch;
     std::vector<std::function<void(CCaptureStore&)>> m_changes;
-    // The checkpoints not yet known to be committed: the writer's hand-over, then (once it
-    // is done) the state writer's job it gave. The crawl waits when more than
-    // kMaxPendingCheckpoints are, so that what they hold stays bounded.
-    struct CPendingCheckpoint {
-        std::shared_ptr<const CFileWriter::CSave> handOver;
-        std::shared_ptr<std::shared_ptr<const CFileWriter::CSave>> job;
-    };
+    // The state writer's checkpoints not yet known to be committed. The crawl waits when
+    // more than kMaxPendingCheckpoints are, so that what they hold stays bounded.
     static constexpr size_t kMaxPendingCheckpoints = 2;
-    std::deque<CPendingCheckpoint> m_pending;
+    std::deque<std::shared_ptr<const CFileWriter::CSave>> m_pending;
     void WaitForOldestCheckpoint();
     // How the writer's last checkpoint failed, for the crawl's thread; after a failure
     // no later one writes anything.

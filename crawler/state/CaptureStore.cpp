@@ -204,6 +204,15 @@ void CCaptureStore::Commit()
     }
 }
 
+void CCaptureStore::Rollback()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_bInTransaction) {
+        Exec("ROLLBACK");
+        m_bInTransaction = false;
+    }
+}
+
 uint32_t CCaptureStore::AddSite(std::string_view start)
 {
     const std::lock_guard lock(m_mutex);

@@ -152,8 +152,9 @@ public:
     void SetValue(std::string_view key, std::string_view value);
     std::optional<std::string> Value(std::string_view key);
 
-    // Ends the transaction of the writes since the last commit.
+    // Ends the transaction of the writes since the last commit; or drops them.
     void Commit();
+    void Rollback();
 
 private:
     class CStatement;
