@@ -64,7 +64,7 @@ def grid_table(cells, part, reference, extra=()):
         base = cells[condition].get(reference)
         ratio = m["wall"] / figures(base)["wall"] if base and m["wall"] and figures(base)["wall"] else None
         name = site if site != "synthetic" else f"synthetic {int(pages):,}"
-        table.append([name, latency, PROTOCOLS.get(protocol, protocol), rate, n, tool, text(m["wall"], "{:.2f}"),
+        table.append([name, latency, PROTOCOLS.get(protocol, protocol), rate, n, tool, text(m["wall"], "{:.3f}"),
                       text(ratio, "{:.2f}"), text(m["connections"], "{:.0f}"), text(m["requests"], "{:.0f}"),
                       text(m["cpu"], "{:.2f}"), text(m["rss"] and m["rss"] / 1024, "{:.0f}")] +
                      [text(m[key], "{:.2f}") for _, key in extra] + [m["status"]])

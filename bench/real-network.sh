@@ -39,8 +39,9 @@
 # one more round trip before a new connection's first bytes); rate from tc htb on lo,
 # on the client side of the relay only. The curl floor fetches the addresses vesk-capture
 # asked in the same cell (from nginx's log, in the order asked, each once). Every figure
-# of a run comes from that run: wall time, CPU time and peak memory from /usr/bin/time,
-# connections (distinct $connection) and requests from nginx's log.
+# of a run comes from that run: wall time from the clock around it (to the millisecond:
+# /usr/bin/time's hundredths are 5 % of a run at 0 ms), CPU time and peak memory from
+# /usr/bin/time, connections (distinct $connection) and requests from nginx's log.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -153,16 +154,17 @@ measure() {
   rm -rf "$work/app" "$work/dest"
   cp -r "$here/appfolder" "$work/app"
   : >"$log"
-  local start
+  local start end
   start=$(date +%s.%N)
   (cd "$work/app" && /usr/bin/time -v -o "$work/time" timeout -k 10 "$limit" "$@" >"$work/out" 2>"$work/err") ||
     status=$?
+  end=$(date +%s.%N)
   sleep 0.2  # nginx logs a request as it ends
   if ((status == 124 || status == 137)); then status=timeout; fi
   local timing traffic
-  timing=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; wall = s }
-                      /User time|System time/ { cpu += $2 } /Maximum resident set size/ { rss = $2 }
-                      END { printf "%.3f\t%.3f\t%d", wall, cpu, rss }' "$work/time")
+  timing=$(awk -F': ' -v start="$start" -v end="$end" \
+                 '/User time|System time/ { cpu += $2 } /Maximum resident set size/ { rss = $2 }
+                  END { printf "%.3f\t%.3f\t%d", end - start, cpu, rss }' "$work/time")
   traffic=$(awk -v start="$start" '{ c[$3] = 1; n++; s = $1 - $2 - start
                                      if ($7 ~ /^\/l1\// && (f1 == "" || s < f1)) f1 = s
                                      if ($7 ~ /^\/l2\// && (f2 == "" || s < f2)) f2 = s }
