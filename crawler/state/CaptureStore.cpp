@@ -161,6 +161,13 @@ CCaptureStore::CCaptureStore(std::string path, sqlite3* db) : m_strPath(std::mov
 CCaptureStore::~CCaptureStore()
 {
     m_statements.clear();
+    // The log is left beside the database, its last commits made durable, for the next
+    // open to fold in: folding it in here would hold the end of every capture.
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+        log->pMethods)
+        log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(m_db);
 }
 

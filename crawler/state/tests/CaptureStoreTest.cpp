@@ -1,6 +1,7 @@
 #include "CaptureStore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,11 @@ TEST_F(CaptureStoreTest, AStateThatCannotBeReadSaysWhy)
                      store->Record(Task(n, "http://h/" + std::to_string(n) + std::string(200, 'p')));
                  store->Commit();
              }
+             // The log folded in first: the database itself is cut.
+             sqlite3* db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
              fs::resize_file(p, fs::file_size(p) / 2);
          },
          "is damaged"},
