@@ -523,7 +523,7 @@ TEST_F(VeskCaptureTest, ADamagedStateStartsNothing)
     ASSERT_EQ(sqlite3_step(query), SQLITE_ROW);
     const int64_t nPage = sqlite3_column_int64(query, 0), nPageSize = sqlite3_column_int64(query, 1);
     sqlite3_finalize(query);
-    sqlite3_close(db);
+    sqlite3_close(db);  // the last connection: the log the capture left is folded in, so the damage is read
     {
         std::fstream file(state, std::ios::in | std::ios::out | std::ios::binary);
         file.seekp((nPage - 1) * nPageSize);
